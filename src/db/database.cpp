@@ -1,0 +1,247 @@
+#include "db/database.hpp"
+
+#include <sqlite3.h>
+
+namespace vyrn::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;  // writers wait for each other instead of failing
+constexpr std::size_t kMaxIdleConnections = 4;
+
+Error sqliteError(sqlite3* handle, int code) {
+    if (handle != nullptr) return Error(sqlite3_errmsg(handle));
+    return Error(sqlite3_errstr(code));
+}
+
+}  // namespace
+
+std::string sqliteFileUri(const std::string& path) {
+    std::string uri = "file:";
+    for (char c : path) {
+        switch (c) {
+            case '?': uri += "%3f"; break;
+            case '#': uri += "%23"; break;
+            case '%': uri += "%25"; break;
+            default: uri += c;
+        }
+    }
+    return uri;
+}
+
+// --- Connection -------------------------------------------------------------------------------
+
+Connection::~Connection() {
+    if (handle_ != nullptr) sqlite3_close_v2(handle_);
+}
+
+Status Connection::close() {
+    if (handle_ == nullptr) return std::nullopt;
+    int rc = sqlite3_close(handle_);
+    if (rc != SQLITE_OK) return Error(sqlite3_errmsg(handle_));
+    handle_ = nullptr;
+    return std::nullopt;
+}
+
+// --- ConnectionLease --------------------------------------------------------------------------
+
+ConnectionLease& ConnectionLease::operator=(ConnectionLease&& other) noexcept {
+    if (this != &other) {
+        giveBack();
+        pool_ = other.pool_;
+        owned_ = std::move(other.owned_);
+        borrowed_ = other.borrowed_;
+        other.pool_ = nullptr;
+        other.borrowed_ = nullptr;
+    }
+    return *this;
+}
+
+ConnectionLease::~ConnectionLease() { giveBack(); }
+
+void ConnectionLease::giveBack() {
+    if (owned_ && pool_ != nullptr) pool_->giveBack(std::move(owned_));
+    owned_.reset();
+}
+
+// --- Statement --------------------------------------------------------------------------------
+
+Statement::Statement(Statement&& other) noexcept : lease_(std::move(other.lease_)), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement::~Statement() {
+    // The statement goes before its connection returns to the pool.
+    if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::string_view text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    sqlite3_bind_null(stmt_, index);
+    return *this;
+}
+
+Step Statement::step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return Step::Row;
+    if (rc == SQLITE_DONE) return Step::Done;
+    return Step::Error;
+}
+
+Status Statement::run() {
+    for (;;) {
+        switch (step()) {
+            case Step::Row: continue;
+            case Step::Done: return std::nullopt;
+            case Step::Error: return Error(errorText());
+        }
+    }
+}
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string Statement::text(int column) const {
+    const unsigned char* data = sqlite3_column_text(stmt_, column);
+    if (data == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+std::string Statement::errorText() const { return sqlite3_errmsg(lease_.get()); }
+
+int Statement::changes() const { return sqlite3_changes(lease_.get()); }
+
+namespace {
+
+Result<Statement> prepareOn(ConnectionLease lease, std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(lease.get(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        Error error = sqliteError(lease.get(), rc);
+        sqlite3_finalize(stmt);
+        return error;
+    }
+    return Statement(std::move(lease), stmt);
+}
+
+Status execOn(sqlite3* handle, std::string_view sql) {
+    std::string text(sql);
+    char* message = nullptr;
+    int rc = sqlite3_exec(handle, text.c_str(), nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) return std::nullopt;
+    Error error(message != nullptr ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    return error;
+}
+
+}  // namespace
+
+// --- Transaction ------------------------------------------------------------------------------
+
+Transaction::~Transaction() {
+    if (!finished_ && lease_.get() != nullptr) (void)execOn(lease_.get(), "ROLLBACK");
+}
+
+Result<Statement> Transaction::prepare(std::string_view sql) {
+    return prepareOn(ConnectionLease(lease_.connection()), sql);
+}
+
+Status Transaction::exec(std::string_view sql) { return execOn(lease_.get(), sql); }
+
+Status Transaction::commit() {
+    if (auto error = execOn(lease_.get(), "COMMIT")) return error;
+    finished_ = true;
+    return std::nullopt;
+}
+
+// --- Database ---------------------------------------------------------------------------------
+
+Result<std::unique_ptr<Database>> Database::open(const std::string& uri) {
+    std::unique_ptr<Database> database(new Database(uri));
+    auto first = database->connect();
+    if (!first) return first.error();
+    // A ping: the handle answers a statement.
+    if (auto error = execOn((*first)->get(), "SELECT 1")) return *error;
+    database->giveBack(std::move(*first));
+    return database;
+}
+
+Database::~Database() { (void)close(); }
+
+Result<std::unique_ptr<Connection>> Database::connect() {
+    sqlite3* handle = nullptr;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(uri_.c_str(), &handle, flags, nullptr);
+    auto connection = std::make_unique<Connection>(handle);
+    if (rc != SQLITE_OK) return sqliteError(handle, rc);
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(handle, 1);
+    return connection;
+}
+
+Result<ConnectionLease> Database::lease() {
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return Error("sql: database is closed");
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return ConnectionLease(this, std::move(connection));
+        }
+    }
+    auto connection = connect();
+    if (!connection) return connection.error();
+    return ConnectionLease(this, std::move(*connection));
+}
+
+void Database::giveBack(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(mutex_);
+    if (!closed_ && idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(connection));
+}
+
+Result<Statement> Database::prepare(std::string_view sql) {
+    auto lease = this->lease();
+    if (!lease) return lease.error();
+    return prepareOn(std::move(*lease), sql);
+}
+
+Status Database::exec(std::string_view sql) {
+    auto lease = this->lease();
+    if (!lease) return lease.error();
+    return execOn(lease->get(), sql);
+}
+
+Result<Transaction> Database::begin() {
+    auto lease = this->lease();
+    if (!lease) return lease.error();
+    if (auto error = execOn(lease->get(), "BEGIN IMMEDIATE")) return *error;
+    return Transaction(std::move(*lease));
+}
+
+Status Database::close() {
+    std::vector<std::unique_ptr<Connection>> idle;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        idle.swap(idle_);
+    }
+    Status result;
+    for (auto& connection : idle) {
+        if (auto error = connection->close(); error && !result) result = error;
+    }
+    return result;
+}
+
+}  // namespace vyrn::db

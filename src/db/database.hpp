@@ -1,0 +1,153 @@
+// RAII wrappers over SQLite: a small pool of connections to one file, statements, transactions.
+//
+// Any thread may prepare statements at any time, and a caller may keep a result set open while
+// it runs further statements: each open statement leases a connection of its own from the pool.
+// A transaction holds one connection for its whole life, so other threads never see it half done.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vyrn::db {
+
+using platform::Error;
+using platform::Result;
+using platform::Status;
+
+class Database;
+
+// One sqlite3 handle, closed when the object goes.
+class Connection {
+public:
+    explicit Connection(sqlite3* handle) : handle_(handle) {}
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* get() const { return handle_; }
+    // Closes the handle now; an error when SQLite refuses (statements still open).
+    Status close();
+
+private:
+    sqlite3* handle_;
+};
+
+// A connection taken from the pool (returned when the lease ends) or borrowed from a transaction.
+class ConnectionLease {
+public:
+    ConnectionLease() = default;
+    ConnectionLease(Database* pool, std::unique_ptr<Connection> owned) : pool_(pool), owned_(std::move(owned)) {}
+    explicit ConnectionLease(Connection* borrowed) : borrowed_(borrowed) {}
+    ConnectionLease(ConnectionLease&&) noexcept = default;
+    ConnectionLease& operator=(ConnectionLease&& other) noexcept;
+    ~ConnectionLease();
+
+    sqlite3* get() const { return owned_ ? owned_->get() : borrowed_ ? borrowed_->get() : nullptr; }
+    Connection* connection() const { return owned_ ? owned_.get() : borrowed_; }
+
+private:
+    void giveBack();
+    Database* pool_ = nullptr;
+    std::unique_ptr<Connection> owned_;
+    Connection* borrowed_ = nullptr;
+};
+
+enum class Step { Row, Done, Error };
+
+class Statement {
+public:
+    Statement(ConnectionLease lease, sqlite3_stmt* stmt) : lease_(std::move(lease)), stmt_(stmt) {}
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1.
+    Statement& bind(int index, std::string_view text);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+    Statement& bindNull(int index);
+
+    // Binds the arguments to parameters 1, 2, ...
+    template <class... Args>
+    Statement& bindAll(const Args&... args) {
+        int index = 0;
+        (bind(++index, args), ...);
+        return *this;
+    }
+
+    Step step();
+    // Steps until done; an error when a step fails.
+    Status run();
+
+    // Columns are numbered from 0.
+    bool isNull(int column) const;
+    std::string text(int column) const;  // NULL reads as empty text
+    std::int64_t integer(int column) const;  // NULL reads as 0
+    int columnCount() const;
+
+    // The connection's last error text (for failed steps).
+    std::string errorText() const;
+    int changes() const;
+
+private:
+    ConnectionLease lease_;
+    sqlite3_stmt* stmt_;
+};
+
+class Transaction {
+public:
+    Transaction(ConnectionLease lease) : lease_(std::move(lease)) {}
+    Transaction(Transaction&&) noexcept = default;
+    ~Transaction();
+
+    Result<Statement> prepare(std::string_view sql);
+    Status exec(std::string_view sql);
+    Status commit();
+
+private:
+    ConnectionLease lease_;
+    bool finished_ = false;
+};
+
+class Database {
+public:
+    // Opens (and creates when missing) the file; the first connection is checked right away.
+    static Result<std::unique_ptr<Database>> open(const std::string& uri);
+    ~Database();
+
+    Result<Statement> prepare(std::string_view sql);
+    // Runs statements without parameters.
+    Status exec(std::string_view sql);
+    // BEGIN IMMEDIATE: the transaction takes the write lock at once instead of failing later.
+    Result<Transaction> begin();
+    // Closes the idle connections; an error when one refuses to close.
+    Status close();
+
+private:
+    friend class ConnectionLease;
+    explicit Database(std::string uri) : uri_(std::move(uri)) {}
+    Result<ConnectionLease> lease();
+    void giveBack(std::unique_ptr<Connection> connection);
+    Result<std::unique_ptr<Connection>> connect();
+
+    std::string uri_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    bool closed_ = false;
+};
+
+// The "file:" URI of a path, with the characters that URIs reserve percent-encoded.
+std::string sqliteFileUri(const std::string& path);
+
+}  // namespace vyrn::db

@@ -1,0 +1,77 @@
+#include "db/db_handle.hpp"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "db/config_file.hpp"
+#include "db/rule_ids.hpp"
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+#include "platform/paths.hpp"
+
+namespace vyrn::db {
+
+namespace {
+std::mutex handleMutex;
+std::unique_ptr<Database> openHandle;
+}  // namespace
+
+void fatalStoreError(std::string_view text) { platform::fatal(text); }
+
+Status openDatabaseAt(const std::string& path) {
+    auto opened = Database::open(sqliteFileUri(path));
+    if (!opened) return Error("failed to open database", opened.error());
+    std::lock_guard lock(handleMutex);
+    openHandle = std::move(*opened);
+    return std::nullopt;
+}
+
+Status initDatabase() { return openDatabaseAt(platform::programPaths().dbFile.string()); }
+
+bool isDatabaseOpen() {
+    std::lock_guard lock(handleMutex);
+    return openHandle != nullptr;
+}
+
+Database& handle() {
+    std::lock_guard lock(handleMutex);
+    if (!openHandle) fatalStoreError("sql: database is closed");
+    return *openHandle;
+}
+
+Status closeDatabase() {
+    std::unique_ptr<Database> closing;
+    {
+        std::lock_guard lock(handleMutex);
+        closing = std::move(openHandle);
+    }
+    if (!closing) return std::nullopt;
+    return closing->close();
+}
+
+void dbExec(std::string_view sql) {
+    if (auto error = handle().exec(sql)) fatalStoreError(error->text());
+}
+
+Status initSQLite() {
+    if (auto error = initDatabase()) return Error("failed to initialize database", *error);
+    dbExec("PRAGMA journal_mode=WAL;");
+    for (auto statement : kSchemaStatements) dbExec(statement);
+    migrateRuleIDsToCanonical();
+
+    auto loaded = loadConfig(platform::programPaths().configFile);
+    if (loaded.error) return Error("failed to load configuration", *loaded.error);
+    const Config& config = loaded.config;
+    platform::logDebug("Populating settings table with loaded config", {{"config", maskedConfig(config)}});
+    createSetting(keys::Username, config.Username);
+    createSetting(keys::Password, config.Password);
+    createSetting(keys::Port, config.Port);
+    createSetting(keys::Debug, config.Debug);
+    return std::nullopt;
+}
+
+}  // namespace vyrn::db

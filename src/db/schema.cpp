@@ -1,0 +1,74 @@
+#include "db/schema.hpp"
+
+namespace vyrn::db {
+
+// Declared types matter: they give SQLite's type affinity, which readers rely on.
+const std::array<std::string_view, 10> kSchemaStatements = {
+    R"(CREATE TABLE IF NOT EXISTS profile (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    profileID TEXT NOT NULL,
+    ruleID TEXT NOT NULL,
+    activate TEXT,
+    enable TEXT NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS profileState (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    profileName TEXT NOT NULL,
+    profileID TEXT NOT NULL,
+    enabled INTEGER NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS settings (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    key TEXT UNIQUE NOT NULL,
+    value TEXT
+))",
+    R"(CREATE TABLE IF NOT EXISTS servers (
+    ID INTEGER UNIQUE,
+    endpoint TEXT NOT NULL,
+    name TEXT,
+    OS TEXT,
+    status TEXT,
+    local INT
+))",
+    R"(CREATE TABLE IF NOT EXISTS rule (
+    ID TEXT PRIMARY KEY,
+    comment TEXT,
+    eventType TEXT,
+    actionType TEXT,
+    disabled NUMERIC
+))",
+    R"(CREATE TABLE IF NOT EXISTS lists (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    listName TEXT NOT NULL,
+    value TEXT NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS timer (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    timerId TEXT NOT NULL,
+    hr INTEGER NOT NULL,
+    min INTEGER NOT NULL,
+    sec INTEGER NOT NULL,
+    retrigger BOOL NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS timerRuleGroup (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    timerId TEXT NOT NULL,
+    ruleGroup TEXT NOT NULL,
+    start BOOL NOT NULL,
+    stop BOOL NOT NULL
+))",
+    R"(CREATE TABLE IF NOT EXISTS schedule (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    scheduleId TEXT NOT NULL,
+    cronString TEXT NOT NULL,
+    skip INTEGER NOT NULL DEFAULT 0
+))",
+    R"(CREATE TABLE IF NOT EXISTS scheduleTarget (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    scheduleId TEXT NOT NULL,
+    targetType TEXT NOT NULL,
+    targetId TEXT NOT NULL
+))",
+};
+
+}  // namespace vyrn::db

@@ -1,0 +1,16 @@
+// The settings store: one key-value table, with the password and bearer token stored sealed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vyrn::db {
+
+// Insert-or-update in one statement, so concurrent writers of one key leave one row and the row
+// keeps its ID. Sealed keys are sealed first. A failure ends the process.
+void createSetting(std::string_view key, std::string_view value);
+
+// The value, unsealed for sealed keys; empty when absent, NULL or unreadable.
+std::string getSetting(std::string_view key);
+
+}  // namespace vyrn::db

@@ -1,0 +1,36 @@
+// The settings snapshot every request works from, and the small questions asked of the settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vyrn::db {
+
+struct systemStatus {
+    std::string NxUsername;
+    std::string NxPassword;  // unsealed
+    std::string HardwareID;
+    std::string NxPort;
+    std::string VYRNPort;
+    std::string Debug;
+    std::string RuleFilter;
+    std::string NxStatus;
+    std::string VyrnVersion;
+    std::string RecentActionsLogging;
+    std::string MaxRecentActions;
+    std::vector<std::string> BackupFiles;  // newest first
+};
+
+// "v0.6.6-beta-linux-amd64 / 2026-04-29"
+std::string versionText();
+
+// A fresh copy of the settings; changing it changes no setting.
+systemStatus getSystemDb();
+
+// True when the setting "debug" is exactly "true" or "debug".
+bool isDebugEnabled();
+
+// Brings a debug word from config.json into a database that has no "debug" row yet.
+void migrateDebugSetting();
+
+}  // namespace vyrn::db

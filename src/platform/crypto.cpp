@@ -1,0 +1,187 @@
+#include "platform/crypto.hpp"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace vyrn::platform {
+
+namespace {
+
+struct CipherCtxDeleter {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
+
+Error opensslError(const char* what) {
+    unsigned long code = ERR_get_error();
+    if (code == 0) return Error(what);
+    char buf[256];
+    ERR_error_string_n(code, buf, sizeof buf);
+    return Error(std::string(what) + ": " + buf);
+}
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+}  // namespace
+
+Result<Bytes> randomBytes(std::size_t count) {
+    Bytes out(count);
+    if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
+        return opensslError("random source failed");
+    }
+    return out;
+}
+
+Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return opensslError("cipher context");
+    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
+        return opensslError("cipher setup");
+    }
+    auto nonce = randomBytes(kGcmNonceSize);
+    if (!nonce) return nonce.error();
+    if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce->data()) != 1) {
+        return opensslError("cipher key");
+    }
+    Bytes out(kGcmNonceSize + plaintext.size() + kGcmTagSize);
+    std::copy(nonce->begin(), nonce->end(), out.begin());
+    int len = 0;
+    if (!plaintext.empty() &&
+        EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonceSize, &len,
+                          reinterpret_cast<const unsigned char*>(plaintext.data()),
+                          static_cast<int>(plaintext.size())) != 1) {
+        return opensslError("encrypt");
+    }
+    int finalLen = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), out.data() + kGcmNonceSize + len, &finalLen) != 1) {
+        return opensslError("encrypt final");
+    }
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
+                            out.data() + kGcmNonceSize + plaintext.size()) != 1) {
+        return opensslError("gcm tag");
+    }
+    return out;
+}
+
+Result<std::string> aesGcmOpen(const AesKey& key, const Bytes& sealed) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return opensslError("cipher context");
+    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
+        return opensslError("cipher setup");
+    }
+    if (sealed.size() < kGcmNonceSize) return Error("ciphertext too short");
+    if (sealed.size() < kGcmNonceSize + kGcmTagSize) return Error("message authentication failed");
+    if (EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), sealed.data()) != 1) {
+        return opensslError("cipher key");
+    }
+    std::size_t cipherLen = sealed.size() - kGcmNonceSize - kGcmTagSize;
+    std::string out(cipherLen, '\0');
+    int len = 0;
+    if (cipherLen > 0 &&
+        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                          sealed.data() + kGcmNonceSize, static_cast<int>(cipherLen)) != 1) {
+        return Error("message authentication failed");
+    }
+    Bytes tag(sealed.end() - kGcmTagSize, sealed.end());
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1) {
+        return opensslError("gcm tag");
+    }
+    int finalLen = 0;
+    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &finalLen) != 1) {
+        ERR_clear_error();
+        return Error("message authentication failed");
+    }
+    return out;
+}
+
+std::string base64Encode(const Bytes& data) {
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += kAlphabet[v & 63];
+    }
+    std::size_t rest = data.size() - i;
+    if (rest == 1) {
+        std::uint32_t v = data[i] << 16;
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += "==";
+    } else if (rest == 2) {
+        std::uint32_t v = (data[i] << 16) | (data[i + 1] << 8);
+        out += kAlphabet[(v >> 18) & 63];
+        out += kAlphabet[(v >> 12) & 63];
+        out += kAlphabet[(v >> 6) & 63];
+        out += '=';
+    }
+    return out;
+}
+
+Result<Bytes> base64Decode(std::string_view text) {
+    if (text.size() % 4 != 0) return Error("illegal base64 data: length is not a multiple of 4");
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0 || (v[k] = base64Value(c)) < 0) {
+                return Error("illegal base64 data at input byte " + std::to_string(i + k));
+            }
+        }
+        std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+std::string hexEncode(const Bytes& data) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (auto b : data) {
+        out += digits[b >> 4];
+        out += digits[b & 0xf];
+    }
+    return out;
+}
+
+Result<std::string> uuidV4() {
+    auto bytes = randomBytes(16);
+    if (!bytes) return bytes.error();
+    Bytes& b = *bytes;
+    b[6] = (b[6] & 0x0f) | 0x40;
+    b[8] = (b[8] & 0x3f) | 0x80;
+    std::string hex = hexEncode(b);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
+           "-" + hex.substr(20);
+}
+
+}  // namespace vyrn::platform

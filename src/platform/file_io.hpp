@@ -1,0 +1,49 @@
+// Whole-file reads and writes with the errno-based messages the log shows ("open PATH: reason").
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace vyrn::platform {
+
+// A file descriptor, closed when the object goes.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+struct OpenResult {
+    UniqueFd fd;
+    int errorNumber = 0;  // errno of a failed open
+    Status error;         // "open PATH: reason"
+};
+
+OpenResult openForReading(const std::filesystem::path& path);
+Result<std::string> readAll(int fd, const std::filesystem::path& path);
+
+// Creates the file with the mode when missing, else truncates it and writes it again in place.
+Status writeWholeFile(const std::filesystem::path& path, std::string_view content, mode_t mode = 0644);
+
+}  // namespace vyrn::platform

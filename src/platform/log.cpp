@@ -1,0 +1,194 @@
+#include "platform/log.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/utf8.hpp"
+
+namespace vyrn::platform {
+
+std::string_view levelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Debug: return "DEBUG";
+        case LogLevel::Info: return "INFO";
+        case LogLevel::Warn: return "WARN";
+        case LogLevel::Error: return "ERROR";
+    }
+    return "INFO";
+}
+
+LogAttr::LogAttr(std::string k, double v) : key(std::move(k)) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    value.assign(buf, ec == std::errc() ? end : buf);
+}
+
+namespace detail {
+
+namespace {
+
+bool needsQuoting(std::string_view s) {
+    if (s.empty()) return true;
+    for (std::size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            if (b <= ' ' || b == '=' || b == '"' || b == 0x7f) return true;
+            ++i;
+            continue;
+        }
+        auto decoded = decodeUtf8(s, i);
+        if (!decoded.valid || isUnicodeSpace(decoded.codePoint) || decoded.codePoint < 0xa0) return true;
+        i += decoded.length;
+    }
+    return false;
+}
+
+void appendHexEscape(std::string& out, unsigned char byte) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xf];
+}
+
+}  // namespace
+
+std::string quoteIfNeeded(std::string_view s) {
+    if (!needsQuoting(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b >= 0x80) {
+            auto decoded = decodeUtf8(s, i);
+            if (!decoded.valid) {
+                appendHexEscape(out, b);
+                ++i;
+            } else {
+                out.append(s.substr(i, decoded.length));
+                i += decoded.length;
+            }
+            continue;
+        }
+        switch (b) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\v': out += "\\v"; break;
+            default:
+                if (b < 0x20 || b == 0x7f) appendHexEscape(out, b);
+                else out += static_cast<char>(b);
+        }
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+std::string rfc3339Millis(std::int64_t unixMillis) {
+    std::time_t seconds = static_cast<std::time_t>(unixMillis / 1000);
+    int millis = static_cast<int>(unixMillis % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buf[64];
+    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string out(buf, n);
+    std::snprintf(buf, sizeof buf, ".%03d", millis);
+    out += buf;
+    long offset = local.tm_gmtoff;
+    if (offset == 0) {
+        out += 'Z';
+    } else {
+        char sign = offset < 0 ? '-' : '+';
+        if (offset < 0) offset = -offset;
+        std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, offset / 3600, (offset % 3600) / 60);
+        out += buf;
+    }
+    return out;
+}
+
+}  // namespace detail
+
+void Logger::write(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) const {
+    if (!enabled(level)) return;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+    std::string line;
+    line.reserve(96 + msg.size());
+    line += "time=";
+    line += detail::rfc3339Millis(now);
+    line += " level=";
+    line += levelName(level);
+    line += " msg=";
+    line += detail::quoteIfNeeded(msg);
+    for (const auto& attr : attrs) {
+        line += ' ';
+        line += detail::quoteIfNeeded(attr.key);
+        line += '=';
+        line += detail::quoteIfNeeded(attr.value);
+    }
+    line += '\n';
+    sink_(line);
+}
+
+LogSink stdoutSink() {
+    return [](std::string_view line) {
+        // One write per record keeps lines whole when several threads log at once.
+        const char* data = line.data();
+        std::size_t left = line.size();
+        while (left > 0) {
+            ssize_t n = ::write(STDOUT_FILENO, data, left);
+            if (n <= 0) return;
+            data += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    };
+}
+
+namespace {
+std::atomic<std::shared_ptr<const Logger>>& loggerSlot() {
+    static std::atomic<std::shared_ptr<const Logger>> slot{std::make_shared<const Logger>(LogLevel::Info, stdoutSink())};
+    return slot;
+}
+std::atomic<std::shared_ptr<const LogSink>>& sinkSlot() {
+    static std::atomic<std::shared_ptr<const LogSink>> slot{std::make_shared<const LogSink>(stdoutSink())};
+    return slot;
+}
+}  // namespace
+
+std::shared_ptr<const Logger> currentLogger() { return loggerSlot().load(); }
+
+void replaceLogger(std::shared_ptr<const Logger> logger) { loggerSlot().store(std::move(logger)); }
+
+void setLoggerLevel(LogLevel level) {
+    auto sink = sinkSlot().load();
+    replaceLogger(std::make_shared<const Logger>(level, *sink));
+}
+
+void setLogSink(LogSink sink) {
+    auto level = currentLogger()->level();
+    sinkSlot().store(std::make_shared<const LogSink>(sink));
+    replaceLogger(std::make_shared<const Logger>(level, std::move(sink)));
+}
+
+void logAt(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) {
+    currentLogger()->write(level, msg, attrs);
+}
+
+bool logEnabled(LogLevel level) { return currentLogger()->enabled(level); }
+
+}  // namespace vyrn::platform

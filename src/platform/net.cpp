@@ -1,0 +1,30 @@
+#include "platform/net.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <charconv>
+
+#include "platform/file_io.hpp"
+
+namespace vyrn::platform {
+
+bool canListenOnAllInterfaces(std::string_view port) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || end != port.data() + port.size() || value > 65535) return false;
+
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) return false;
+    // As the real listener does, so a port whose old connections linger in TIME_WAIT counts as free.
+    int on = 1;
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<std::uint16_t>(value));
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    return ::listen(fd.get(), 1) == 0;
+}
+
+}  // namespace vyrn::platform

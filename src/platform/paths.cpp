@@ -1,0 +1,37 @@
+#include "platform/paths.hpp"
+
+#include <mutex>
+
+namespace vyrn::platform {
+
+ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath) {
+    ProgramPaths p;
+    p.executablePath = executablePath;
+    p.executableDir = executablePath.parent_path();
+    p.etcDir = p.executableDir / "etc";
+    p.varDir = p.executableDir / "var";
+    p.backupDir = p.varDir / "backup";
+    p.configFile = p.etcDir / "config.json";
+    p.dbFile = p.varDir / "nxrules.db";
+    return p;
+}
+
+namespace {
+ProgramPaths& storedPaths() {
+    static ProgramPaths paths = [] {
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) exe = std::filesystem::current_path() / "vyrn";
+        return pathsForExecutable(exe);
+    }();
+    return paths;
+}
+}  // namespace
+
+const ProgramPaths& programPaths() { return storedPaths(); }
+
+void setProgramPathsForTesting(const std::filesystem::path& executableDir) {
+    storedPaths() = pathsForExecutable(executableDir / "vyrn");
+}
+
+}  // namespace vyrn::platform

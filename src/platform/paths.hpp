@@ -1,0 +1,27 @@
+// Where the program keeps its files: everything is joined onto the executable's directory.
+#pragma once
+
+#include <filesystem>
+
+namespace vyrn::platform {
+
+struct ProgramPaths {
+    std::filesystem::path executablePath;
+    std::filesystem::path executableDir;
+    std::filesystem::path configFile;  // etc/config.json
+    std::filesystem::path dbFile;      // var/nxrules.db
+    std::filesystem::path etcDir;
+    std::filesystem::path varDir;
+    std::filesystem::path backupDir;   // var/backup
+};
+
+// Computes the paths for an executable at the given place.
+ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath);
+
+// The paths of the running program; computed once, on first use.
+const ProgramPaths& programPaths();
+
+// Points the program at another directory (tests use a temporary one).
+void setProgramPathsForTesting(const std::filesystem::path& executableDir);
+
+}  // namespace vyrn::platform

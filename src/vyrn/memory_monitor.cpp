@@ -1,0 +1,33 @@
+#include "vyrn/memory_monitor.hpp"
+
+#include <thread>
+
+#include "platform/log.hpp"
+#include "vyrn/memory_stats.hpp"
+
+namespace vyrn {
+
+void logMemoryStats() {
+    constexpr std::uint64_t MiB = 1048576;
+    MemoryStats s = getMemoryStats();
+    platform::logDebug("Memory Stats", {{"allocMB", s.Alloc / MiB},
+                                        {"heapInuseMB", s.HeapInuse / MiB},
+                                        {"heapSysMB", s.HeapSys / MiB},
+                                        {"numGC", s.NumGC},
+                                        {"gcCPUFraction", s.GCCPUFraction},
+                                        {"nextGCMB", s.NextGC / MiB},
+                                        {"memoryLimitMB", s.MemoryLimit / MiB},
+                                        {"gcPercent", s.GCPercent},
+                                        {"goroutines", s.NumGoroutine}});
+}
+
+void startMemoryMonitoring(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
+                           std::chrono::milliseconds interval) {
+    tasks.add();
+    std::thread([&shutdown, &tasks, interval] {
+        while (!shutdown.waitFor(interval)) logMemoryStats();
+        tasks.done();
+    }).detach();
+}
+
+}  // namespace vyrn

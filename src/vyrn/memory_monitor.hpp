@@ -1,0 +1,20 @@
+// At debug level: a summary of the memory figures in the log every 30 seconds.
+#pragma once
+
+#include <chrono>
+
+#include "platform/sync.hpp"
+
+namespace vyrn {
+
+inline constexpr std::chrono::seconds kMemoryMonitorInterval{30};
+
+// Counts itself in the wait group and runs until the token is cancelled; the first record comes
+// one interval after the start.
+void startMemoryMonitoring(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
+                           std::chrono::milliseconds interval = kMemoryMonitorInterval);
+
+// The record the monitor writes for one snapshot.
+void logMemoryStats();
+
+}  // namespace vyrn

@@ -1,0 +1,177 @@
+#include "vyrn/memory_stats.hpp"
+
+#include <malloc.h>
+#include <sched.h>
+
+#include <atomic>
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <string_view>
+#include <thread>
+
+namespace vyrn {
+
+namespace {
+
+// Before the budget is set the figures report "no limit" and the default target, as a
+// collected runtime would.
+std::atomic<std::uint64_t> memoryLimit{static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())};
+std::atomic<std::int64_t> gcPercent{100};
+
+std::int64_t processorsAtStart() {
+    static const std::int64_t count = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::int64_t>(CPU_COUNT(&set));
+        return static_cast<std::int64_t>(std::thread::hardware_concurrency());
+    }();
+    return count;
+}
+
+struct ProcStatus {
+    std::uint64_t rssBytes = 0;
+    std::uint64_t stackBytes = 0;
+    std::int64_t threads = 1;
+};
+
+ProcStatus readProcStatus() {
+    ProcStatus status;
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    auto kilobytes = [](std::string_view rest) {
+        std::uint64_t value = 0;
+        auto start = rest.find_first_of("0123456789");
+        if (start != std::string_view::npos) std::from_chars(rest.data() + start, rest.data() + rest.size(), value);
+        return value * 1024;
+    };
+    while (std::getline(in, line)) {
+        std::string_view view(line);
+        if (view.starts_with("VmRSS:")) status.rssBytes = kilobytes(view.substr(6));
+        else if (view.starts_with("VmStk:")) status.stackBytes = kilobytes(view.substr(6));
+        else if (view.starts_with("Threads:")) {
+            std::int64_t threads = 0;
+            auto rest = view.substr(8);
+            auto start = rest.find_first_of("0123456789");
+            if (start != std::string_view::npos) std::from_chars(rest.data() + start, rest.data() + rest.size(), threads);
+            if (threads > 0) status.threads = threads;
+        }
+    }
+    return status;
+}
+
+void appendArray(std::string& out, const std::array<std::uint64_t, 256>& values) {
+    out += '[';
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ',';
+        out += std::to_string(values[i]);
+    }
+    out += ']';
+}
+
+std::string formatDouble(double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+}  // namespace
+
+void setMemoryBudget() {
+    // Few arenas keep a small daemon's footprint small: threads share them instead of each
+    // reserving its own.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+    memoryLimit.store(kMemoryLimitBytes);
+    gcPercent.store(kGcPercent);
+}
+
+MemoryStats getMemoryStats() {
+    MemoryStats s;
+    struct mallinfo2 info = mallinfo2();
+    ProcStatus proc = readProcStatus();
+
+    std::uint64_t inUse = info.uordblks + info.hblkhd;
+    s.Alloc = inUse;
+    s.Sys = proc.rssBytes;
+    s.HeapAlloc = inUse;
+    s.HeapSys = info.arena + info.hblkhd;
+    s.HeapIdle = info.fordblks;
+    s.HeapInuse = inUse;
+    s.HeapReleased = info.keepcost;
+    s.HeapObjects = info.hblks;
+    s.StackInuse = proc.stackBytes;
+    s.StackSys = proc.stackBytes;
+    std::uint64_t accounted = s.HeapSys + s.StackSys;
+    s.OtherSys = s.Sys > accounted ? s.Sys - accounted : 0;
+    s.NumCPU = processorsAtStart();
+    s.NumGoroutine = proc.threads;
+    s.MemoryLimit = memoryLimit.load();
+    s.GCPercent = gcPercent.load();
+    return s;
+}
+
+std::string memoryStatsJson(const MemoryStats& s) {
+    std::string out;
+    out.reserve(6000);
+    auto number = [&](std::string_view name, auto value, bool first = false) {
+        if (!first) out += ',';
+        out += '"';
+        out += name;
+        out += "\":";
+        out += std::to_string(value);
+    };
+    out += '{';
+    number("alloc", s.Alloc, true);
+    number("totalAlloc", s.TotalAlloc);
+    number("sys", s.Sys);
+    number("lookups", s.Lookups);
+    number("mallocs", s.Mallocs);
+    number("frees", s.Frees);
+    number("heapAlloc", s.HeapAlloc);
+    number("heapSys", s.HeapSys);
+    number("heapIdle", s.HeapIdle);
+    number("heapInuse", s.HeapInuse);
+    number("heapReleased", s.HeapReleased);
+    number("heapObjects", s.HeapObjects);
+    number("stackInuse", s.StackInuse);
+    number("stackSys", s.StackSys);
+    number("mSpanInuse", s.MSpanInuse);
+    number("mSpanSys", s.MSpanSys);
+    number("mCacheInuse", s.MCacheInuse);
+    number("mCacheSys", s.MCacheSys);
+    number("buckHashSys", s.BuckHashSys);
+    number("gcSys", s.GCSys);
+    number("otherSys", s.OtherSys);
+    number("nextGC", s.NextGC);
+    number("lastGC", s.LastGC);
+    number("numGC", s.NumGC);
+    number("numForcedGC", s.NumForcedGC);
+    out += ",\"gcCPUFraction\":" + formatDouble(s.GCCPUFraction);
+    out += std::string(",\"enableGC\":") + (s.EnableGC ? "true" : "false");
+    out += std::string(",\"debugGC\":") + (s.DebugGC ? "true" : "false");
+    number("pauseTotalNs", s.PauseTotalNs);
+    out += ",\"pauseNs\":";
+    appendArray(out, s.PauseNs);
+    out += ",\"pauseEnd\":";
+    appendArray(out, s.PauseEnd);
+    number("numCPU", s.NumCPU);
+    number("numGoroutine", s.NumGoroutine);
+    number("memoryLimit", s.MemoryLimit);
+    number("gcPercent", s.GCPercent);
+    out += "}\n";
+    return out;
+}
+
+void memoryStatsHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
+    if (request.method != "GET") {
+        response.status = 405;
+        response.setHeader("Content-Type", "text/plain; charset=utf-8");
+        response.setHeader("X-Content-Type-Options", "nosniff");
+        response.body = "Method not allowed\n";
+        return;
+    }
+    response.setHeader("Content-Type", "application/json");
+    response.body = memoryStatsJson(getMemoryStats());
+}
+
+}  // namespace vyrn

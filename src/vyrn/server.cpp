@@ -1,0 +1,136 @@
+#include "vyrn/server.hpp"
+
+#include <memory>
+
+#include "db/db_handle.hpp"
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
+#include "db/system_status.hpp"
+#include "platform/build_info.hpp"
+#include "platform/fatal.hpp"
+#include "platform/http_server.hpp"
+#include "platform/net.hpp"
+#include "vyrn/memory_monitor.hpp"
+#include "vyrn/memory_stats.hpp"
+#include "vyrn/signal_watcher.hpp"
+
+namespace vyrn {
+
+using platform::logError;
+using platform::logInfo;
+
+namespace {
+
+constexpr std::chrono::seconds kShutdownDeadline{30};
+
+std::unique_ptr<SignalWatcher> signalWatcher;
+std::unique_ptr<platform::HttpServer> server;
+
+}  // namespace
+
+platform::CancelToken& shutdownToken() {
+    static platform::CancelToken token;
+    return token;
+}
+
+platform::WaitGroup& shutdownTasks() {
+    static platform::WaitGroup tasks;
+    return tasks;
+}
+
+platform::LogLevel levelForDebugSetting(std::string_view value) {
+    if (value == "true" || value == "debug") return platform::LogLevel::Debug;
+    if (value == "warn") return platform::LogLevel::Warn;
+    if (value == "error") return platform::LogLevel::Error;
+    return platform::LogLevel::Info;
+}
+
+void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::Debug))); }
+
+bool isWellFormedPort(std::string_view port) {
+    if (port.empty() || port.size() > 5) return false;
+    for (char c : port) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+bool isPortAvailable(std::string_view port) { return platform::canListenOnAllInterfaces(port); }
+
+void setupGracefulShutdown() {
+    if (!signalWatcher) signalWatcher = std::make_unique<SignalWatcher>(shutdownToken());
+}
+
+void runServer(const platform::HttpHandler& handler) {
+    setMemoryBudget();
+    setupGracefulShutdown();
+
+    if (auto error = db::initSQLite()) {
+        logError("Failed to initialize database", {{"err", error->text()}});
+        platform::exitProcess(1);
+    }
+    setLogLevel();
+    // The recent actions log is set up here once it exists.
+    db::migrateDebugSetting();
+    // The local VMS server's identity is refreshed here once the VMS client exists.
+    // The timer loop and the cron scheduler start here once they exist.
+
+    // The level set above decides the monitor and the bind address; later changes do not.
+    bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);
+    if (debugAtStart) startMemoryMonitoring(shutdownToken(), shutdownTasks());
+
+    std::string port = db::getSetting(db::keys::Port);
+    if (!isWellFormedPort(port)) {
+        logError("Something's really wrong with the port number in config.json. Please check the settings.");
+        platform::exitProcess(1);
+    }
+    if (isPortAvailable(port)) {
+        logInfo("Port is available", {{"port", port}});
+    } else {
+        logError("Configured port is not available - application will not start", {{"port", port}});
+        platform::exitProcess(1);
+    }
+
+    logInfo("Debug mode", {{"debug", db::getSetting(db::keys::Debug)}});
+    logInfo("Vyrn version", {{"version", platform::vyrnVersion}});
+    logInfo("Vyrn build date", {{"buildDate", platform::buildDate}});
+
+    std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
+    logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
+    server = std::make_unique<platform::HttpServer>(handler);
+    if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port)))) {
+        logError("HTTP server error", {{"err", error->text()}});
+    }
+
+    shutdownToken().wait();
+    cleanupResources();
+}
+
+void cleanupResources() {
+    logInfo("Starting graceful shutdown...");
+    shutdownToken().cancel();
+
+    if (server) {
+        logInfo("Shutting down HTTP server...");
+        if (auto error = server->shutdown(kShutdownDeadline)) {
+            logError("HTTP server shutdown error", {{"err", error->text()}});
+        } else {
+            logInfo("HTTP server shutdown completed");
+        }
+    }
+
+    logInfo("Waiting for goroutines to finish...");
+    shutdownTasks().wait();
+
+    if (db::isDatabaseOpen()) {
+        logInfo("Closing database connection...");
+        if (auto error = db::closeDatabase()) {
+            logError("Database close error", {{"err", error->text()}});
+        } else {
+            logInfo("Database connection closed");
+        }
+    }
+    logInfo("Graceful shutdown completed");
+}
+
+}  // namespace vyrn

@@ -1,0 +1,38 @@
+// The server's life: the start-up sequence, serving, and the ordered shutdown.
+#pragma once
+
+#include <string_view>
+
+#include "platform/http.hpp"
+#include "platform/log.hpp"
+#include "platform/sync.hpp"
+
+namespace vyrn {
+
+// The token every background loop watches; cancelled by a signal or the service's stop request.
+platform::CancelToken& shutdownToken();
+// The background tasks that shutdown waits for (timer loop, memory monitor).
+platform::WaitGroup& shutdownTasks();
+
+// Runs the start-up sequence, serves with the handler until shutdown, cleans up and returns.
+// Start-up failures end the process with status 1.
+void runServer(const platform::HttpHandler& handler);
+
+// Blocks SIGINT and SIGTERM in every thread and starts the watcher that turns the first of them
+// into a cancelled shutdown token. Later signals change nothing.
+void setupGracefulShutdown();
+
+// Stops the server (at most 30 s for requests in progress), waits for the background tasks and
+// closes the database.
+void cleanupResources();
+
+// "true"/"debug" → DEBUG, "warn" → WARN, "error" → ERROR, anything else INFO.
+platform::LogLevel levelForDebugSetting(std::string_view value);
+// Rebuilds the logger at the level of the setting "debug".
+void setLogLevel();
+
+// One to five decimal digits and nothing else.
+bool isWellFormedPort(std::string_view port);
+bool isPortAvailable(std::string_view port);
+
+}  // namespace vyrn

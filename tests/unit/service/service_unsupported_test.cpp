@@ -1,0 +1,38 @@
+#include "service/service_unsupported.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vyrn::service {
+namespace {
+
+TEST(ServiceUnsupported, EveryOperationFails) {
+    UnsupportedServiceManager services;
+    const std::vector<std::pair<std::string, std::function<platform::Status()>>> operations = {
+        {"install", [&] { return services.installService("vyrn", "/bin/vyrn", "8080", "/opt/vyrn"); }},
+        {"uninstall", [&] { return services.uninstallService("vyrn"); }},
+        {"start", [&] { return services.startService("vyrn"); }},
+        {"stop", [&] { return services.stopService("vyrn"); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        auto error = operation();
+        ASSERT_TRUE(error.has_value()) << name;
+        EXPECT_EQ(error->text(), "services are not supported on this platform") << name;
+    }
+    EXPECT_FALSE(services.serviceExists("vyrn"));
+    EXPECT_EQ(services.isAdmin(), ::geteuid() == 0);
+}
+
+TEST(ServiceUnsupported, NeverRunsAsAService) {
+    auto runningAsService = isWindowsService();
+    ASSERT_TRUE(runningAsService.ok());
+    EXPECT_FALSE(*runningAsService);
+    EXPECT_NE(platformServiceManager(), nullptr);
+}
+
+}  // namespace
+}  // namespace vyrn::service
