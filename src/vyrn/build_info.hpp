@@ -1,18 +1,17 @@
-// Texts fixed when the program is built, and the names the command line and the service share.
+// The build texts and names the command line uses, under the names of the vyrn namespace.
 #pragma once
 
 #include <string_view>
 
+#include "platform/build_info.hpp"
+
 namespace vyrn {
 
-// The version and build date come from the build (VYRN_VERSION, VYRN_BUILD_DATE); they are
-// defined in build_info.cpp, the one file compiled with those macros.
-extern const std::string_view vyrnVersion;
-extern const std::string_view buildDate;
+using platform::buildDate;
+using platform::DefaultPort;
+using platform::serviceName;  // the name under which the service is registered
+using platform::vyrnVersion;
 
-inline constexpr std::string_view DefaultPort = "8080";
-// The name under which the service is registered.
-inline constexpr std::string_view serviceName = "vyrn";
 inline constexpr std::string_view defaultInstallDirectory = "C:\\Program Files\\Vyrn";
 
 }  // namespace vyrn

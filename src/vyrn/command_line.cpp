@@ -11,7 +11,7 @@ namespace vyrn {
 
 namespace {
 
-struct OptionSpec {
+struct OptionRow {
     std::string_view longName;
     std::string_view shortName;
     bool isText;
@@ -21,7 +21,7 @@ struct OptionSpec {
 };
 
 // In the order actions are looked at.
-constexpr std::array<OptionSpec, 9> options{{
+constexpr std::array<OptionRow, 9> options{{
     {"help", "h", false, "", "Show help message and exit", Action::Help},
     {"version", "v", false, "", "Show version information and exit", Action::Version},
     {"port", "p", true, DefaultPort, "Specify the port to listen on", Action::None},

@@ -1,0 +1,51 @@
+// A program directory in a temp dir with an open database holding the schema, and a fixed seed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/db_handle.hpp"
+#include "db/key_seed.hpp"
+#include "db/schema.hpp"
+#include "platform/paths.hpp"
+#include "support/temp_dir.hpp"
+
+namespace vyrn::db {
+
+inline constexpr const char* kTestSeed = "3f2a9b1c-4d5e-6f70-8192-a3b4c5d6e7";
+
+class DbFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::setProgramPathsForTesting(dir_.path());
+        std::filesystem::create_directories(dir_.path() / "etc");
+        std::filesystem::create_directories(dir_.path() / "var" / "backup");
+        setKeySeedForTesting(kTestSeed);
+        ASSERT_FALSE(openDatabaseAt(platform::programPaths().dbFile.string()));
+        dbExec("PRAGMA journal_mode=WAL;");
+        for (auto statement : kSchemaStatements) dbExec(statement);
+    }
+    void TearDown() override {
+        (void)closeDatabase();
+        setKeySeedForTesting("");
+    }
+
+    void writeConfig(const std::string& text) {
+        std::ofstream(platform::programPaths().configFile, std::ios::binary) << text;
+    }
+    std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The raw stored value of a setting (sealed values stay sealed).
+    std::string storedValue(std::string_view key) {
+        auto stmt = handle().prepare("SELECT value FROM settings WHERE key = ?");
+        stmt->bind(1, key);
+        return stmt->step() == Step::Row ? stmt->text(0) : "<absent>";
+    }
+
+    testing::TempDir dir_;
+};
+
+}  // namespace vyrn::db

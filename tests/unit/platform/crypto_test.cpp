@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "platform/crypto.hpp"
+
+namespace vyrn::platform {
+namespace {
+
+Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+TEST(Base64, StandardAlphabetWithPadding) {
+    struct Case {
+        std::string plain;
+        std::string encoded;
+    };
+    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                          {"\xfb\xff", "+/8="}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(base64Encode(bytesOf(c.plain)), c.encoded);
+        auto decoded = base64Decode(c.encoded);
+        ASSERT_TRUE(decoded.ok()) << c.encoded;
+        EXPECT_EQ(*decoded, bytesOf(c.plain));
+    }
+}
+
+TEST(Base64, RejectsWhatIsNotStrictBase64) {
+    for (std::string bad : {"Zg", "Zg=", "Z===", "Zg==Zg==", "Zm9v!A==", "Zm9v\n", "-_8="}) {
+        EXPECT_FALSE(base64Decode(bad).ok()) << bad;
+    }
+}
+
+TEST(AesGcm, RoundTripFreshNonceAndTamperDetection) {
+    AesKey key{};
+    key[0] = 7;
+    auto a = aesGcmSeal(key, "secret");
+    auto b = aesGcmSeal(key, "secret");
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a->size(), kGcmNonceSize + 6 + kGcmTagSize);
+    EXPECT_NE(*a, *b);
+    EXPECT_EQ(*aesGcmOpen(key, *a), "secret");
+
+    Bytes altered = *a;
+    altered[kGcmNonceSize] ^= 1;
+    EXPECT_FALSE(aesGcmOpen(key, altered).ok());
+
+    AesKey other = key;
+    other[15] = 1;
+    EXPECT_FALSE(aesGcmOpen(other, *a).ok());
+
+    auto tooShort = aesGcmOpen(key, Bytes(11, 0));
+    ASSERT_FALSE(tooShort.ok());
+    EXPECT_EQ(tooShort.error().text(), "ciphertext too short");
+}
+
+TEST(Uuid, Version4Form) {
+    auto id = uuidV4();
+    ASSERT_TRUE(id.ok());
+    ASSERT_EQ(id->size(), 36u);
+    EXPECT_EQ((*id)[14], '4');
+    EXPECT_NE(std::string("89ab").find((*id)[19]), std::string::npos);
+    EXPECT_NE(*id, *uuidV4());
+}
+
+}  // namespace
+}  // namespace vyrn::platform

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "platform/log.hpp"
+#include "support/log_capture.hpp"
+
+namespace vyrn::platform {
+namespace {
+
+TEST(LogQuoting, QuotesOnlyWhatNeedsIt) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {"a=b", "\"a=b\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"line\nbreak", "\"line\\nbreak\""},
+        {"tab\there", "\"tab\\there\""},
+        {"bell\x07", "\"bell\\a\""},
+        {"esc\x1b", "\"esc\\x1b\""},
+        {"back\\slash", "back\\slash"},
+        {"{Username:admin Password: Port:8080 Debug:false}", "\"{Username:admin Password: Port:8080 Debug:false}\""},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+        {"nb\xc2\xa0space", "\"nb\xc2\xa0space\""},
+        {"bad\xff", "\"bad\\xff\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::quoteIfNeeded(c.in), c.out) << c.in;
+}
+
+TEST(LogRecord, TimeLevelMessageThenAttributesInOrder) {
+    testing::LogCapture capture(LogLevel::Info);
+    logInfo("Server starting", {{"address", "http://127.0.0.1:8080"}, {"port", 8080}, {"ok", true}});
+    logDebug("hidden at info level");
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    std::regex shape(
+        R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) level=INFO msg="Server starting" )"
+        R"(address=http://127\.0\.0\.1:8080 port=8080 ok=true\n)");
+    EXPECT_TRUE(std::regex_match(lines[0], shape)) << lines[0];
+}
+
+TEST(LogRecord, TimeIsLocalWithOffset) {
+    // 2026-04-29T12:05:09.007Z, formatted in the process's time zone.
+    std::string text = detail::rfc3339Millis(1777464309007);
+    EXPECT_EQ(text.substr(16, 7), ":09.007") << text;
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(detail::rfc3339Millis(1777464309007), "2026-04-29T14:05:09.007+02:00");
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(detail::rfc3339Millis(1777464309007), "2026-04-29T12:05:09.007Z");
+    unsetenv("TZ");
+    tzset();
+}
+
+TEST(LogRecord, LevelsFilterAndSwapWhole) {
+    testing::LogCapture capture(LogLevel::Warn);
+    logInfo("dropped");
+    logWarn("kept warn");
+    logError("kept error", {{"err", "boom"}});
+    EXPECT_EQ(capture.lines().size(), 2u);
+    EXPECT_NE(capture.lines()[1].find("level=ERROR msg=\"kept error\" err=boom"), std::string::npos);
+
+    // Swapping the logger while other threads log never splits or loses a record.
+    capture.clear();
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) logError("tick", {{"i", i}});
+        stop = true;
+    });
+    while (!stop) {
+        setLoggerLevel(LogLevel::Debug);
+        setLoggerLevel(LogLevel::Error);
+    }
+    writer.join();
+    auto lines = capture.lines();
+    EXPECT_EQ(lines.size(), 2000u);
+    for (const auto& line : lines) ASSERT_EQ(line.back(), '\n');
+}
+
+}  // namespace
+}  // namespace vyrn::platform
