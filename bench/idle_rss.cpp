@@ -24,6 +24,15 @@ long residentKiB(pid_t pid) {
     return -1;
 }
 
+// A field of /proc/<pid>/smaps_rollup in KiB, or -1.
+long rollupKiB(pid_t pid, const std::string& field) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(rollup, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    }
+    return -1;
+}
+
 void print(const char* what, long kib) {
     std::printf("%-30s %8ld KiB  %6.2f MiB\n", what, kib, kib / 1024.0);
 }
@@ -45,6 +54,9 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(1s);  // let start-up work settle; this measures the idle state
     long vyrn = residentKiB(server.pid());
+    // What the process holds alone (not shared library pages that other processes map too).
+    long privateKiB = rollupKiB(server.pid(), "Private_Clean") + rollupKiB(server.pid(), "Private_Dirty");
+    long proportional = rollupKiB(server.pid(), "Pss");
 
     Process sleeper("/bin/sleep", {.args = {"10"}, .env = {}, .logDir = sandbox.dir()});
     std::this_thread::sleep_for(100ms);
@@ -52,6 +64,8 @@ int main(int argc, char** argv) {
 
     std::printf("vyrn: %s\n", binary.c_str());
     print("idle vyrn, empty database:", vyrn);
+    print("  of which private (USS):", privateKiB);
+    print("  proportional (PSS):", proportional);
     print("floor: idle /bin/sleep:", floor);
     std::printf("goal: <= 8 MiB\n");
 

@@ -67,10 +67,10 @@ Status initSQLite() {
     if (loaded.error) return Error("failed to load configuration", *loaded.error);
     const Config& config = loaded.config;
     platform::logDebug("Populating settings table with loaded config", {{"config", maskedConfig(config)}});
-    createSetting(keys::Username, config.Username);
-    createSetting(keys::Password, config.Password);
-    createSetting(keys::Port, config.Port);
-    createSetting(keys::Debug, config.Debug);
+    createSettings({{keys::Username, config.Username},
+                    {keys::Password, config.Password},
+                    {keys::Port, config.Port},
+                    {keys::Debug, config.Debug}});
     return std::nullopt;
 }
 

@@ -9,19 +9,36 @@ namespace vyrn::db {
 
 using platform::logError;
 
-void createSetting(std::string_view key, std::string_view value) {
-    std::string stored(value);
-    if (isSealedKey(key)) {
-        auto sealed = encryptPassword(value);
-        if (!sealed) fatalStoreError("Password encryption failed:" + sealed.error().text());
-        stored = std::move(*sealed);
-    }
-    auto stmt = handle().prepare(
-        "INSERT INTO settings (key, value) VALUES (?, ?) "
-        "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+namespace {
+
+// One statement: the look-up and the write are atomic against other writers of the key, and an
+// existing row keeps its ID.
+constexpr std::string_view kUpsert =
+    "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+std::string storedForm(std::string_view key, std::string_view value) {
+    if (!isSealedKey(key)) return std::string(value);
+    auto sealed = encryptPassword(value);
+    if (!sealed) fatalStoreError("Password encryption failed:" + sealed.error().text());
+    return std::move(*sealed);
+}
+
+void runUpsert(Result<Statement> stmt, std::string_view key, std::string_view value) {
     if (!stmt) fatalStoreError(stmt.error().text());
+    std::string stored = storedForm(key, value);
     stmt->bindAll(key, std::string_view(stored));
     if (auto error = stmt->run()) fatalStoreError(error->text());
+}
+
+}  // namespace
+
+void createSetting(std::string_view key, std::string_view value) { runUpsert(handle().prepare(kUpsert), key, value); }
+
+void createSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> settings) {
+    auto tx = handle().begin();
+    if (!tx) fatalStoreError(tx.error().text());
+    for (const auto& [key, value] : settings) runUpsert(tx->prepare(kUpsert), key, value);
+    if (auto error = tx->commit()) fatalStoreError(error->text());
 }
 
 std::string getSetting(std::string_view key) {

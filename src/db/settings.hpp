@@ -1,7 +1,9 @@
 // The settings store: one key-value table, with the password and bearer token stored sealed.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace vyrn::db {
@@ -9,6 +11,10 @@ namespace vyrn::db {
 // Insert-or-update in one statement, so concurrent writers of one key leave one row and the row
 // keeps its ID. Sealed keys are sealed first. A failure ends the process.
 void createSetting(std::string_view key, std::string_view value);
+
+// Several settings in one transaction (one disk sync at start-up instead of one per key); each
+// is written as createSetting writes it.
+void createSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> settings);
 
 // The value, unsealed for sealed keys; empty when absent, NULL or unreadable.
 std::string getSetting(std::string_view key);

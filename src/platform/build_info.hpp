@@ -3,11 +3,9 @@
 
 #include <string_view>
 
-#ifndef VYRN_VERSION
-#define VYRN_VERSION "v0.6.6-beta"
-#endif
-#ifndef VYRN_BUILD_DATE
-#define VYRN_BUILD_DATE "2026-04-29"
+// Set by the build (CMakeLists.txt); every target that sees this header has them.
+#if !defined(VYRN_VERSION) || !defined(VYRN_BUILD_DATE)
+#error "VYRN_VERSION and VYRN_BUILD_DATE come from the build"
 #endif
 
 namespace vyrn::platform {

@@ -1,9 +1,12 @@
 #include "platform/crypto.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace vyrn::platform {
@@ -36,15 +39,32 @@ int base64Value(char c) {
 
 }  // namespace
 
+// Straight from the kernel's random source: no user-space generator to seed and keep in memory.
 Result<Bytes> randomBytes(std::size_t count) {
     Bytes out(count);
-    if (count > 0 && RAND_bytes(out.data(), static_cast<int>(count)) != 1) {
-        return opensslError("random source failed");
+    std::size_t filled = 0;
+    while (filled < count) {
+        ssize_t n = getrandom(out.data() + filled, count - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Error(std::string("random source failed: ") + std::strerror(errno));
+        }
+        filled += static_cast<std::size_t>(n);
     }
     return out;
 }
 
+namespace {
+// The program's cipher use needs nothing from the system-wide OpenSSL configuration; not loading
+// it keeps start-up lean.
+void initCrypto() {
+    static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
+    (void)initialised;
+}
+}  // namespace
+
 Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
+    initCrypto();
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return opensslError("cipher context");
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
@@ -77,6 +97,7 @@ Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
 }
 
 Result<std::string> aesGcmOpen(const AesKey& key, const Bytes& sealed) {
+    initCrypto();
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return opensslError("cipher context");
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||

@@ -117,11 +117,14 @@ public:
 
     // Runs on the I/O thread: closes the connection when it waits for a new request.
     void closeIfIdle() {
-        if (waitingForRequest_) {
-            beast::error_code ec;
-            stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
-            stream_.socket().close(ec);
-        }
+        if (waitingForRequest_) closeNow();
+    }
+
+    // Runs on the I/O thread.
+    void closeNow() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
     }
 
 private:
@@ -292,21 +295,25 @@ Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
         std::lock_guard lock(impl->mutex);
         impl->stopping = true;
     }
-    std::promise<void> closed;
-    asio::post(impl->ioc, [impl, &closed] {
-        beast::error_code ec;
-        if (impl->acceptor) impl->acceptor->close(ec);
-        std::vector<std::shared_ptr<Session>> idle;
-        {
-            std::lock_guard lock(impl->mutex);
-            for (Session* s : impl->sessions) {
-                if (auto alive = s->weak_from_this().lock()) idle.push_back(std::move(alive));
+    // Runs an action on every open connection, on the I/O thread, and waits for it.
+    auto forEachSession = [impl](auto action) {
+        std::promise<void> done;
+        asio::post(impl->ioc, [impl, &done, &action] {
+            beast::error_code ec;
+            if (impl->acceptor) impl->acceptor->close(ec);
+            std::vector<std::shared_ptr<Session>> open;
+            {
+                std::lock_guard lock(impl->mutex);
+                for (Session* s : impl->sessions) {
+                    if (auto alive = s->weak_from_this().lock()) open.push_back(std::move(alive));
+                }
             }
-        }
-        for (auto& s : idle) s->closeIfIdle();
-        closed.set_value();
-    });
-    closed.get_future().wait();
+            for (auto& s : open) action(*s);
+            done.set_value();
+        });
+        done.get_future().wait();
+    };
+    forEachSession([](Session& s) { s.closeIfIdle(); });
 
     Status result;
     {
@@ -315,6 +322,8 @@ Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
             result = Error("context deadline exceeded");
         }
     }
+    // Whatever is still open past the deadline is cut off, so its clients are not left waiting.
+    forEachSession([](Session& s) { s.closeNow(); });
     impl->ioc.stop();
     impl->ioThread.join();
     // Handlers still running after the deadline finish on their own; nothing waits for them here.

@@ -10,6 +10,11 @@
 #include <string_view>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#define VYRN_SANITIZER_ALLOCATOR 1
+#endif
+
 namespace vyrn {
 
 namespace {
@@ -59,6 +64,34 @@ ProcStatus readProcStatus() {
     return status;
 }
 
+// The allocator's own figures: glibc's malloc, or the sanitizer's allocator that replaces it in
+// sanitizer builds (mallinfo2 then reports nothing).
+struct HeapFigures {
+    std::uint64_t inUse = 0;
+    std::uint64_t obtained = 0;
+    std::uint64_t idle = 0;
+    std::uint64_t releasable = 0;
+    std::uint64_t largeBlocks = 0;
+};
+
+HeapFigures readHeapFigures() {
+    HeapFigures heap;
+#ifdef VYRN_SANITIZER_ALLOCATOR
+    heap.inUse = __sanitizer_get_current_allocated_bytes();
+    heap.obtained = __sanitizer_get_heap_size();
+    heap.idle = __sanitizer_get_free_bytes();
+    heap.releasable = __sanitizer_get_unmapped_bytes();
+#else
+    struct mallinfo2 info = mallinfo2();
+    heap.inUse = info.uordblks + info.hblkhd;
+    heap.obtained = info.arena + info.hblkhd;
+    heap.idle = info.fordblks;
+    heap.releasable = info.keepcost;
+    heap.largeBlocks = info.hblks;
+#endif
+    return heap;
+}
+
 void appendArray(std::string& out, const std::array<std::uint64_t, 256>& values) {
     out += '[';
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -87,18 +120,17 @@ void setMemoryBudget() {
 
 MemoryStats getMemoryStats() {
     MemoryStats s;
-    struct mallinfo2 info = mallinfo2();
+    HeapFigures heap = readHeapFigures();
     ProcStatus proc = readProcStatus();
 
-    std::uint64_t inUse = info.uordblks + info.hblkhd;
-    s.Alloc = inUse;
+    s.Alloc = heap.inUse;
     s.Sys = proc.rssBytes;
-    s.HeapAlloc = inUse;
-    s.HeapSys = info.arena + info.hblkhd;
-    s.HeapIdle = info.fordblks;
-    s.HeapInuse = inUse;
-    s.HeapReleased = info.keepcost;
-    s.HeapObjects = info.hblks;
+    s.HeapAlloc = heap.inUse;
+    s.HeapSys = heap.obtained;
+    s.HeapIdle = heap.idle;
+    s.HeapInuse = heap.inUse;
+    s.HeapReleased = heap.releasable;
+    s.HeapObjects = heap.largeBlocks;
     s.StackInuse = proc.stackBytes;
     s.StackSys = proc.stackBytes;
     std::uint64_t accounted = s.HeapSys + s.StackSys;
