@@ -11,7 +11,13 @@
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes export these; GCC ships no header for them.
+extern "C" {
+std::size_t __sanitizer_get_current_allocated_bytes();
+std::size_t __sanitizer_get_heap_size();
+std::size_t __sanitizer_get_free_bytes();
+std::size_t __sanitizer_get_unmapped_bytes();
+}
 #define VYRN_SANITIZER_ALLOCATOR 1
 #endif
 
