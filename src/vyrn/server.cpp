@@ -6,6 +6,7 @@
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
+#include "nx/local_server.hpp"
 #include "platform/build_info.hpp"
 #include "platform/fatal.hpp"
 #include "platform/http_server.hpp"
@@ -72,7 +73,7 @@ void runServer(const platform::HttpHandler& handler) {
     setLogLevel();
     // The recent actions log is set up here once it exists.
     db::migrateDebugSetting();
-    // The local VMS server's identity is refreshed here once the VMS client exists.
+    nx::refreshLocalServerInfo();
     // The timer loop and the cron scheduler start here once they exist.
 
     // The level set above decides the monitor and the bind address; later changes do not.

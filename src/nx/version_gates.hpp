@@ -1,0 +1,28 @@
+// The VMS version thresholds that choose between API forms, asked afresh at every use.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vyrn::nx {
+
+// Pieces split at "."; a piece that is not a decimal integer counts as 0.
+// 1 when current > target, -1 when smaller, 0 when equal (missing pieces count as 0).
+int compareNxVersionParts(std::string_view currentVersion, std::string_view targetVersion);
+
+// The pure forms of the gates, given a version text (empty = unknown).
+bool versionAtLeast(std::string_view current, std::string_view target);
+bool versionStrictlyGreaterThan(std::string_view current, std::string_view target);
+
+bool legacyRuleApiFor(std::string_view version);
+bool legacySoftTriggerCreateFor(std::string_view version);
+
+// The gates on the stored VMS version (setting "NxVersion", through getNxServerVersion).
+bool isNxVersionAtLeast(std::string_view targetVersion);
+bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion);
+// True when the legacy rule API (ec2/...) is to be used: below 6.1 or unknown.
+bool isNxVersionLegacy();
+// True when soft triggers are created in the legacy form: legacy API, unknown or below 6.1.2.
+bool shouldUseLegacyVyrnSoftTriggerCreate();
+
+}  // namespace vyrn::nx
