@@ -1,5 +1,7 @@
 #include "vyrn/flag_set.hpp"
 
+#include "platform/go_quote.hpp"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -16,33 +18,6 @@ std::optional<bool> parseGoBool(std::string_view text) {
     for (auto word : falseWords)
         if (text == word) return false;
     return std::nullopt;
-}
-
-std::string goQuote(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\v': out += "\\v"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-                out += hex;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-    return out;
 }
 
 }  // namespace detail
@@ -91,7 +66,7 @@ std::optional<FlagError> FlagSet::parse(std::span<const std::string> args) {
             if (value) {
                 auto parsed = detail::parseGoBool(*value);
                 if (!parsed)
-                    return failure("invalid boolean value " + detail::goQuote(*value) + " for -" + name +
+                    return failure("invalid boolean value " + platform::goQuote(*value) + " for -" + name +
                                    ": parse error");
                 on = *parsed;
             }
@@ -141,7 +116,7 @@ std::string FlagSet::defaults() const {
         if (flag.isBool) {
             if (flag.defaultValue == "true") line += " (default true)";
         } else if (!flag.defaultValue.empty()) {
-            line += " (default " + detail::goQuote(flag.defaultValue) + ")";
+            line += " (default " + platform::goQuote(flag.defaultValue) + ")";
         }
         out += line;
         out += '\n';

@@ -65,8 +65,6 @@ private:
 namespace detail {
 // Go's strconv.ParseBool.
 std::optional<bool> parseGoBool(std::string_view text);
-// Go's %q for a string of valid UTF-8: double quotes, backslash escapes for '"', '\' and controls.
-std::string goQuote(std::string_view text);
 }  // namespace detail
 
 }  // namespace vyrn

@@ -109,18 +109,5 @@ TEST(FlagSet, ParsesGoBoolWords) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(detail::parseGoBool(text), expected) << "[" << text << "]";
 }
 
-TEST(FlagSet, QuotesLikeGo) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", R"("")"},
-        {"8080", R"("8080")"},
-        {"C:\\Program Files\\Vyrn", R"("C:\\Program Files\\Vyrn")"},
-        {"say \"hi\"", R"("say \"hi\"")"},
-        {"\t\n\r", R"("\t\n\r")"},
-        {std::string("\x01\x7f", 2), R"("\x01\x7f")"},
-        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
-    };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(detail::goQuote(text), expected) << text;
-}
-
 }  // namespace
 }  // namespace vyrn
