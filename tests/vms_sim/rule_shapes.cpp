@@ -1,5 +1,8 @@
 #include "vms_sim/rule_shapes.hpp"
 
+#include "platform/crypto.hpp"
+#include "vms_sim/ids.hpp"
+
 namespace vyrn::vms_sim {
 
 namespace {
@@ -22,6 +25,18 @@ Json legacyDefaults() {
 }
 
 }  // namespace
+
+platform::Result<std::string> ruleIdFor(const Json& body) {
+    auto it = body.find("id");
+    if (it == body.end() || (it->is_string() && it->get<std::string>().empty())) {
+        auto fresh = platform::uuidV4();
+        if (!fresh) return platform::Error("failed to make a rule ID", fresh.error());
+        return *fresh;
+    }
+    std::string id = it->is_string() ? canonicalId(it->get<std::string>()) : std::string();
+    if (!isUuid(id)) return platform::Error("invalid rule ID: " + it->dump());
+    return id;
+}
 
 Json savedLegacyRule(const Json* base, const Json& body, std::string_view canonicalId) {
     Json out = base ? *base : legacyDefaults();

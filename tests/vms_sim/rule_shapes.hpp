@@ -6,9 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/error.hpp"
+
 namespace vyrn::vms_sim {
 
 using Json = nlohmann::ordered_json;
+
+// The canonical ID a saved or created rule gets: the body's "id" (braces and case as the
+// client likes) when it has one, else a fresh UUID. Fails on an "id" that is not a UUID.
+platform::Result<std::string> ruleIdFor(const Json& body);
 
 // The legacy ec2 rule after an ec2/saveEventRule of `body`: every field of `base` (the stored
 // rule, or the defaults for a new one) that `body` does not name is kept. "id" becomes

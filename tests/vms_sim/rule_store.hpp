@@ -8,13 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vms_sim/ids.hpp"
+
 namespace vyrn::vms_sim {
 
-// Rule IDs compare without braces and without regard to letter case.
-std::string canonicalRuleId(std::string_view id);
-
 struct StoredRule {
-    std::string id;               // canonical
+    std::string id;               // canonicalId()
     nlohmann::ordered_json body;  // the whole rule as the API lists it, "id" included
 };
 

@@ -233,10 +233,14 @@ TEST(RuleRecordsDecode, KeysAndNulls) {
     full.Action.Auth = ModernAuth{"authDigest", "u", "p"};
     full.Action.Users.IDs = {"u1"};
     full.Schedule = {nlohmann::json::parse(R"({"dayOfWeek":1,"endTime":64800,"startTime":32400})")};
-    ModernEventRule exactWins;
-    exactWins.Enabled = true;
+    ModernEventRule enabledLast;
+    enabledLast.Enabled = true;
     ModernEventRule laterWins;
     laterWins.Comment = "second";
+    ModernEventRule merged;
+    merged.Event.Type = "generic";
+    merged.Event.State = "instant";
+    merged.Action.Auth = ModernAuth{"", "a", "b"};
 
     const Case cases[] = {
         {"{}", {}},
@@ -248,8 +252,14 @@ TEST(RuleRecordsDecode, KeysAndNulls) {
          R"("users":{"ids":["u1"]},"headers":[{"a":"b"}]}})",
          full},
         {R"({"id":null,"enabled":null,"schedule":null,"event":null,"action":{"auth":null,"acknowledge":null}})", {}},
-        {R"({"ENABLED":false,"enabled":true})", exactWins},
+        {R"({"ENABLED":false,"enabled":true})", enabledLast},
+        {R"({"enabled":true,"Enabled":false})", {}},
         {R"({"Comment":"first","COMMENT":"second"})", laterWins},
+        {R"({"event":{"devices":{"ids":["a"],"IDs":null,"acceptAll":true,"AcceptAll":null}}})", {}},
+        {R"({"schedule":[1],"Schedule":null,"action":{"auth":{},"Auth":null}})", {}},
+        {R"({"event":{"type":"generic"},"Event":{"state":"instant"},)"
+         R"("action":{"auth":{"login":"a"},"AUTH":{"password":"b"}}})",
+         merged},
     };
     for (const auto& c : cases) {
         auto rule = decodeJsonText<ModernEventRule>(c.json);
@@ -330,7 +340,7 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
         {legacy(R"({"id":"x",})"), "syntax error"},
         {legacy(R"({"id":"x"} {})"), "syntax error"},
         {params(R"({"fps":"10"})"), "ActionParamsJson.fps"},
-        {params(R"({"allUsers":"no"})"), "ActionParamsJson.allUsers"},
+        {params(R"({"allUsers":"no"})"), "ActionParamsJson.allusers"},
         {modern(R"({"event":"x"})"), "into field ModernEventRule.event of type ModernEventData"},
         {modern(R"({"event":{"caption":{"value":1}}})"), "into field ModernEventRule.event.caption.value of type string"},
         {modern(R"({"event":{"omitLogging":"false"}})"), "ModernEventRule.event.omitLogging"},
@@ -367,7 +377,9 @@ TEST(RuleRecordsDecode, ListFailsWholeOnOneBadElement) {
     for (const auto& c : cases) {
         auto rules = decodeJsonListText<EventRulesJson>(c.json);
         ASSERT_EQ(rules.ok(), c.ok) << c.json;
-        if (rules.ok()) EXPECT_EQ(rules->size(), c.count) << c.json;
+        if (rules.ok()) {
+            EXPECT_EQ(rules->size(), c.count) << c.json;
+        }
     }
     auto modern = decodeJsonListText<ModernEventRule>(R"([{"id":"a"},{"event":{"users":{"ids":[true]}}}])");
     EXPECT_FALSE(modern.ok());

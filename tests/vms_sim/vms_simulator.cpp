@@ -1,0 +1,220 @@
+#include "vms_sim/vms_simulator.hpp"
+
+#include <mutex>
+#include <optional>
+
+#include "platform/crypto.hpp"
+#include "platform/http_server.hpp"
+#include "platform/log.hpp"
+#include "vms_sim/control_api.hpp"
+#include "vms_sim/router.hpp"
+#include "vms_sim/rule_shapes.hpp"
+#include "vms_sim/tls_server.hpp"
+
+namespace vyrn::vms_sim {
+
+// One mutex guards the state, the faults and the records; it is never held while the
+// transports are told to change (they wait for their I/O thread, which may be waiting for it).
+struct VmsSimulator::Impl {
+    SimOptions options;
+    platform::Status setupError;
+
+    mutable std::mutex mutex;
+    std::optional<SimState> state;
+    Faults faults;
+    std::vector<RecordedRequest> requests;
+    std::chrono::seconds clockOffset{0};
+
+    std::unique_ptr<TlsServer> tls;
+    std::unique_ptr<platform::HttpServer> control;
+
+    TimePoint now() const { return SimClock::now() + clockOffset; }
+
+    Answer answer(const platform::HttpRequest& request) {
+        std::lock_guard lock(mutex);
+        requests.push_back({request.method, request.target, request.body, !request.header("Authorization").empty()});
+        Answer out;
+        out.delay = faults.delay;
+        if (faults.stall) {
+            out.stall = true;
+        } else if (auto forced = forcedAnswer(faults)) {
+            out.response = std::move(*forced);
+        } else {
+            out.response = toHttpResponse(routeRequest(*state, request, now()));
+        }
+        platform::logDebug("VMS simulator request", {{"method", request.method},
+                                                     {"target", request.target},
+                                                     {"status", out.stall ? 0 : out.response.status}});
+        return out;
+    }
+};
+
+VmsSimulator::VmsSimulator(SimOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    auto state = makeSimState(impl_->options);
+    if (state) {
+        impl_->state.emplace(std::move(*state));
+    } else {
+        impl_->setupError = state.error();
+    }
+}
+
+VmsSimulator::~VmsSimulator() { stop(); }
+
+platform::Status VmsSimulator::start() {
+    if (impl_->setupError) return impl_->setupError;
+    if (impl_->tls) return platform::Error("failed to start the VMS simulator: already running");
+    auto identity = makeSelfSignedIdentity("localhost");
+    if (!identity) return platform::Error("failed to start the VMS simulator", identity.error());
+
+    auto tls = std::make_unique<TlsServer>(std::move(*identity),
+                                           [impl = impl_.get()](const platform::HttpRequest& r) { return impl->answer(r); });
+    if (auto failed = tls->start("127.0.0.1", impl_->options.port)) {
+        return platform::Error("failed to start the VMS simulator", *failed);
+    }
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->state->port = tls->port();
+    }
+    impl_->tls = std::move(tls);
+
+    if (impl_->options.controlPort) {
+        platform::HttpServerLimits limits;
+        limits.workerThreads = 2;
+        auto control = std::make_unique<platform::HttpServer>(
+            [this](platform::HttpResponse& response, const platform::HttpRequest& request) {
+                handleControlRequest(*this, response, request);
+            },
+            limits);
+        if (auto failed = control->listen("127.0.0.1", *impl_->options.controlPort)) {
+            stop();
+            return platform::Error("failed to start the VMS simulator's control API", *failed);
+        }
+        impl_->control = std::move(control);
+    }
+    return std::nullopt;
+}
+
+void VmsSimulator::stop() {
+    if (impl_->control) {
+        (void)impl_->control->shutdown(std::chrono::seconds(5));
+        impl_->control.reset();
+    }
+    if (impl_->tls) {
+        impl_->tls->stop();
+        impl_->tls.reset();
+    }
+}
+
+std::uint16_t VmsSimulator::port() const { return impl_->tls ? impl_->tls->port() : 0; }
+
+std::uint16_t VmsSimulator::controlPort() const { return impl_->control ? impl_->control->port() : 0; }
+
+std::string VmsSimulator::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port()) + "/"; }
+
+std::string VmsSimulator::serverId() const { return impl_->state ? impl_->state->serverIdBraced() : std::string(); }
+
+std::string VmsSimulator::serverIdHex() const { return impl_->state ? impl_->state->serverIdHex() : std::string(); }
+
+std::string VmsSimulator::version() const { return impl_->state ? impl_->state->version.shortText() : std::string(); }
+
+std::string VmsSimulator::fullVersion() const {
+    return impl_->state ? impl_->state->version.fullText() : std::string();
+}
+
+std::string VmsSimulator::adminName() const { return impl_->options.adminName; }
+
+std::string VmsSimulator::adminPassword() const { return impl_->options.adminPassword; }
+
+void VmsSimulator::addUser(const std::string& name, const std::string& password, bool admin) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->state) return;
+    const User* existing = impl_->state->users.find(name);
+    User user{existing ? existing->id : std::string(), name, password, admin, existing && existing->owner};
+    if (user.id.empty()) {
+        auto id = platform::uuidV4();
+        user.id = id ? *id : name;
+    }
+    impl_->state->users.put(std::move(user));
+}
+
+Faults VmsSimulator::faults() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->faults;
+}
+
+platform::Status VmsSimulator::setFaults(const Faults& faults) {
+    Faults before;
+    {
+        std::lock_guard lock(impl_->mutex);
+        before = impl_->faults;
+        impl_->faults = faults;
+    }
+    if (!impl_->tls) return std::nullopt;
+    if (before.stall && !faults.stall) impl_->tls->releaseStalled();
+    if (before.down != faults.down) return impl_->tls->setListening(!faults.down);
+    return std::nullopt;
+}
+
+namespace {
+template <class Change>
+void changeFaults(VmsSimulator& sim, Change change) {
+    Faults faults = sim.faults();
+    change(faults);
+    if (auto failed = sim.setFaults(faults)) platform::logError("VMS simulator fault switch failed", {{"err", failed->text()}});
+}
+}  // namespace
+
+void VmsSimulator::setDown(bool down) { changeFaults(*this, [&](Faults& f) { f.down = down; }); }
+void VmsSimulator::setStall(bool stall) { changeFaults(*this, [&](Faults& f) { f.stall = stall; }); }
+void VmsSimulator::setDelay(std::chrono::milliseconds delay) { changeFaults(*this, [&](Faults& f) { f.delay = delay; }); }
+void VmsSimulator::setGarbage(bool garbage) { changeFaults(*this, [&](Faults& f) { f.garbage = garbage; }); }
+void VmsSimulator::setStatus500(bool on) { changeFaults(*this, [&](Faults& f) { f.status500 = on; }); }
+void VmsSimulator::setUnauthorized(bool on) { changeFaults(*this, [&](Faults& f) { f.unauthorized = on; }); }
+
+void VmsSimulator::expireAllTokens() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) impl_->state->sessions.expireAll(impl_->now());
+}
+
+void VmsSimulator::advanceClock(std::chrono::seconds by) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->clockOffset += by;
+}
+
+std::vector<RecordedRequest> VmsSimulator::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->requests;
+}
+
+void VmsSimulator::clearRequests() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->requests.clear();
+}
+
+std::vector<GenericEvent> VmsSimulator::genericEvents() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state ? impl_->state->events : std::vector<GenericEvent>{};
+}
+
+nlohmann::ordered_json VmsSimulator::rules() const {
+    std::lock_guard lock(impl_->mutex);
+    auto out = nlohmann::ordered_json::array();
+    if (!impl_->state) return out;
+    for (const auto& rule : impl_->state->rules.all()) out.push_back(rule.body);
+    return out;
+}
+
+platform::Result<std::string> VmsSimulator::addRule(const nlohmann::ordered_json& rule) {
+    if (!rule.is_object()) return platform::Error("failed to add a rule: not a JSON object");
+    auto id = ruleIdFor(rule);
+    if (!id) return platform::Error("failed to add a rule", id.error());
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->state) return platform::Error("failed to add a rule", *impl_->setupError);
+    SimState& state = *impl_->state;
+    Json body = state.version.modernApi() ? createdModernRule(rule, *id) : savedLegacyRule(nullptr, rule, *id);
+    state.rules.put(*id, std::move(body));
+    return *id;
+}
+
+}  // namespace vyrn::vms_sim

@@ -1,0 +1,104 @@
+// A simulated Nx Witness server for tests and demos: HTTPS on 127.0.0.1 with a self-signed
+// certificate, answering as a chosen VMS version, with faults to switch on at run time.
+//
+// VMS API served (paths relative to https://127.0.0.1:<port>/; any of them may also be sent as
+// "proxy/https-insecure/<this server's ID, braces optional>/<path>"; another ID gives 404):
+//   every version  POST rest/v2/login/sessions, GET rest/v2/login/sessions/{token},
+//                  GET rest/v2/users, GET rest/v2/servers/this/info,
+//                  GET|POST api/createEvent
+//   below 6.1      GET ec2/getEventRules, POST ec2/saveEventRule, POST ec2/removeEventRule
+//   6.1 and later  POST rest/v4/login/sessions, GET rest/v4/login/sessions/{token},
+//                  GET rest/v4/users, GET rest/v4/servers/this/info,
+//                  GET|POST rest/v4/events/rules, GET|PUT|PATCH|DELETE rest/v4/events/rules/{id},
+//                  POST rest/v4/events/generic
+// Everything but the login POST needs "Authorization: Bearer <live token>" (401 otherwise).
+// Paths of the other API generation and unknown paths answer 404.
+//
+// Control API (plain HTTP on 127.0.0.1:<controlPort>, JSON in and out, no authentication):
+//   GET    /control/info           {"port","controlPort","serverId","serverIdHex","version",
+//                                   "fullVersion","adminName","adminPassword"}
+//   GET    /control/requests       [{"method","target","body","hasAuthorization"}], oldest first
+//   DELETE /control/requests       forget them
+//   GET    /control/events         [{"path","source","caption","description","state"}]: generic
+//                                   events received
+//   GET    /control/rules          the rule list as the running version's rule API shows it
+//   POST   /control/rules          add or replace a rule given in that shape -> {"id"}
+//   POST   /control/users          {"name","password","admin":bool} -> 200
+//   GET    /control/faults         {"down","stall","delayMs","garbage","status500","unauthorized"}
+//   POST   /control/faults         any of those keys; the others stay -> the faults now
+//   POST   /control/expire-tokens  every session ends now
+//   POST   /control/advance-clock  {"seconds":n}: the simulator's clock moves on n seconds
+// Errors answer 400 (bad body) or 404 (unknown path) with {"error":"<text>"}.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/error.hpp"
+#include "vms_sim/faults.hpp"
+#include "vms_sim/request_log.hpp"
+#include "vms_sim/sim_options.hpp"
+#include "vms_sim/sim_state.hpp"
+
+namespace vyrn::vms_sim {
+
+class VmsSimulator {
+public:
+    explicit VmsSimulator(SimOptions options = {});
+    ~VmsSimulator();  // stops
+    VmsSimulator(const VmsSimulator&) = delete;
+    VmsSimulator& operator=(const VmsSimulator&) = delete;
+
+    // Makes the certificate and opens the ports; fails on an unknown version, a bad server ID
+    // or a port in use. Users and rules may be added before it.
+    platform::Status start();
+    void stop();
+
+    std::uint16_t port() const;         // the HTTPS port, once started
+    std::uint16_t controlPort() const;  // 0 without a control API
+    std::string baseUrl() const;        // "https://127.0.0.1:<port>/"
+    std::string serverId() const;       // "{xxxxxxxx-...}"
+    std::string serverIdHex() const;    // 32 hex digits
+    std::string version() const;        // "6.2.0"
+    std::string fullVersion() const;    // "6.2.0.<build>"
+    std::string adminName() const;
+    std::string adminPassword() const;
+
+    // Adds the user or replaces the one of that name.
+    void addUser(const std::string& name, const std::string& password, bool admin);
+
+    void setDown(bool down);
+    void setStall(bool stall);  // switching it off also closes the connections it held
+    void setDelay(std::chrono::milliseconds delay);
+    void setGarbage(bool garbage);
+    void setStatus500(bool on);
+    void setUnauthorized(bool on);
+    Faults faults() const;
+    // Applies every field at once, as the control API does.
+    platform::Status setFaults(const Faults& faults);
+
+    void expireAllTokens();
+    // Moves the simulator's clock, so session lifetimes run out without sleeping.
+    void advanceClock(std::chrono::seconds by);
+
+    std::vector<RecordedRequest> requests() const;
+    void clearRequests();
+    std::vector<GenericEvent> genericEvents() const;
+
+    // The rules as the running version's rule API lists them (ec2 objects or rules-engine ones).
+    nlohmann::ordered_json rules() const;
+    // Adds a rule given in that same shape (replacing one with the same ID); returns its ID.
+    platform::Result<std::string> addRule(const nlohmann::ordered_json& rule);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vyrn::vms_sim
