@@ -1,0 +1,258 @@
+// The VMS client against the simulator: login, re-login, status, faults, admin check, rules.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "db/rule_ids.hpp"
+#include "db/settings.hpp"
+#include "nx/event_rules.hpp"
+#include "nx/local_server.hpp"
+#include "nx/nx_request.hpp"
+#include "nx/session.hpp"
+#include "nx/version_gates.hpp"
+#include "support/log_capture.hpp"
+#include "unit/db/db_fixture.hpp"
+#include "vms_sim/vms_simulator.hpp"
+
+namespace vyrn::nx {
+namespace {
+
+using namespace std::chrono_literals;
+
+class VmsClient : public db::DbFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        vms_sim::SimOptions options;
+        options.version = GetParam();
+        options.modernDeleteNoContent = true;
+        sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
+        ASSERT_FALSE(sim_->start());
+        db::createSetting("NxPort", std::to_string(sim_->port()));
+        db::createSetting("Username", sim_->adminName());
+        db::createSetting("Password", sim_->adminPassword());
+        setNxTimeouts({1000ms, 2000ms});
+    }
+    void TearDown() override {
+        sim_.reset();
+        setNxTimeouts({});
+        DbFixture::TearDown();
+    }
+
+    // Logs in and learns the version, as start-up does.
+    void connect() {
+        refreshLocalServerInfo();
+        ASSERT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
+        sim_->clearRequests();
+    }
+
+    std::vector<std::string> requestLines() {
+        std::vector<std::string> lines;
+        for (const auto& r : sim_->requests()) lines.push_back(r.method + " " + r.target);
+        return lines;
+    }
+
+    std::unique_ptr<vms_sim::VmsSimulator> sim_;
+};
+
+TEST_P(VmsClient, FirstRequestLogsInAndStartUpStoresTheIdentity) {
+    refreshLocalServerInfo();
+    std::string id = sim_->serverId();
+    EXPECT_EQ(db::getSetting("HardwareID"), id.substr(1, id.size() - 2)) << "stored without braces";
+    EXPECT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
+    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+    EXPECT_FALSE(db::getSetting("BearerToken").empty());
+    EXPECT_EQ(db::getSetting("BearerToken").rfind("vms-" + sim_->serverIdHex() + "-", 0), 0u);
+
+    auto lines = requestLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "GET /rest/v2/servers/this/info?_with=id,version");
+    EXPECT_EQ(lines[1], "POST /rest/v2/login/sessions");
+    EXPECT_EQ(lines[2], "GET /rest/v2/servers/this/info?_with=id,version");
+    EXPECT_EQ(sim_->requests()[1].body.find("\"password\":"), 1u) << "password first, then username";
+}
+
+TEST_P(VmsClient, ExpiredTokenLogsInAgainOnce) {
+    connect();
+    sim_->expireAllTokens();
+    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    EXPECT_EQ(reply.status, 200);
+    ASSERT_TRUE(reply.body);
+    auto lines = requestLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("POST /rest/v", 0), 0u);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+}
+
+TEST_P(VmsClient, UnauthorizedForeverEndsWithoutLooping) {
+    connect();
+    sim_->setUnauthorized(true);
+    testing::LogCapture capture;
+    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_FALSE(reply.body);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(sim_->requests().size(), 2u) << "the request and one login";
+    EXPECT_TRUE(capture.contains("Failed to refresh token."));
+    EXPECT_FALSE(capture.contains(sim_->adminPassword()));
+}
+
+TEST_P(VmsClient, RefusedAgainAfterALoginIsRepeatedOnlyOnce) {
+    connect();
+    // Sessions that end the moment they are made: the login works, the request is refused.
+    sim_->expireAllTokens();
+    sim_.reset();
+    vms_sim::SimOptions options;
+    options.version = GetParam();
+    options.sessionLifetime = 0s;
+    sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
+    ASSERT_FALSE(sim_->start());
+    db::createSetting("NxPort", std::to_string(sim_->port()));
+    db::createSetting("BearerToken", "");
+
+    auto reply = nxAPIRequest("rest/v2/users", "GET", {});
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(sim_->requests().size(), 3u) << "request, login, the one repeat";
+}
+
+TEST_P(VmsClient, EmptyCredentialsMeanNoLoginAttempt) {
+    db::createSetting("Password", "");
+    auto reply = nxAPIRequest("rest/v2/users", "GET", {});
+    EXPECT_EQ(reply.status, 401);
+    EXPECT_EQ(sim_->requests().size(), 1u);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+}
+
+TEST_P(VmsClient, DownGivesNoAnswerAndLeavesTheStatus) {
+    connect();
+    sim_->setDown(true);
+    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_FALSE(reply.body);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+}
+
+TEST_P(VmsClient, StalledVmsCostsOneTimeOut) {
+    connect();
+    sim_->setStall(true);
+    auto started = std::chrono::steady_clock::now();
+    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(reply.status, 0);
+    EXPECT_GE(took, 1900ms);
+    EXPECT_LT(took, 4s);
+    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+    sim_->setStall(false);
+}
+
+TEST_P(VmsClient, GarbageAnswersGiveEmptyResults) {
+    connect();
+    sim_->setGarbage(true);
+    testing::LogCapture capture;
+    EXPECT_TRUE(getEventRulesUnified().empty());
+    EXPECT_TRUE(capture.contains("Failed to unmarshal API response"));
+    EXPECT_TRUE(getLocalServer().ID.empty());
+    EXPECT_FALSE(isNxAdmin(sim_->adminName()));
+    EXPECT_TRUE(getSessionDetails(db::getSetting("BearerToken")).Username.empty());
+}
+
+TEST_P(VmsClient, ServerErrorsAreReportedWithTheirStatus) {
+    connect();
+    sim_->setStatus500(true);
+    testing::LogCapture capture;
+    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    EXPECT_EQ(reply.status, 500);
+    EXPECT_TRUE(capture.contains(
+        "level=ERROR msg=\"Unexpected status code\" statusCode=500 statusText=\"Internal Server Error\" method=GET"));
+    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+}
+
+TEST_P(VmsClient, AdminCheckAndSessionLookup) {
+    connect();
+    sim_->addUser("operator", "op-Pass-1", false);
+    EXPECT_TRUE(isNxAdmin(sim_->adminName()));
+    EXPECT_FALSE(isNxAdmin("operator"));
+    EXPECT_FALSE(isNxAdmin("ADMIN"));
+    EXPECT_FALSE(isNxAdmin(""));
+
+    std::string token = refreshBearerToken("operator", "op-Pass-1");
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(refreshBearerToken("operator", "wrong").empty());
+    Session session = getSessionDetails(token);
+    EXPECT_EQ(session.Username, "operator");
+    EXPECT_EQ(session.Token, token);
+    EXPECT_GT(session.ExpiresInS, 0);
+    EXPECT_TRUE(getSessionDetails("vms-unknown-token").Username.empty());
+}
+
+TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
+    connect();
+    bool legacy = isNxVersionLegacy();
+    std::string created;
+    if (legacy) {
+        EventRulesJson rule;
+        rule.ID = "{0a0a0a0a-0000-4000-8000-000000000001}";
+        rule.Comment = "Door alarm";
+        rule.EventType = "userDefinedEvent";
+        rule.ActionType = "showPopupAction";
+        rule.EventCondition = R"({"caption":"door","metadata":{}})";
+        ASSERT_TRUE(createEventRuleLegacy(rule));
+        created = rule.ID;
+    } else {
+        ModernEventRule rule;
+        rule.ID = "0a0a0a0a-0000-4000-8000-000000000001";
+        rule.Comment = "Door alarm";
+        rule.Enabled = true;
+        rule.Event.Type = "generic";
+        rule.Event.Caption.Value = "door";
+        rule.Action.Type = "desktopNotification";
+        ASSERT_TRUE(createEventRuleModern(rule));
+        created = rule.ID;
+    }
+
+    auto find = [&]() -> std::optional<UnifiedEventRule> {
+        for (const auto& rule : getEventRulesUnified()) {
+            if (db::normalizeRuleID(rule.ID) == db::normalizeRuleID(created)) return rule;
+        }
+        return std::nullopt;
+    };
+    auto rule = find();
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->Comment, "Door alarm");
+    EXPECT_EQ(rule->EventCaption, "door");
+    EXPECT_TRUE(rule->Enabled);
+
+    sim_->clearRequests();
+    setRuleEnabledInNx(getLocalServer().ID, created, false, legacy);
+    auto requests = sim_->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target.rfind("/proxy/https-insecure/" + sim_->serverId() + "/", 0), 0u);
+    if (legacy) EXPECT_EQ(requests[1].body, "{\"disabled\":true,\"id\":\"" + created + "\"}");
+    else EXPECT_EQ(requests[1].body, "{\"enabled\":false}");
+    rule = find();
+    ASSERT_TRUE(rule);
+    EXPECT_FALSE(rule->Enabled);
+    EXPECT_EQ(rule->Comment, "Door alarm") << "a state change keeps the rest of the rule";
+
+    testing::LogCapture capture;
+    EXPECT_FALSE(deleteNxRule(created));
+    EXPECT_FALSE(find());
+    if (!legacy) {
+        // The simulator answers the modern delete with 204: success here, though the wrapper
+        // reports the status as unexpected.
+        EXPECT_TRUE(capture.contains("Successfully deleted event rule via modern API"));
+        EXPECT_TRUE(capture.contains("statusCode=204"));
+    }
+    EXPECT_TRUE(deleteNxRule("0b0b0b0b-0000-4000-8000-00000000ffff")) << "an unknown rule is an error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, VmsClient, ::testing::Values("5.1.5", "6.1.1", "6.2.0"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return "v" + name;
+                         });
+
+}  // namespace
+}  // namespace vyrn::nx

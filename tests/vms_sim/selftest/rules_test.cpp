@@ -1,0 +1,177 @@
+// Both rule APIs: legacy partial saves and removal, modern create/PATCH/DELETE, demo rules,
+// generic events.
+#include <gtest/gtest.h>
+
+#include "sim_harness.hpp"
+
+namespace vyrn::vms_sim::selftest {
+namespace {
+
+// The shape of a soft-trigger rule with an HTTP action as clients send it to ec2/saveEventRule.
+const char* kLegacySoftTrigger = R"({
+  "actionParams": "{\"durationMs\":5000,\"forced\":true,\"url\":\"http://127.0.0.1:8080/api/v1/?callback\",\"httpMethod\":\"POST\"}",
+  "actionResourceIds": [],
+  "actionType": "execHttpRequestAction",
+  "aggregationPeriod": 0,
+  "comment": "_vyrn_event_trigger_night",
+  "disabled": false,
+  "eventCondition": "{\"caption\":\"night\",\"description\":\"_bell_on\",\"eventType\":\"undefinedEvent\"}",
+  "eventResourceIds": [],
+  "eventState": "Undefined",
+  "eventType": "softwareTriggerEvent",
+  "id": "{88618778-52AF-4553-9BB8-C3831DCAF6BD}",
+  "schedule": "ffffffffffffffffffffffffffffffffffffffffff"
+})";
+
+TEST(LegacyRules, PartialSaveChangesOnlyTheFieldsItNames) {
+    SimHarness h(optionsFor("5.1.5"));
+    ASSERT_TRUE(h.started);
+    std::string token = h.login();
+    auto saved = h.request("POST", "/ec2/saveEventRule", kLegacySoftTrigger, token);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(SimHarness::parse(saved).value("id", ""), "{88618778-52af-4553-9bb8-c3831dcaf6bd}");
+
+    auto disabled = h.request("POST", "/proxy/https-insecure/" + h.sim.serverId() + "/ec2/saveEventRule",
+                              R"({"disabled":true,"id":"88618778-52af-4553-9bb8-c3831dcaf6bd"})", token);
+    ASSERT_EQ(disabled.status, 200) << disabled.body;
+
+    auto list = SimHarness::parse(h.request("GET", "/ec2/getEventRules", {}, token));
+    ASSERT_EQ(list.size(), 1u);
+    Json rule = list[0];
+    Json sent = Json::parse(kLegacySoftTrigger);
+    EXPECT_EQ(rule["disabled"], true);
+    for (const char* kept : {"actionParams", "eventCondition", "comment", "actionType", "eventType", "schedule"}) {
+        EXPECT_EQ(rule[kept], sent[kept]) << kept;
+    }
+    EXPECT_TRUE(rule["eventCondition"].is_string());
+    EXPECT_EQ(rule.value("system", true), false);
+
+    // Saving without an ID creates a rule with a fresh braced one; ?id= narrows the list.
+    auto created = SimHarness::parse(h.request("POST", "/ec2/saveEventRule", R"({"comment":"second"})", token));
+    std::string id = created.value("id", "");
+    ASSERT_EQ(id.size(), 38u);
+    EXPECT_EQ(id.front(), '{');
+    auto one = SimHarness::parse(h.request("GET", "/ec2/getEventRules?id=" + id.substr(1, 36), {}, token));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].value("comment", ""), "second");
+    EXPECT_EQ(one[0].value("eventState", ""), "Undefined");
+}
+
+TEST(LegacyRules, RemoveAcceptsAnySpellingOfTheId) {
+    SimHarness h(optionsFor("6.0.3"));
+    ASSERT_TRUE(h.started);
+    std::string token = h.login();
+    const std::string id = "88618778-52af-4553-9bb8-c3831dcaf6bd";
+    for (const std::string& spelling : {"{" + id + "}", id, std::string("{88618778-52AF-4553-9BB8-C3831DCAF6BD}")}) {
+        ASSERT_EQ(h.request("POST", "/ec2/saveEventRule", kLegacySoftTrigger, token).status, 200);
+        auto removed = h.request("POST", "/ec2/removeEventRule", Json{{"id", spelling}}.dump(), token);
+        EXPECT_EQ(removed.status, 200) << spelling;
+        EXPECT_EQ(SimHarness::parse(removed).value("error", ""), "0");
+        EXPECT_TRUE(h.sim.rules().empty()) << spelling;
+    }
+    EXPECT_EQ(h.request("POST", "/ec2/removeEventRule", Json{{"id", id}}.dump(), token).status, 404);
+}
+
+TEST(ModernRules, CreatePatchAndDelete) {
+    SimHarness h(optionsFor("6.1.3"));
+    ASSERT_TRUE(h.started);
+    std::string token = h.login();
+    auto created = h.request("POST", "/rest/v4/events/rules", R"({
+        "event": {"type": "generic", "source": {"checkType": "containsKeywords", "value": "_vyrn_event_trigger_"},
+                  "caption": {"checkType": "containsKeywords"}},
+        "action": {"type": "http", "method": "POST", "url": "http://127.0.0.1:8080/api/v1/?callback"},
+        "enabled": true, "comment": "callback"})",
+                             token);
+    ASSERT_EQ(created.status, 200) << created.body;
+    std::string id = SimHarness::parse(created).value("id", "");
+    ASSERT_EQ(id.size(), 36u) << "bare id, no braces";
+
+    auto patched = h.request("PATCH", "/rest/v4/events/rules/" + id,
+                             R"({"enabled":false,"event":{"caption":{"value":"eventRules"}}})", token);
+    ASSERT_EQ(patched.status, 200) << patched.body;
+    Json rule = SimHarness::parse(h.request("GET", "/rest/v4/events/rules/{" + id + "}", {}, token));
+    EXPECT_EQ(rule["enabled"], false);
+    EXPECT_EQ(rule["comment"], "callback");
+    EXPECT_EQ(rule["action"]["url"], "http://127.0.0.1:8080/api/v1/?callback");
+    EXPECT_EQ(rule["event"]["source"]["value"], "_vyrn_event_trigger_");
+    EXPECT_EQ(rule["event"]["caption"], (Json{{"checkType", "containsKeywords"}, {"value", "eventRules"}}));
+    EXPECT_EQ(rule["id"], id);
+
+    // A client-chosen ID is kept; a rule without "enabled" comes out enabled.
+    const std::string own = "3a4ad4ea-9269-4b1f-a7aa-2cec537d0248";
+    auto withId = SimHarness::parse(h.request(
+        "POST", "/rest/v4/events/rules", Json{{"id", own}, {"event", Json::object()}, {"action", Json::object()}}.dump(),
+        token));
+    EXPECT_EQ(withId.value("id", ""), own);
+    EXPECT_EQ(withId.value("enabled", false), true);
+    EXPECT_EQ(h.request("POST", "/rest/v4/events/rules", R"({"event":{}})", token).status, 422);
+
+    auto deleted = h.request("DELETE", "/rest/v4/events/rules/" + id, {}, token);
+    EXPECT_EQ(deleted.status, 200);
+    EXPECT_EQ(h.request("GET", "/rest/v4/events/rules/" + id, {}, token).status, 404);
+    EXPECT_EQ(h.request("PATCH", "/rest/v4/events/rules/" + id, R"({"enabled":true})", token).status, 404);
+    EXPECT_EQ(h.sim.rules().size(), 1u);
+}
+
+TEST(ModernRules, DeleteAnswers204WhenConfiguredTo) {
+    SimOptions options = optionsFor("6.2.0");
+    options.modernDeleteNoContent = true;
+    SimHarness h(options);
+    ASSERT_TRUE(h.started);
+    auto id = h.sim.addRule(Json{{"event", {{"type", "generic"}}}, {"action", {{"type", "http"}}}});
+    ASSERT_TRUE(id.ok());
+    auto deleted = h.request("DELETE", "/rest/v4/events/rules/" + *id, {}, h.login());
+    EXPECT_EQ(deleted.status, 204);
+    EXPECT_TRUE(deleted.body.empty());
+}
+
+TEST(DemoRules, SeededInTheShapeOfTheVersionsRuleApi) {
+    SimOptions legacy = optionsFor("5.1.5");
+    legacy.seedDemo = true;
+    SimHarness old(legacy);
+    ASSERT_TRUE(old.started);
+    auto oldRules = SimHarness::parse(old.request("GET", "/ec2/getEventRules", {}, old.login()));
+    ASSERT_GE(oldRules.size(), 3u);
+    for (const auto& rule : oldRules) {
+        EXPECT_EQ(rule["id"].get<std::string>().front(), '{');
+        EXPECT_FALSE(rule.value("comment", "").empty());
+        EXPECT_TRUE(rule["actionParams"].is_string());
+        EXPECT_FALSE(Json::parse(rule["eventCondition"].get<std::string>(), nullptr, false).is_discarded());
+    }
+
+    SimOptions modern = optionsFor("6.2.0");
+    modern.seedDemo = true;
+    SimHarness now(modern);
+    ASSERT_TRUE(now.started);
+    auto rules = SimHarness::parse(now.request("GET", "/rest/v4/events/rules", {}, now.login()));
+    ASSERT_EQ(rules.size(), oldRules.size());
+    for (const auto& rule : rules) {
+        EXPECT_EQ(rule["id"].get<std::string>().size(), 36u);
+        EXPECT_TRUE(rule["event"].contains("type"));
+        EXPECT_TRUE(rule["action"].contains("type"));
+        EXPECT_FALSE(rule.value("comment", "").empty());
+    }
+}
+
+TEST(GenericEvents, BothPathsAreRecorded) {
+    SimHarness h(optionsFor("6.1.2"));
+    ASSERT_TRUE(h.started);
+    std::string token = h.login();
+    EXPECT_EQ(h.request("POST", "/rest/v4/events/generic",
+                        R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_t1"})", token)
+                  .status,
+              200);
+    EXPECT_EQ(h.request("GET", "/api/createEvent?source=door&caption=opened+now&description=%7Bx%7D", {}, token).status,
+              200);
+    auto events = h.sim.genericEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].path, "rest/v4/events/generic");
+    EXPECT_EQ(events[0].source, "_vyrn_generic_event_t1");
+    EXPECT_EQ(events[0].caption, "timer");
+    EXPECT_EQ(events[1].path, "api/createEvent");
+    EXPECT_EQ(events[1].caption, "opened now");
+    EXPECT_EQ(events[1].description, "{x}");
+}
+
+}  // namespace
+}  // namespace vyrn::vms_sim::selftest
