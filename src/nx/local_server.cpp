@@ -29,7 +29,7 @@ std::string getNxServerVersion() {
     std::string version = db::getSetting(db::keys::NxVersion);
     if (version.empty()) {
         platform::logWarn("Could not determine NX server version");
-        db::createSetting(db::keys::NxStatus, "Not Connected");
+        setNxStatus("Not Connected");
     }
     return version;
 }

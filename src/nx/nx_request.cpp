@@ -36,7 +36,6 @@ std::uint16_t nxPort() {
     return static_cast<std::uint16_t>(value);
 }
 
-void setStatus(std::string_view status) { db::createSetting(db::keys::NxStatus, status); }
 
 NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn) {
     std::string token = db::getSetting(db::keys::BearerToken);
@@ -73,25 +72,31 @@ NxReply attempt(std::string_view endpoint, std::string_view method, std::string_
             return attempt(endpoint, method, data, false);
         }
         logDebug("Failed to refresh token.");
-        setStatus("Not Connected");
+        setNxStatus("Not Connected");
         return {std::nullopt, 401};
     }
     if (reply->status == 200) {
         if (reply->bodyError) {
             logDebug("Failed to read response body", {{"err", reply->bodyError->text()}});
-            setStatus("Not Connected");
+            setNxStatus("Not Connected");
             return {std::nullopt, 200};
         }
-        setStatus(token.empty() ? "Not Connected" : "Connected");
+        setNxStatus(token.empty() ? "Not Connected" : "Connected");
         return {std::move(reply->body), 200};
     }
     logError("Unexpected status code",
              {{"statusCode", reply->status}, {"statusText", platform::statusText(reply->status)}, {"method", method}});
-    setStatus("Not Connected");
+    setNxStatus("Not Connected");
     return {std::nullopt, reply->status};
 }
 
 }  // namespace
+
+// Written only when it changes: the value is the same either way, and a write costs a disk sync
+// on every VMS request.
+void setNxStatus(std::string_view status) {
+    if (db::getSetting(db::keys::NxStatus) != status) db::createSetting(db::keys::NxStatus, status);
+}
 
 void setNxTimeouts(NxTimeouts timeouts) {
     connectTimeoutMs = timeouts.connect.count();

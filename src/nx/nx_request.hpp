@@ -34,6 +34,9 @@ std::string getUsersApiEndpoint();
 // Logs in with these credentials; the session token, or empty text on any failure.
 std::string refreshBearerToken(std::string_view user, std::string_view password);
 
+// "nxstatus": "Connected" or "Not Connected".
+void setNxStatus(std::string_view status);
+
 // How long one exchange may take. Fixed for the program; tests shorten it.
 struct NxTimeouts {
     std::chrono::milliseconds connect{3000};

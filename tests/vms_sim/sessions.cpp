@@ -39,8 +39,10 @@ platform::Result<std::string> newSessionToken(std::string_view serverIdHex) {
 nlohmann::ordered_json sessionJson(const Session& session, TimePoint now, bool withId) {
     using std::chrono::duration_cast;
     using std::chrono::seconds;
-    auto age = duration_cast<seconds>(now - session.created).count();
-    auto left = std::max<long long>(0, duration_cast<seconds>(session.expires - now).count());
+    // Whole seconds that add up to the lifetime, as real servers report them (1 + 2591999).
+    long long age = duration_cast<seconds>(now - session.created).count();
+    long long lifetime = duration_cast<seconds>(session.expires - session.created).count();
+    long long left = std::max(0LL, lifetime - age);
     nlohmann::ordered_json out;
     if (withId) out["id"] = session.id;
     out["username"] = session.username;

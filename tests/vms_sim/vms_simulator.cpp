@@ -72,10 +72,14 @@ platform::Status VmsSimulator::start() {
     if (auto failed = tls->start("127.0.0.1", impl_->options.port)) {
         return platform::Error("failed to start the VMS simulator", *failed);
     }
+    bool startDown = false;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->state->port = tls->port();
+        startDown = impl_->faults.down;
     }
+    // Down before start: the port is bound once, so port() is known, and closed again at once.
+    if (startDown) (void)tls->setListening(false);
     impl_->tls = std::move(tls);
 
     if (impl_->options.controlPort) {

@@ -1,0 +1,97 @@
+// 100 sequential GET requests through nxAPIRequest (token and port from the settings, status
+// written back, a fresh TLS connection each) beside 100 made with the bare HTTPS transport and a
+// fixed token. Both go to the simulator in this process. Prints medians and their ratio.
+//
+//   bench_vms_requests [requests] [version]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "db/db_handle.hpp"
+#include "db/key_seed.hpp"
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "nx/nx_request.hpp"
+#include "platform/https_client.hpp"
+#include "platform/log.hpp"
+#include "platform/paths.hpp"
+#include "support/temp_dir.hpp"
+#include "vms_sim/vms_simulator.hpp"
+
+using namespace vyrn;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double medianMs(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+template <class Request>
+std::vector<double> timeEach(int count, Request request) {
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        auto started = Clock::now();
+        if (!request()) {
+            std::fprintf(stderr, "request %d failed\n", i);
+            std::exit(1);
+        }
+        samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    return samples;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int count = argc > 1 ? std::stoi(argv[1]) : 100;
+    std::string version = argc > 2 ? argv[2] : "6.2.0";
+    platform::setLoggerLevel(platform::LogLevel::Error);
+
+    testing::TempDir dir;
+    platform::setProgramPathsForTesting(dir.path());
+    std::filesystem::create_directories(dir.path() / "var");
+    db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
+    if (db::openDatabaseAt(platform::programPaths().dbFile.string())) return 1;
+    db::dbExec("PRAGMA journal_mode=WAL;");
+    for (auto statement : db::kSchemaStatements) db::dbExec(statement);
+
+    vms_sim::SimOptions options;
+    options.version = version;
+    vms_sim::VmsSimulator sim(options);
+    if (sim.start()) return 1;
+    db::createSetting("NxPort", std::to_string(sim.port()));
+    db::createSetting("Username", sim.adminName());
+    db::createSetting("Password", sim.adminPassword());
+    const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
+    if (nx::nxAPIRequest(endpoint, "GET", {}).status != 200) return 1;  // logs in once
+    std::string token = db::getSetting("BearerToken");
+
+    platform::HttpsRequest bare;
+    bare.method = "GET";
+    bare.host = "127.0.0.1";
+    bare.port = sim.port();
+    bare.target = "/" + endpoint;
+    bare.headers.push_back({"Authorization", "Bearer " + token});
+
+    // Interleaved rounds, so drift in the machine's load falls on both sides alike.
+    std::vector<double> wrapped, direct;
+    for (int round = 0; round < 10; ++round) {
+        auto w = timeEach(count / 10, [&] { return nx::nxAPIRequest(endpoint, "GET", {}).status == 200; });
+        auto d = timeEach(count / 10, [&] {
+            auto reply = platform::httpsExchange(bare);
+            return reply && reply->status == 200;
+        });
+        wrapped.insert(wrapped.end(), w.begin(), w.end());
+        direct.insert(direct.end(), d.begin(), d.end());
+    }
+    double w = medianMs(wrapped), d = medianMs(direct);
+    std::printf("VMS %s, %d sequential GET requests each, fresh TLS connection per request\n", version.c_str(), count);
+    std::printf("nxAPIRequest (settings, token, status write): median %.3f ms\n", w);
+    std::printf("bare HTTPS transport (no wrapper):           median %.3f ms\n", d);
+    std::printf("ratio: %.2f   goal: <= 1.2\n", w / d);
+    return 0;
+}
