@@ -85,16 +85,16 @@ platform::Status VmsSimulator::start() {
     if (impl_->options.controlPort) {
         platform::HttpServerLimits limits;
         limits.workerThreads = 2;
-        auto control = std::make_unique<platform::HttpServer>(
+        // In place before it listens: its handlers read it (controlPort()) from the first request on.
+        impl_->control = std::make_unique<platform::HttpServer>(
             [this](platform::HttpResponse& response, const platform::HttpRequest& request) {
                 handleControlRequest(*this, response, request);
             },
             limits);
-        if (auto failed = control->listen("127.0.0.1", *impl_->options.controlPort)) {
+        if (auto failed = impl_->control->listen("127.0.0.1", *impl_->options.controlPort)) {
             stop();
             return platform::Error("failed to start the VMS simulator's control API", *failed);
         }
-        impl_->control = std::move(control);
     }
     return std::nullopt;
 }
