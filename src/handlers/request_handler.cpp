@@ -1,9 +1,35 @@
 #include "handlers/request_handler.hpp"
 
+#include <algorithm>
+
+#include "db/system_status.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/login.hpp"
+#include "handlers/routes.hpp"
+#include "handlers/static_pages.hpp"
 #include "platform/log.hpp"
 #include "vyrn/memory_stats.hpp"
 
 namespace vyrn::handlers {
+
+namespace {
+
+// The request's headers as the debug record shows them, the Cookie header left out.
+std::string headersForLog(const platform::HttpRequest& request) {
+    std::vector<const platform::HttpHeader*> headers;
+    for (const auto& h : request.headers) {
+        if (!platform::equalsIgnoreCase(h.name, "Cookie")) headers.push_back(&h);
+    }
+    std::sort(headers.begin(), headers.end(), [](auto* a, auto* b) { return a->name < b->name; });
+    std::string text = "map[";
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += headers[i]->name + ":[" + headers[i]->value + "]";
+    }
+    return text + "]";
+}
+
+}  // namespace
 
 void requestHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
     if (request.path == "/memory-stats") {
@@ -22,9 +48,33 @@ void requestHandler(platform::HttpResponse& response, const platform::HttpReques
     platform::logDebug("Request received", {{"uri", request.target}});
 }
 
-// The page routes join these routers as the pages arrive; until then nothing is found.
-void getHandler(platform::HttpResponse& response, const platform::HttpRequest&) { response.status = 404; }
+void getHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
+    db::systemStatus status = db::getSystemDb();
+    bool isAuthUser = checkAuthentication(response, request, status);
+    switch (routeGet(request.target)) {
+        case GetRoute::Login: return handleLoginGet(response, request, isAuthUser, status);
+        case GetRoute::Logout: return handleLogoutGet(response, request);
+        case GetRoute::StaticFile: return handleStaticFileGet(response, request);
+        case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, isAuthUser, status);
+        default:
+            // Pages still to come: their targets go on to the rows after theirs.
+            if (request.target.find(".html") != std::string::npos || request.target == "/") {
+                return handleStaticHTMLGet(response, request, isAuthUser, status);
+            }
+            return handleStaticFileGet(response, request);
+    }
+}
 
-void postHandler(platform::HttpResponse& response, const platform::HttpRequest&) { response.status = 404; }
+void postHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
+    db::systemStatus status = db::getSystemDb();
+    (void)checkAuthentication(response, request, status);
+    switch (routePost(request.target)) {
+        case PostRoute::Login: return handleLoginPost(response, request, status);
+        default:
+            // Nothing is written; pages still to come join above.
+            platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});
+            response.status = 200;
+    }
+}
 
 }  // namespace vyrn::handlers

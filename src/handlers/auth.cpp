@@ -1,0 +1,85 @@
+#include "handlers/auth.hpp"
+
+#include "db/sealing.hpp"
+#include "handlers/cookies.hpp"
+#include "nx/session.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::handlers {
+
+std::optional<TokenConfirmation> ConfirmedTokens::find(const std::string& token, Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(token);
+    if (it == entries_.end()) return std::nullopt;
+    if (now >= it->second.expires) {
+        entries_.erase(it);
+        return std::nullopt;
+    }
+    return it->second.confirmation;
+}
+
+void ConfirmedTokens::remember(const std::string& token, TokenConfirmation confirmation,
+                               std::chrono::seconds sessionLeft, Clock::time_point now) {
+    auto lifetime = std::min<std::chrono::seconds>(kMaxAge, sessionLeft);
+    if (lifetime <= std::chrono::seconds::zero()) return;
+    std::lock_guard lock(mutex_);
+    // Expired entries go whenever a new one comes, so the map stays as small as the live sessions.
+    std::erase_if(entries_, [&](const auto& item) { return now >= item.second.expires; });
+    entries_[token] = {std::move(confirmation), now + lifetime};
+}
+
+void ConfirmedTokens::forget(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(token);
+}
+
+void ConfirmedTokens::forgetAll() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+ConfirmedTokens& confirmedTokens() {
+    static ConfirmedTokens tokens;
+    return tokens;
+}
+
+TokenConfirmation confirmToken(const std::string& token) {
+    auto now = ConfirmedTokens::Clock::now();
+    if (auto known = confirmedTokens().find(token, now)) return *known;
+    nx::Session session = nx::getSessionDetails(token);
+    if (session.Username.empty()) {
+        confirmedTokens().forget(token);
+        return {};
+    }
+    TokenConfirmation confirmation{session.Username, nx::isNxAdmin(session.Username)};
+    confirmedTokens().remember(token, confirmation, std::chrono::seconds(session.ExpiresInS), now);
+    return confirmation;
+}
+
+std::string expectedTokenPrefix(const db::systemStatus& status) {
+    return "vms-" + db::sanitizeHardwareID(status.HardwareID, false) + "-";
+}
+
+bool checkAuthentication(platform::HttpResponse& response, const platform::HttpRequest& request,
+                         const db::systemStatus& status) {
+    auto cookie = requestCookie(request, kSessionCookie);
+    if (!cookie) {
+        platform::logDebug("Error getting session cookie", {{"err", "http: named cookie not present"}});
+        return false;
+    }
+    if (!cookie->starts_with(expectedTokenPrefix(status))) {
+        platform::logDebug("Cookie is invalid");
+        expireSessionCookie(response);
+        return false;
+    }
+    TokenConfirmation confirmation = confirmToken(*cookie);
+    if (confirmation.username.empty()) return false;
+    if (!confirmation.isAdmin) {
+        confirmedTokens().forget(*cookie);
+        expireSessionCookie(response);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vyrn::handlers

@@ -1,0 +1,31 @@
+#include "handlers/validation.hpp"
+
+#include <boost/url/encode.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
+
+#include "handlers/login.hpp"
+
+namespace vyrn::handlers {
+
+std::string validateNoSpaces(std::string_view value, std::string_view fieldName) {
+    if (value.find(' ') != std::string_view::npos) return std::string(fieldName) + " cannot contain spaces";
+    for (char c : value) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!allowed) return std::string(fieldName) + " can only contain letters, numbers, underscores, and hyphens";
+    }
+    return {};
+}
+
+std::string validationErrorLocation(std::string_view errorMessage, std::string_view context, std::string_view pageName) {
+    if (pageName != "schedule" && pageName != "timers" && pageName != "profiles") return "/";
+    // The message is percent-encoded so that it cannot add query parameters or break the header.
+    std::string encoded = boost::urls::encode(errorMessage, boost::urls::unreserved_chars);
+    return "/" + std::string(pageName) + ".html?" + std::string(context) + "&error=" + encoded;
+}
+
+void handleValidationError(platform::HttpResponse& response, const platform::HttpRequest&,
+                           std::string_view errorMessage, std::string_view context, std::string_view pageName) {
+    redirect(response, validationErrorLocation(errorMessage, context, pageName));
+}
+
+}  // namespace vyrn::handlers

@@ -1,0 +1,20 @@
+// Checks of names typed into forms, and the way back to a form with a message.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/http.hpp"
+
+namespace vyrn::handlers {
+
+// Empty when valid: letters, digits, "_" and "-" only (ASCII); a space is reported first.
+std::string validateNoSpaces(std::string_view value, std::string_view fieldName);
+
+// Where a form with an error goes back to ("/" for an unknown page).
+std::string validationErrorLocation(std::string_view errorMessage, std::string_view context, std::string_view pageName);
+
+void handleValidationError(platform::HttpResponse& response, const platform::HttpRequest& request,
+                           std::string_view errorMessage, std::string_view context, std::string_view pageName);
+
+}  // namespace vyrn::handlers

@@ -1,0 +1,276 @@
+// Browser tests of the web interface: the real program, a simulated VMS and Debian's chromium,
+// everything on 127.0.0.1.
+//
+//   VYRN_BUILD_DIR=<absolute build dir> node --test tests/browser/
+//
+// VYRN_BUILD_DIR holds the built `vyrn` and `tests/vms_sim/vms-sim`; CHROMIUM names the browser
+// (default /usr/bin/chromium). Each test file starts its own system with startSystem() in its
+// before() hook and stops it in after(): a vms-sim on free ports, and a copy of vyrn in a fresh
+// temporary directory whose etc/config.json carries the VMS administrator and a free port and
+// whose database names the simulator's port. The logs of both processes are kept in
+// $VYRN_BUILD_DIR/browser-logs/<suite>-*.log. Screenshots go to $VYRN_BUILD_DIR/screenshots/.
+//
+// launchBrowser() starts chromium headless through playwright-core, which gives it a fresh
+// --user-data-dir of its own and removes it again on close. Host names other than 127.0.0.1
+// and localhost do not resolve in it, so no page can reach outside the machine; newPage()
+// records every request that leaves 127.0.0.1 anyway, and every uncaught page error.
+import { spawn, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { chromium } from 'playwright-core';
+
+export const SESSION_COOKIE = 'vyrn-runtime-guid';
+export const VIEWER = { name: 'viewer', password: 'vms-Viewer-1' };
+const KEY_SEED = '0badc0de-1234-5678-9abc-def0123456';
+
+export function buildDir() {
+    const dir = process.env.VYRN_BUILD_DIR;
+    if (!dir) throw new Error('VYRN_BUILD_DIR must name the build directory (absolute path)');
+    return path.resolve(dir);
+}
+
+export function screenshotDir() {
+    const dir = path.join(buildDir(), 'screenshots');
+    fs.mkdirSync(dir, { recursive: true });
+    return dir;
+}
+
+// A port that nothing listens on right now.
+export async function freePort() {
+    return new Promise((resolve, reject) => {
+        const server = net.createServer();
+        server.unref();
+        server.on('error', reject);
+        server.listen(0, '127.0.0.1', () => {
+            const { port } = server.address();
+            server.close(() => resolve(port));
+        });
+    });
+}
+
+async function portAnswers(port) {
+    return new Promise((resolve) => {
+        const socket = net.connect({ host: '127.0.0.1', port });
+        socket.once('connect', () => {
+            socket.destroy();
+            resolve(true);
+        });
+        socket.once('error', () => resolve(false));
+    });
+}
+
+// A child process whose output is kept in memory and in a log file.
+class Child {
+    constructor(name, executable, args, options, logFile) {
+        this.name = name;
+        this.output = '';
+        this.log = fs.createWriteStream(logFile);
+        this.proc = spawn(executable, args, { ...options, stdio: ['ignore', 'pipe', 'pipe'] });
+        this.exited = new Promise((resolve) => {
+            this.proc.once('exit', (code, signal) => {
+                this.exitCode = code;
+                this.exitSignal = signal;
+                resolve();
+            });
+        });
+        this.spawnError = new Promise((resolve) => this.proc.once('error', resolve));
+        const keep = (chunk) => {
+            this.output += chunk.toString();
+            this.log.write(chunk);
+        };
+        this.proc.stdout.on('data', keep);
+        this.proc.stderr.on('data', keep);
+        children.add(this);
+    }
+
+    get running() {
+        return this.exitCode === undefined && this.exitSignal === undefined;
+    }
+
+    // Asks it to stop, then insists.
+    async stop() {
+        if (this.running) {
+            this.proc.kill('SIGTERM');
+            const gone = await Promise.race([this.exited.then(() => true), sleep(10000).then(() => false)]);
+            if (!gone) {
+                this.proc.kill('SIGKILL');
+                await this.exited;
+            }
+        }
+        children.delete(this);
+        await new Promise((resolve) => this.log.end(resolve));
+    }
+
+    describe() {
+        return `${this.name} output:\n${this.output}`;
+    }
+}
+
+// Whatever is still running when the test process ends goes with it.
+const children = new Set();
+process.on('exit', () => {
+    for (const child of children) if (child.running) child.proc.kill('SIGKILL');
+});
+
+async function waitFor(what, child, predicate, timeoutMs) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        if (await predicate()) return;
+        if (!child.running) throw new Error(`${child.name} ended before ${what}\n${child.describe()}`);
+        if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}\n${child.describe()}`);
+        await sleep(50);
+    }
+}
+
+async function startSimulator(logDir, suite) {
+    const executable = path.join(buildDir(), 'tests', 'vms_sim', 'vms-sim');
+    const child = new Child(
+        'vms-sim',
+        executable,
+        ['--version', '6.2.0', '--port', '0', '--control-port', '0'],
+        {},
+        path.join(logDir, `${suite}-vms-sim.log`),
+    );
+    const failed = child.spawnError.then((error) => {
+        throw new Error(`cannot start ${executable}: ${error.message}`);
+    });
+    const ready = waitFor('the simulator to be ready', child, () => /^ready$/m.test(child.output), 20000);
+    await Promise.race([ready, failed]);
+    const info = {};
+    for (const line of child.output.split('\n')) {
+        const match = /^([a-z-]+)=(.*)$/.exec(line);
+        if (match) info[match[1]] = match[2];
+    }
+    return {
+        child,
+        port: Number(info.port),
+        controlPort: Number(info['control-port']),
+        serverId: info['server-id'],
+        serverIdHex: info['server-id-hex'],
+        version: info.version,
+        adminName: info['admin-user'],
+        adminPassword: info['admin-password'],
+    };
+}
+
+async function startProgram(logDir, suite, sim) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-browser-${suite}-`));
+    const executable = path.join(dir, 'vyrn');
+    fs.copyFileSync(path.join(buildDir(), 'vyrn'), executable);
+    fs.chmodSync(executable, 0o755);
+    fs.mkdirSync(path.join(dir, 'etc'));
+    fs.mkdirSync(path.join(dir, 'var'));
+
+    const port = await freePort();
+    const config = { Username: sim.adminName, Password: sim.adminPassword, Port: String(port) };
+    fs.writeFileSync(path.join(dir, 'etc', 'config.json'), JSON.stringify(config, null, 2));
+    const seeded = spawnSync(
+        'sqlite3',
+        [
+            path.join(dir, 'var', 'nxrules.db'),
+            'CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, ' +
+                'key TEXT UNIQUE NOT NULL, value TEXT); ' +
+                `INSERT INTO settings(key, value) VALUES('NxPort', '${sim.port}');`,
+        ],
+        { encoding: 'utf8' },
+    );
+    if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
+
+    const child = new Child(
+        'vyrn',
+        executable,
+        [],
+        { cwd: dir, env: { ...process.env, VYRNUUID: KEY_SEED } },
+        path.join(logDir, `${suite}-vyrn.log`),
+    );
+    await waitFor('the program to serve', child, () => portAnswers(port), 30000);
+    return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
+}
+
+// Starts the simulator and the program; `suite` names the log files.
+export async function startSystem(suite) {
+    const logDir = path.join(buildDir(), 'browser-logs');
+    fs.mkdirSync(logDir, { recursive: true });
+    const sim = await startSimulator(logDir, suite);
+    let program;
+    try {
+        program = await startProgram(logDir, suite, sim);
+    } catch (error) {
+        await sim.child.stop();
+        throw error;
+    }
+    return {
+        sim,
+        program,
+        baseUrl: program.baseUrl,
+        url: (target) => program.baseUrl + target,
+        // Both processes' output so far, for failure messages.
+        logs: () => `${program.child.describe()}\n${sim.child.describe()}`,
+        async stop() {
+            await program.child.stop();
+            await sim.child.stop();
+            fs.rmSync(program.dir, { recursive: true, force: true });
+        },
+    };
+}
+
+export async function launchBrowser() {
+    return chromium.launch({
+        executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+        headless: true,
+        timeout: 30000,
+        args: [
+            '--no-sandbox',
+            '--disable-gpu',
+            '--disable-quic',
+            '--no-first-run',
+            '--disable-background-networking',
+            '--disable-component-update',
+            '--disable-sync',
+            '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
+        ],
+    });
+}
+
+// A page in a context of its own (no cookies yet). `outside` collects the addresses of requests
+// that left 127.0.0.1, `errors` the page's uncaught exceptions.
+export async function newPage(browser, options = {}) {
+    const context = await browser.newContext({ acceptDownloads: true, ...options });
+    context.setDefaultTimeout(10000);
+    context.setDefaultNavigationTimeout(15000);
+    const page = await context.newPage();
+    page.outside = [];
+    page.errors = [];
+    context.on('request', (request) => {
+        const url = new URL(request.url());
+        if (!['data:', 'blob:', 'about:'].includes(url.protocol) && url.hostname !== '127.0.0.1') {
+            page.outside.push(request.url());
+        }
+    });
+    page.on('pageerror', (error) => page.errors.push(String(error)));
+    return { context, page };
+}
+
+export async function sessionCookie(context) {
+    return (await context.cookies()).find((cookie) => cookie.name === SESSION_COOKIE);
+}
+
+// Fills and sends the login form of /login.html; resolves to the answer to the POST once the
+// page it leads to has loaded.
+export async function logIn(page, system, name, password) {
+    await page.goto(system.url('/login.html'));
+    const form = page.locator('form#loginForm, form[name="loginForm"]');
+    await form.locator('[name="username"]').fill(name);
+    await form.locator('[name="password"]').fill(password);
+    // The answer is a redirect back to /login.html; the next load event is that page's.
+    const [posted] = await Promise.all([
+        page.waitForResponse((response) => response.request().method() === 'POST'),
+        page.waitForEvent('load'),
+        form.getByRole('button', { name: 'Login', exact: true }).click(),
+    ]);
+    return posted;
+}

@@ -1,0 +1,133 @@
+// Logging in through the VMS: the request handler in-process, the simulator as the VMS.
+#include <gtest/gtest.h>
+
+#include "db/settings.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/request_handler.hpp"
+#include "nx/local_server.hpp"
+#include "support/log_capture.hpp"
+#include "unit/db/db_fixture.hpp"
+#include "vms_sim/vms_simulator.hpp"
+
+namespace vyrn::handlers {
+namespace {
+
+class LoginFlow : public db::DbFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        vms_sim::SimOptions options;
+        options.version = GetParam();
+        sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
+        ASSERT_FALSE(sim_->start());
+        db::createSetting("NxPort", std::to_string(sim_->port()));
+        db::createSetting("Username", sim_->adminName());
+        db::createSetting("Password", sim_->adminPassword());
+        nx::refreshLocalServerInfo();
+        confirmedTokens().forgetAll();
+    }
+    void TearDown() override {
+        sim_.reset();
+        DbFixture::TearDown();
+    }
+
+    platform::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
+                                const std::string& cookie = {}) {
+        platform::HttpRequest request;
+        request.method = method;
+        request.target = target;
+        request.path = target.substr(0, target.find('?'));
+        request.body = body;
+        if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
+        platform::HttpResponse response;
+        requestHandler(response, request);
+        return response;
+    }
+
+    static std::string cookieValue(const platform::HttpResponse& response) {
+        std::string header = response.header("Set-Cookie");
+        auto start = header.find('=') + 1;
+        return header.substr(start, header.find(';') - start);
+    }
+
+    std::string logIn(const std::string& user, const std::string& password) {
+        auto response = send("POST", "/login.html", "username=" + user + "&password=" + password);
+        EXPECT_EQ(response.status, 302);
+        EXPECT_EQ(response.header("Location"), "/login.html");
+        return cookieValue(response);
+    }
+
+    std::unique_ptr<vms_sim::VmsSimulator> sim_;
+};
+
+TEST_P(LoginFlow, AdministratorLogsInAndSeesLoggedIn) {
+    auto post = send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
+    std::string setCookie = post.header("Set-Cookie");
+    std::string token = cookieValue(post);
+    EXPECT_EQ(token.rfind("vms-" + sim_->serverIdHex() + "-", 0), 0u);
+    EXPECT_NE(setCookie.find("; Path=/; Expires="), std::string::npos);
+    EXPECT_NE(setCookie.find(" GMT; HttpOnly"), std::string::npos);
+    EXPECT_EQ(setCookie.find("Secure"), std::string::npos);
+
+    auto page = send("GET", "/login.html", {}, token);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("Logged In"), std::string::npos);
+    EXPECT_EQ(page.header("Set-Cookie"), "");
+}
+
+TEST_P(LoginFlow, NonAdministratorAndWrongPasswordSeeTheFormAgain) {
+    std::string viewer = logIn("viewer", "vms-Viewer-1");
+    ASSERT_FALSE(viewer.empty()) << "the VMS accepts the login itself";
+    testing::LogCapture capture(platform::LogLevel::Info);
+    auto page = send("GET", "/login.html", {}, viewer);
+    EXPECT_EQ(page.body.find("Logged In"), std::string::npos);
+    EXPECT_NE(page.body.find("loginForm"), std::string::npos);
+    EXPECT_EQ(page.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u) << "the cookie is expired";
+    EXPECT_TRUE(capture.contains("User is not an NxAdmin"));
+
+    sim_->clearRequests();
+    auto wrong = send("POST", "/login.html", "username=admin&password=wrong");
+    EXPECT_EQ(wrong.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+    EXPECT_EQ(wrong.header("Location"), "/login.html");
+
+    sim_->clearRequests();
+    auto empty = send("POST", "/login.html", "username=admin&password=");
+    EXPECT_EQ(empty.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+    EXPECT_TRUE(sim_->requests().empty()) << "an empty password asks the VMS nothing";
+}
+
+TEST_P(LoginFlow, ConfirmedTokenSparesTheVmsAndLogoutForgetsIt) {
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    send("GET", "/index.html", {}, token);  // the first check asks the VMS
+    sim_->clearRequests();
+    for (int i = 0; i < 3; ++i) send("GET", "/about.html", {}, token);
+    EXPECT_TRUE(sim_->requests().empty()) << "confirmed within the last minute";
+
+    auto logout = send("GET", "/login.html?logout", {}, token);
+    EXPECT_EQ(logout.status, 302);
+    EXPECT_EQ(logout.header("Location"), "/index.html");
+    EXPECT_EQ(logout.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+    sim_->clearRequests();
+    send("GET", "/about.html", {}, token);
+    EXPECT_FALSE(sim_->requests().empty()) << "after logout the token is asked about again";
+}
+
+TEST_P(LoginFlow, ForeignOrUnknownTokens) {
+    auto foreign = send("GET", "/index.html", {}, "vms-0123456789abcdef0123456789abcdef-xyz");
+    EXPECT_EQ(foreign.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+
+    sim_->clearRequests();
+    auto unknown = send("GET", "/index.html", {}, "vms-" + sim_->serverIdHex() + "-unknown");
+    EXPECT_EQ(unknown.status, 200);
+    EXPECT_EQ(unknown.header("Set-Cookie"), "") << "a token the VMS does not know keeps its cookie";
+    EXPECT_FALSE(sim_->requests().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, LoginFlow, ::testing::Values("5.1.5", "6.2.0"), [](const auto& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return "v" + name;
+});
+
+}  // namespace
+}  // namespace vyrn::handlers
