@@ -112,6 +112,19 @@ TEST_P(LoginFlow, ConfirmedTokenSparesTheVmsAndLogoutForgetsIt) {
     EXPECT_FALSE(sim_->requests().empty()) << "after logout the token is asked about again";
 }
 
+TEST_P(LoginFlow, NoPasswordTokenOrCookieReachesTheLog) {
+    testing::LogCapture capture(platform::LogLevel::Debug);
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    send("GET", "/login.html", {}, token);
+    send("POST", "/nowhere", "x=1", token);
+    send("GET", "/login.html?logout", {}, token);
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(capture.contains("POST handler debug")) << "the request headers were logged, Cookie left out";
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    EXPECT_FALSE(capture.contains(sim_->adminPassword()));
+    EXPECT_FALSE(capture.contains(db::getSetting("BearerToken")));
+}
+
 TEST_P(LoginFlow, ForeignOrUnknownTokens) {
     auto foreign = send("GET", "/index.html", {}, "vms-0123456789abcdef0123456789abcdef-xyz");
     EXPECT_EQ(foreign.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);

@@ -13,6 +13,16 @@
 
 namespace vyrn::vms_sim {
 
+namespace {
+std::string tokenFreePath(const std::string& target) {
+    std::string path = target.substr(0, target.find('?'));
+    auto sessions = path.find("login/sessions/");
+    if (sessions != std::string::npos) path = path.substr(0, sessions) + "login/sessions/...";
+    return path;
+}
+
+}  // namespace
+
 // One mutex guards the state, the faults and the records; it is never held while the
 // transports are told to change (they wait for their I/O thread, which may be waiting for it).
 struct VmsSimulator::Impl {
@@ -42,8 +52,9 @@ struct VmsSimulator::Impl {
         } else {
             out.response = toHttpResponse(routeRequest(*state, request, now()));
         }
+        // The path alone: a session lookup carries a token in its path, and tokens stay out of logs.
         platform::logDebug("VMS simulator request", {{"method", request.method},
-                                                     {"target", request.target},
+                                                     {"path", tokenFreePath(request.target)},
                                                      {"status", out.stall ? 0 : out.response.status}});
         return out;
     }
