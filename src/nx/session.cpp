@@ -57,8 +57,16 @@ bool isAdminGroup(const std::string& id) {
 
 Session getSessionDetails(std::string_view token) {
     if (db::getSetting(db::keys::NxStatus) == "Not Connected") return {};
-    auto body = getNxAPI(getLoginSessionsEndpoint() + "/" + std::string(token));
-    if (!body) return {};
+    auto reply = nxAPIRequest(getLoginSessionsEndpoint() + "/" + std::string(token), "GET", {});
+    if (reply.status == 404) {
+        // The VMS answered that it knows no such session: it is reachable. Left at "Not
+        // Connected", one stale browser cookie would lock every administrator out, since lookups
+        // are skipped while the status says so.
+        if (!db::getSetting(db::keys::BearerToken).empty()) setNxStatus("Connected");
+        return {};
+    }
+    if (!reply.body) return {};
+    const std::string* body = &*reply.body;
     auto json = nlohmann::json::parse(*body, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return {};
     Session session;

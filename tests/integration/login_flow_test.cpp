@@ -134,6 +134,11 @@ TEST_P(LoginFlow, ForeignOrUnknownTokens) {
     EXPECT_EQ(unknown.status, 200);
     EXPECT_EQ(unknown.header("Set-Cookie"), "") << "a token the VMS does not know keeps its cookie";
     EXPECT_FALSE(sim_->requests().empty());
+
+    // A stale cookie does not lock the administrators out.
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    auto page = send("GET", "/login.html", {}, token);
+    EXPECT_NE(page.body.find("Logged In"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LoginFlow, ::testing::Values("5.1.5", "6.2.0"), [](const auto& info) {
