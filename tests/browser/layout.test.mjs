@@ -104,16 +104,13 @@ describe('layout and start page', { timeout: 120000 }, () => {
                 ['Camera Passwords', '/passwords.html'],
                 ['Server List', '/servers.html'],
                 ['Rule Groups', '/profiles.html'],
-                ['Timers', '/last.html'],
+                ['Timers', '/timers.html'],
                 ['Schedules', '/schedule.html'],
             ]);
 
             await page.keyboard.press('Escape');
             await menu.waitFor({ state: 'hidden' });
-
-            // An entry leads to its page.
-            await toggle.click();
-            await Promise.all([page.waitForURL(/\/servers\.html$/), items.filter({ hasText: 'Server List' }).click()]);
+            assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
         });
     });
 

@@ -103,27 +103,30 @@ describe('login and logout', { timeout: 120000 }, () => {
         });
     });
 
-    it('a wrong password shows the login form again and removes an old cookie', async () => {
+    it('a wrong password shows the login form again and ends the session the browser held', async () => {
         await withPage(async (page, context) => {
-            // A cookie of this server's form whose session the VMS does not know.
-            await context.addCookies([
-                {
-                    name: SESSION_COOKIE,
-                    value: `vms-${system.sim.serverIdHex}-00000000-0000-4000-8000-000000000000`,
-                    domain: '127.0.0.1',
-                    path: '/',
-                    httpOnly: true,
-                    expires: Math.floor(Date.now() / 1000) + 3600,
-                },
-            ]);
-            await page.goto(system.url('/login.html'));
-            await expectLoginForm(page);
-            assert.ok(await sessionCookie(context), 'an unknown session is not authenticated but keeps its cookie');
+            // A second tab shows the form while the first one logs in.
+            const other = await context.newPage();
+            await other.goto(system.url('/login.html'));
+            await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
+            await expectLoggedIn(page);
+            assert.ok(await sessionCookie(context));
 
-            const posted = await logIn(page, system, system.sim.adminName, `${system.sim.adminPassword}-wrong`);
+            const form = other.locator('form#loginForm, form[name="loginForm"]');
+            await form.locator('[name="username"]').fill(system.sim.adminName);
+            await form.locator('[name="password"]').fill(`${system.sim.adminPassword}-wrong`);
+            const [posted] = await Promise.all([
+                other.waitForResponse((response) => response.request().method() === 'POST'),
+                other.waitForEvent('load'),
+                form.locator('button[type="submit"]', { hasText: /^\s*Login\s*$/ }).click(),
+            ]);
             assert.equal(posted.status(), 302);
-            await expectLoginForm(page);
+            assert.match((await posted.headerValue('set-cookie')) ?? '', new RegExp(`^${SESSION_COOKIE}=;`));
+            await expectLoginForm(other);
             assert.equal(await sessionCookie(context), undefined, 'the cookie is gone');
+
+            await page.reload();
+            await expectLoginForm(page);
         });
     });
 
@@ -138,9 +141,10 @@ describe('login and logout', { timeout: 120000 }, () => {
             assert.equal(await sessionCookie(context), undefined, 'the cookie is gone');
             assert.equal((await navLink(page, '/login.html?login').innerText()).trim(), 'Login');
 
-            // The login page asks for credentials again.
+            // The login page asks for credentials again, the user name first.
             await page.goto(system.url('/login.html'));
             await expectLoginForm(page);
+            await page.waitForFunction(() => document.activeElement?.getAttribute('name') === 'username');
         });
     });
 });

@@ -95,7 +95,14 @@ class Child {
     async stop() {
         if (this.running) {
             this.proc.kill('SIGTERM');
-            const gone = await Promise.race([this.exited.then(() => true), sleep(10000).then(() => false)]);
+            let timer;
+            const gone = await Promise.race([
+                this.exited.then(() => true),
+                new Promise((resolve) => {
+                    timer = setTimeout(() => resolve(false), 10000);
+                }),
+            ]);
+            clearTimeout(timer);
             if (!gone) {
                 this.proc.kill('SIGKILL');
                 await this.exited;
@@ -270,7 +277,7 @@ export async function logIn(page, system, name, password) {
     const [posted] = await Promise.all([
         page.waitForResponse((response) => response.request().method() === 'POST'),
         page.waitForEvent('load'),
-        form.getByRole('button', { name: 'Login', exact: true }).click(),
+        form.locator('button[type="submit"]', { hasText: /^\s*Login\s*$/ }).click(),
     ]);
     return posted;
 }
