@@ -9,48 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "db/db_handle.hpp"
-#include "db/key_seed.hpp"
-#include "db/schema.hpp"
-#include "db/settings.hpp"
+#include "in_process.hpp"
 #include "handlers/request_handler.hpp"
 #include "nx/local_server.hpp"
 #include "platform/http_server.hpp"
 #include "platform/log.hpp"
-#include "platform/paths.hpp"
 #include "support/process.hpp"
-#include "support/temp_dir.hpp"
-#include "vms_sim/vms_simulator.hpp"
 
 using namespace vyrn;
 using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int count = argc > 1 ? std::stoi(argv[1]) : 200;
     platform::setLoggerLevel(platform::LogLevel::Error);
 
-    testing::TempDir dir;
-    platform::setProgramPathsForTesting(dir.path());
-    std::filesystem::create_directories(dir.path() / "var" / "backup");
-    db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
-    if (db::openDatabaseAt(platform::programPaths().dbFile.string())) return 1;
-    db::dbExec("PRAGMA journal_mode=WAL;");
-    for (auto statement : db::kSchemaStatements) db::dbExec(statement);
-
-    vms_sim::VmsSimulator sim;
-    if (sim.start()) return 1;
-    db::createSetting("NxPort", std::to_string(sim.port()));
-    db::createSetting("Username", sim.adminName());
-    db::createSetting("Password", sim.adminPassword());
+    bench::InProcessProgram program;
+    auto& sim = program.sim;
     nx::refreshLocalServerInfo();
 
     platform::HttpServer server(handlers::requestHandler);
@@ -86,7 +60,7 @@ int main(int argc, char** argv) {
         file.push_back(timeOne("/css/vyrn.css"));
     }
     std::size_t vmsRequests = sim.requests().size();
-    double p = medianMs(page), f = medianMs(file);
+    double p = bench::medianMs(page), f = bench::medianMs(file);
     std::printf("%d authenticated GETs each, token confirmed before the run (cache window 60 s)\n", count);
     std::printf("start page /index.html: median %.3f ms\n", p);
     std::printf("static /css/vyrn.css:   median %.3f ms\n", f);

@@ -9,26 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "db/db_handle.hpp"
-#include "db/key_seed.hpp"
-#include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "in_process.hpp"
 #include "nx/nx_request.hpp"
 #include "platform/https_client.hpp"
 #include "platform/log.hpp"
-#include "platform/paths.hpp"
-#include "support/temp_dir.hpp"
-#include "vms_sim/vms_simulator.hpp"
 
 using namespace vyrn;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 template <class Request>
 std::vector<double> timeEach(int count, Request request) {
@@ -51,21 +41,10 @@ int main(int argc, char** argv) {
     std::string version = argc > 2 ? argv[2] : "6.2.0";
     platform::setLoggerLevel(platform::LogLevel::Error);
 
-    testing::TempDir dir;
-    platform::setProgramPathsForTesting(dir.path());
-    std::filesystem::create_directories(dir.path() / "var");
-    db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
-    if (db::openDatabaseAt(platform::programPaths().dbFile.string())) return 1;
-    db::dbExec("PRAGMA journal_mode=WAL;");
-    for (auto statement : db::kSchemaStatements) db::dbExec(statement);
-
     vms_sim::SimOptions options;
     options.version = version;
-    vms_sim::VmsSimulator sim(options);
-    if (sim.start()) return 1;
-    db::createSetting("NxPort", std::to_string(sim.port()));
-    db::createSetting("Username", sim.adminName());
-    db::createSetting("Password", sim.adminPassword());
+    bench::InProcessProgram program(options);
+    auto& sim = program.sim;
     const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
     if (nx::nxAPIRequest(endpoint, "GET", {}).status != 200) return 1;  // logs in once
     std::string token = db::getSetting("BearerToken");
@@ -88,7 +67,7 @@ int main(int argc, char** argv) {
         wrapped.insert(wrapped.end(), w.begin(), w.end());
         direct.insert(direct.end(), d.begin(), d.end());
     }
-    double w = medianMs(wrapped), d = medianMs(direct);
+    double w = bench::medianMs(wrapped), d = bench::medianMs(direct);
     std::printf("VMS %s, %d sequential GET requests each, fresh TLS connection per request\n", version.c_str(), count);
     std::printf("nxAPIRequest (settings, token, status write): median %.3f ms\n", w);
     std::printf("bare HTTPS transport (no wrapper):           median %.3f ms\n", d);

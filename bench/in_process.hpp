@@ -1,0 +1,46 @@
+// What the in-process benchmarks share: a scratch program directory with its database, the
+// simulator as the VMS with the service account stored, and the median of a run.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/db_handle.hpp"
+#include "db/key_seed.hpp"
+#include "db/schema.hpp"
+#include "db/settings.hpp"
+#include "platform/paths.hpp"
+#include "support/temp_dir.hpp"
+#include "vms_sim/vms_simulator.hpp"
+
+namespace vyrn::bench {
+
+inline double medianMs(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// The program's directory in a temp dir, its database open with the schema; the simulator
+// started and the program's settings pointing at it. Ends the process when either fails.
+struct InProcessProgram {
+    explicit InProcessProgram(vms_sim::SimOptions options = {}) : sim(std::move(options)) {
+        platform::setProgramPathsForTesting(dir.path());
+        std::filesystem::create_directories(dir.path() / "var" / "backup");
+        db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
+        if (db::openDatabaseAt(platform::programPaths().dbFile.string())) std::exit(1);
+        db::dbExec("PRAGMA journal_mode=WAL;");
+        for (auto statement : db::kSchemaStatements) db::dbExec(statement);
+        if (sim.start()) std::exit(1);
+        db::createSetting("NxPort", std::to_string(sim.port()));
+        db::createSetting("Username", sim.adminName());
+        db::createSetting("Password", sim.adminPassword());
+    }
+
+    testing::TempDir dir;
+    vms_sim::VmsSimulator sim;
+};
+
+}  // namespace vyrn::bench
