@@ -66,8 +66,7 @@ Session getSessionDetails(std::string_view token) {
         return {};
     }
     if (!reply.body) return {};
-    const std::string* body = &*reply.body;
-    auto json = nlohmann::json::parse(*body, nullptr, false);
+    auto json = nlohmann::json::parse(*reply.body, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return {};
     Session session;
     if (!readInteger(json, "ageS", session.AgeS) || !readInteger(json, "expiresInS", session.ExpiresInS) ||

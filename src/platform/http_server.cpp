@@ -326,8 +326,10 @@ Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
     forEachSession([](Session& s) { s.closeNow(); });
     impl->ioc.stop();
     impl->ioThread.join();
-    // Handlers still running after the deadline finish on their own; nothing waits for them here.
     impl->workers.stop();
+    // With every request done the workers end at once; past the deadline a handler may still be
+    // waiting on the VMS, and nothing waits for it here.
+    if (!result) impl->workers.join();
     return result;
 }
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <atomic>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -118,29 +118,40 @@ LogSink stdoutSink() {
 }
 
 namespace {
-std::atomic<std::shared_ptr<const Logger>>& loggerSlot() {
-    static std::atomic<std::shared_ptr<const Logger>> slot{std::make_shared<const Logger>(LogLevel::Info, stdoutSink())};
-    return slot;
-}
-std::atomic<std::shared_ptr<const LogSink>>& sinkSlot() {
-    static std::atomic<std::shared_ptr<const LogSink>> slot{std::make_shared<const LogSink>(stdoutSink())};
-    return slot;
+// The logger and its sink, swapped whole under one lock: a record goes to the old or the new
+// logger, never half to each. (A mutex rather than std::atomic<std::shared_ptr>, whose lock bit
+// thread sanitizers cannot see.)
+struct LoggerSlot {
+    std::mutex mutex;
+    std::shared_ptr<const Logger> logger = std::make_shared<const Logger>(LogLevel::Info, stdoutSink());
+    std::shared_ptr<const LogSink> sink = std::make_shared<const LogSink>(stdoutSink());
+};
+LoggerSlot& slot() {
+    static LoggerSlot instance;
+    return instance;
 }
 }  // namespace
 
-std::shared_ptr<const Logger> currentLogger() { return loggerSlot().load(); }
+std::shared_ptr<const Logger> currentLogger() {
+    std::lock_guard lock(slot().mutex);
+    return slot().logger;
+}
 
-void replaceLogger(std::shared_ptr<const Logger> logger) { loggerSlot().store(std::move(logger)); }
+void replaceLogger(std::shared_ptr<const Logger> logger) {
+    std::lock_guard lock(slot().mutex);
+    slot().logger = std::move(logger);
+}
 
 void setLoggerLevel(LogLevel level) {
-    auto sink = sinkSlot().load();
-    replaceLogger(std::make_shared<const Logger>(level, *sink));
+    std::lock_guard lock(slot().mutex);
+    slot().logger = std::make_shared<const Logger>(level, *slot().sink);
 }
 
 void setLogSink(LogSink sink) {
-    auto level = currentLogger()->level();
-    sinkSlot().store(std::make_shared<const LogSink>(sink));
-    replaceLogger(std::make_shared<const Logger>(level, std::move(sink)));
+    std::lock_guard lock(slot().mutex);
+    auto level = slot().logger->level();
+    slot().sink = std::make_shared<const LogSink>(sink);
+    slot().logger = std::make_shared<const Logger>(level, std::move(sink));
 }
 
 void logAt(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) {
