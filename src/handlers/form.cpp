@@ -1,36 +1,18 @@
 #include "handlers/form.hpp"
 
+#include <boost/url/pct_string_view.hpp>
+
 namespace vyrn::handlers {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// Percent-decoding by Boost.URL; an invalid escape makes the text unreadable, as it does the form.
 platform::Result<std::string> unescape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-            int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-            if (high < 0 || low < 0) {
-                return platform::Error("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
-            }
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    auto encoded = boost::urls::make_pct_string_view(text);
+    if (!encoded) return platform::Error("invalid URL escape in \"" + std::string(text) + "\"");
+    boost::urls::encoding_opts options;
+    options.space_as_plus = true;
+    return encoded->decode(options);
 }
 
 }  // namespace

@@ -27,28 +27,34 @@ platform::HttpsTimeouts currentTimeouts() {
     return {std::chrono::milliseconds(connectTimeoutMs.load()), std::chrono::milliseconds(totalTimeoutMs.load())};
 }
 
-std::uint16_t nxPort() {
+std::string nxPortText() {
     std::string port = db::getSetting(db::keys::NxPort);
-    if (port.empty()) port = std::string(kDefaultNxPort);
+    return port.empty() ? std::string(kDefaultNxPort) : port;
+}
+
+// A request to the local VMS, or none when "NxPort" does not hold a port number.
+std::optional<platform::HttpsRequest> requestTo(std::string_view method, std::string_view endpoint) {
+    std::string port = nxPortText();
     unsigned value = 0;
     auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || end != port.data() + port.size() || value > 65535) return 0;
-    return static_cast<std::uint16_t>(value);
+    if (ec != std::errc() || end != port.data() + port.size() || value > 65535) return std::nullopt;
+    platform::HttpsRequest request;
+    request.method = std::string(method);
+    request.host = kHost;
+    request.port = static_cast<std::uint16_t>(value);
+    request.target = "/" + std::string(endpoint);
+    return request;
 }
 
 
 NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn) {
     std::string token = db::getSetting(db::keys::BearerToken);
-    std::uint16_t port = nxPort();
-    if (port == 0) {
+    auto built = requestTo(method, endpoint);
+    if (!built) {
         logError("Failed to create request", {{"err", "invalid port in NxPort"}, {"method", method}});
         return {};
     }
-    platform::HttpsRequest request;
-    request.method = std::string(method);
-    request.host = kHost;
-    request.port = port;
-    request.target = "/" + std::string(endpoint);
+    platform::HttpsRequest& request = *built;
     if (method != "GET") {
         request.body = std::string(data);
         request.headers.push_back({"Content-Type", "application/json"});
@@ -103,11 +109,7 @@ void setNxTimeouts(NxTimeouts timeouts) {
     totalTimeoutMs = timeouts.total.count();
 }
 
-std::string getNxServerURL() {
-    std::string port = db::getSetting(db::keys::NxPort);
-    if (port.empty()) port = std::string(kDefaultNxPort);
-    return "https://" + std::string(kHost) + ":" + port + "/";
-}
+std::string getNxServerURL() { return "https://" + std::string(kHost) + ":" + nxPortText() + "/"; }
 
 NxReply nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data) {
     return attempt(endpoint, method, data, true);
@@ -130,16 +132,12 @@ std::string refreshBearerToken(std::string_view user, std::string_view password)
     std::string payload =
         "{\"password\":" + platform::jsonQuote(password) + ",\"username\":" + platform::jsonQuote(user) + "}";
 
-    std::uint16_t port = nxPort();
-    if (port == 0) {
+    auto built = requestTo("POST", getLoginSessionsEndpoint());
+    if (!built) {
         logDebug("Failed to create request", {{"err", "invalid port in NxPort"}});
         return {};
     }
-    platform::HttpsRequest request;
-    request.method = "POST";
-    request.host = kHost;
-    request.port = port;
-    request.target = "/" + getLoginSessionsEndpoint();
+    platform::HttpsRequest& request = *built;
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = std::move(payload);
 
