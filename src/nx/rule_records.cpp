@@ -506,28 +506,12 @@ Result<std::vector<T>> decodeList(const J& value) {
     return records;
 }
 
-// Go's decoder takes bytes that are not UTF-8 as U+FFFD; the parser below refuses them.
-std::string replaceInvalidUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        auto rune = platform::decodeUtf8(text, i);
-        if (rune.valid) out.append(text.substr(i, rune.length));
-        else out += "\xEF\xBF\xBD";
-        i += rune.length;
-    }
-    return out;
-}
 
 // The text parsed with its members kept in their written order.
 Result<nlohmann::ordered_json> parseText(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Error("unexpected end of JSON input");
     try {
-        return nlohmann::ordered_json::parse(replaceInvalidUtf8(text));
+        return nlohmann::ordered_json::parse(platform::replaceInvalidUtf8(text));
     } catch (const nlohmann::json::parse_error& ex) {
         std::string what = ex.what();
         auto close = what.find("] ");

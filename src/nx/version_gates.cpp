@@ -1,5 +1,6 @@
 #include "nx/version_gates.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -71,7 +72,17 @@ bool versionStrictlyGreaterThan(std::string_view current, std::string_view targe
         logDebug("Could not determine NX server version, assuming not greater than target", {{"target", target}});
         return false;
     }
-    bool result = compareNxVersionParts(current, target) > 0;
+    // The VMS reports its build number as a fourth piece ("6.1.2.42957"); a build of 6.1.2 is
+    // still 6.1.2, so only as many pieces as the target has take part.
+    std::size_t pieces = static_cast<std::size_t>(std::count(target.begin(), target.end(), '.')) + 1;
+    std::string_view release = current;
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0, from = 0; i < pieces; ++i, from = dot + 1) {
+        dot = current.find('.', from);
+        if (dot == std::string_view::npos) break;
+    }
+    if (dot != std::string_view::npos) release = current.substr(0, dot);
+    bool result = compareNxVersionParts(release, target) > 0;
     logDebug("NX strict version comparison", {{"current", current}, {"target", target}, {"result", result}});
     return result;
 }

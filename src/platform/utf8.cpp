@@ -103,4 +103,23 @@ std::string toLowerUnicode(std::string_view s) {
     return out;
 }
 
+std::string replaceInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        DecodedRune rune = decodeUtf8(text, i);
+        if (rune.valid) {
+            out.append(text.substr(i, rune.length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += rune.length;
+    }
+    return out;
+}
+
 }  // namespace vyrn::platform

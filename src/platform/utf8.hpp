@@ -25,4 +25,8 @@ std::string_view trimUnicodeSpace(std::string_view text);
 // Unicode lower-casing of every character; invalid bytes are kept as they are.
 std::string toLowerUnicode(std::string_view text);
 
+// Every byte sequence that is not UTF-8 replaced by U+FFFD, as Go's JSON decoder reads it (the
+// JSON parser would refuse the text instead).
+std::string replaceInvalidUtf8(std::string_view text);
+
 }  // namespace vyrn::platform

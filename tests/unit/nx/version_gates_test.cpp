@@ -22,6 +22,8 @@ TEST(VersionGates, ChooseTheApiFormsByVersion) {
         {"6", true, false, true, false},
         {"6.1.1", false, false, true, false},
         {"6.1.2", false, false, false, false},
+        {"6.1.2.42957", false, false, false, false},  // a build of 6.1.2 is not above 6.1.2
+        {"6.1.1.41000", false, false, true, false},
         {"6.1.3", false, false, false, true},
         {"6.1.9", false, false, false, true},
         {"6.2.0", false, true, false, true},
