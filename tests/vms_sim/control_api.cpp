@@ -47,7 +47,11 @@ void info(VmsSimulator& sim, platform::HttpResponse& response, const platform::H
 void listRequests(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
     Json out = Json::array();
     for (const auto& r : sim.requests()) {
-        out.push_back({{"method", r.method}, {"target", r.target}, {"body", r.body}, {"hasAuthorization", r.hasAuthorization}});
+        out.push_back({{"method", r.method},
+                       {"target", r.target},
+                       {"body", r.body},
+                       {"hasAuthorization", r.hasAuthorization},
+                       {"internal", r.internal}});
     }
     reply(response, 200, out);
 }
@@ -76,6 +80,54 @@ void addRule(VmsSimulator& sim, platform::HttpResponse& response, const platform
     auto id = sim.addRule(*body);
     if (!id) return fail(response, 400, id.error().text());
     reply(response, 200, Json{{"id", *id}});
+}
+
+constexpr std::string_view kRulePrefix = "/control/rules/";
+
+void removeRule(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+    std::string id = request.path.substr(kRulePrefix.size());
+    if (!sim.removeRule(id)) return fail(response, 404, "no rule with the ID " + id);
+    reply(response, 200, Json::object());
+}
+
+void pressSoftTrigger(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+    auto body = objectBody(response, request);
+    if (!body) return;
+    auto name = body->find("name");
+    if (name == body->end() || !name->is_string()) return fail(response, 400, "expected {\"name\": text}");
+    auto pressed = sim.pressSoftTrigger(name->get<std::string>());
+    if (!pressed) return fail(response, 404, pressed.error().text());
+    reply(response, 200, Json{{"rules", *pressed}});
+}
+
+void listActions(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+    Json out = Json::array();
+    for (const auto& a : sim.actions()) {
+        out.push_back({{"ruleId", a.ruleId},
+                       {"actionType", a.actionType},
+                       {"target", a.target},
+                       {"body", a.body},
+                       {"status", a.status},
+                       {"outcome", a.outcome}});
+    }
+    reply(response, 200, out);
+}
+
+void clearActions(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+    sim.clearActions();
+    reply(response, 200, Json::object());
+}
+
+void listNotifications(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+    Json out = Json::array();
+    for (const auto& n : sim.notifications()) {
+        out.push_back({{"ruleId", n.ruleId},
+                       {"actionType", n.actionType},
+                       {"caption", n.caption},
+                       {"description", n.description},
+                       {"source", n.source}});
+    }
+    reply(response, 200, out);
 }
 
 void addUser(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
@@ -123,9 +175,15 @@ void advanceClock(VmsSimulator& sim, platform::HttpResponse& response, const pla
 
 struct ControlRoute {
     std::string_view method;
-    std::string_view path;
+    std::string_view path;  // ending in '/': any path under it with one more step
     void (*handler)(VmsSimulator&, platform::HttpResponse&, const platform::HttpRequest&);
 };
+
+bool pathMatches(std::string_view pattern, std::string_view path) {
+    if (!pattern.ends_with('/')) return pattern == path;
+    if (!path.starts_with(pattern) || path.size() == pattern.size()) return false;
+    return path.find('/', pattern.size()) == std::string_view::npos;
+}
 
 constexpr ControlRoute kRoutes[] = {
     {"GET", "/control/info", info},
@@ -134,6 +192,11 @@ constexpr ControlRoute kRoutes[] = {
     {"GET", "/control/events", listEvents},
     {"GET", "/control/rules", listRules},
     {"POST", "/control/rules", addRule},
+    {"DELETE", kRulePrefix, removeRule},
+    {"POST", "/control/soft-trigger", pressSoftTrigger},
+    {"GET", "/control/actions", listActions},
+    {"DELETE", "/control/actions", clearActions},
+    {"GET", "/control/notifications", listNotifications},
     {"POST", "/control/users", addUser},
     {"GET", "/control/faults", getFaults},
     {"POST", "/control/faults", setFaults},
@@ -146,7 +209,7 @@ constexpr ControlRoute kRoutes[] = {
 void handleControlRequest(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
     bool pathKnown = false;
     for (const auto& route : kRoutes) {
-        if (route.path != request.path) continue;
+        if (!pathMatches(route.path, request.path)) continue;
         pathKnown = true;
         if (route.method == request.method) return route.handler(sim, response, request);
     }

@@ -1,5 +1,5 @@
-// The sample rules of `--seed demo`: a handful of ordinary site rules, as a fresh site has after
-// someone set it up, in the shape of the running version's rule API.
+// The sample rules of `--seed demo`: the few dozen rules of an ordinary site (demo_site.cpp),
+// in the shape of the running version's rule API.
 #pragma once
 
 namespace vyrn::vms_sim {

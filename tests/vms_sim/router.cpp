@@ -95,7 +95,7 @@ std::string bearerToken(const platform::HttpRequest& request) {
     return value.substr(start, end - start + 1);
 }
 
-ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now) {
+ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now, Caller caller) {
     auto target = splitTarget(request.target);
     auto proxy = resolveProxy(target.path, state.serverId);
     if (proxy.kind == ProxyTarget::Kind::OtherServer) {
@@ -122,7 +122,7 @@ ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, Tim
     }
 
     RouteContext context{state, request, proxy.path, std::move(params), parseQuery(target.rawQuery), now};
-    if (route->access == Access::Bearer) {
+    if (route->access == Access::Bearer && caller == Caller::Client) {
         state.sessions.purge(now);
         context.session = state.sessions.findLive(bearerToken(request), now);
         if (!context.session) return errorReply(ErrorId::unauthorized, "Unauthorized");

@@ -64,9 +64,15 @@ ProxyTarget resolveProxy(std::string_view path, std::string_view ownServerId);
 // The token of an "Authorization: Bearer <token>" header, or empty text.
 std::string bearerToken(const platform::HttpRequest& request);
 
+enum class Caller {
+    Client,  // a request from outside: routes that need a token check it
+    Server,  // the server's own rule action calling its API, its credentials already checked
+};
+
 // One request against the state, without faults or transport: 404 for unknown paths and for
 // paths of the other API generation, 405 for a known path with another method, 401 where a
-// live token is needed and missing.
-ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now);
+// live token is needed and missing (clients only).
+ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now,
+                      Caller caller = Caller::Client);
 
 }  // namespace vyrn::vms_sim

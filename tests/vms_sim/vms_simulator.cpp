@@ -1,13 +1,16 @@
 #include "vms_sim/vms_simulator.hpp"
 
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "platform/crypto.hpp"
 #include "platform/http_server.hpp"
 #include "platform/log.hpp"
+#include "vms_sim/action_runner.hpp"
 #include "vms_sim/control_api.hpp"
 #include "vms_sim/router.hpp"
+#include "vms_sim/rule_matching.hpp"
 #include "vms_sim/rule_shapes.hpp"
 #include "vms_sim/tls_server.hpp"
 
@@ -24,39 +27,112 @@ std::string tokenFreePath(const std::string& target) {
 }  // namespace
 
 // One mutex guards the state, the faults and the records; it is never held while the
-// transports are told to change (they wait for their I/O thread, which may be waiting for it).
+// transports are told to change (they wait for their I/O thread, which may be waiting for it),
+// nor while rule actions run (their receivers call the simulator back).
 struct VmsSimulator::Impl {
     SimOptions options;
     platform::Status setupError;
 
     mutable std::mutex mutex;
+    std::condition_variable recorded;  // an action record was added
     std::optional<SimState> state;
     Faults faults;
     std::vector<RecordedRequest> requests;
+    std::vector<ActionRecord> actions;
+    std::vector<Notification> notifications;
     std::chrono::seconds clockOffset{0};
 
+    // Made before the transports start and dropped after they stop, so their threads may use it.
+    std::unique_ptr<ActionRunner> runner;
     std::unique_ptr<TlsServer> tls;
     std::unique_ptr<platform::HttpServer> control;
 
     TimePoint now() const { return SimClock::now() + clockOffset; }
 
-    Answer answer(const platform::HttpRequest& request) {
-        std::lock_guard lock(mutex);
-        requests.push_back({request.method, request.target, request.body, !request.header("Authorization").empty()});
-        Answer out;
-        out.delay = faults.delay;
-        if (faults.stall) {
-            out.stall = true;
-        } else if (auto forced = forcedAnswer(faults)) {
-            out.response = std::move(*forced);
-        } else {
-            out.response = toHttpResponse(routeRequest(*state, request, now()));
+    // The actions of the rules fired by the generic events recorded from `firstEvent` on.
+    // Called with the mutex held.
+    std::vector<PlannedAction> actionsForEventsFrom(std::size_t firstEvent, int depth) const {
+        std::vector<PlannedAction> out;
+        bool modern = state->version.modernApi();
+        for (std::size_t i = firstEvent; i < state->events.size(); ++i) {
+            const GenericEvent& event = state->events[i];
+            EventTexts texts{event.caption, event.description, event.source};
+            for (const StoredRule* rule : rulesForGenericEvent(state->rules, modern, texts)) {
+                out.push_back(planAction(*rule, modern, texts, depth));
+            }
         }
-        // The path alone: a session lookup carries a token in its path, and tokens stay out of logs.
+        return out;
+    }
+
+    Answer answer(const platform::HttpRequest& request) {
+        Answer out;
+        std::vector<PlannedAction> fired;
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back({request.method, request.target, request.body, !request.header("Authorization").empty()});
+            out.delay = faults.delay;
+            if (faults.stall) {
+                out.stall = true;
+            } else if (auto forced = forcedAnswer(faults)) {
+                out.response = std::move(*forced);
+            } else {
+                std::size_t firstEvent = state->events.size();
+                out.response = toHttpResponse(routeRequest(*state, request, now()));
+                fired = actionsForEventsFrom(firstEvent, 0);
+            }
+            // The path alone: a session lookup carries a token in its path, and tokens stay out of logs.
+            platform::logDebug("VMS simulator request", {{"method", request.method},
+                                                         {"path", tokenFreePath(request.target)},
+                                                         {"status", out.stall ? 0 : out.response.status}});
+        }
+        if (runner) runner->enqueue(std::move(fired));
+        return out;
+    }
+
+    // A rule action calling the server's own API. Faults do not apply: they stand for what a
+    // client meets on the network.
+    DispatchResult dispatch(const InternalRequest& internal) {
+        platform::HttpRequest request;
+        request.method = internal.method;
+        request.target = internal.target;
+        request.body = internal.body;
+        request.headers.push_back({"Content-Type", internal.contentType});
+        bool withCredentials = internal.credentials && !internal.credentials->first.empty();
+
+        DispatchResult out;
+        std::lock_guard lock(mutex);
+        requests.push_back({request.method, request.target, request.body, withCredentials, true});
+        if (internal.credentials &&
+            !state->users.passwordMatches(internal.credentials->first, internal.credentials->second)) {
+            out.status = errorReply(ErrorId::unauthorized, "Unauthorized").status;
+        } else {
+            std::size_t firstEvent = state->events.size();
+            out.status = routeRequest(*state, request, now(), Caller::Server).status;
+            out.fired = actionsForEventsFrom(firstEvent, internal.depth + 1);
+        }
         platform::logDebug("VMS simulator request", {{"method", request.method},
                                                      {"path", tokenFreePath(request.target)},
-                                                     {"status", out.stall ? 0 : out.response.status}});
+                                                     {"status", out.status},
+                                                     {"internal", true}});
         return out;
+    }
+
+    void record(ActionRecord action, std::optional<Notification> notification) {
+        {
+            std::lock_guard lock(mutex);
+            actions.push_back(std::move(action));
+            if (notification) notifications.push_back(std::move(*notification));
+        }
+        recorded.notify_all();
+    }
+
+    ActionHost actionHost() {
+        return ActionHost{[this] {
+                              std::lock_guard lock(mutex);
+                              return state->port;
+                          },
+                          [this](const InternalRequest& r) { return dispatch(r); },
+                          [this](ActionRecord a, std::optional<Notification> n) { record(std::move(a), std::move(n)); }};
     }
 };
 
@@ -78,9 +154,11 @@ platform::Status VmsSimulator::start() {
     auto identity = makeSelfSignedIdentity("localhost");
     if (!identity) return platform::Error("failed to start the VMS simulator", identity.error());
 
+    impl_->runner = std::make_unique<ActionRunner>(impl_->actionHost());
     auto tls = std::make_unique<TlsServer>(std::move(*identity),
                                            [impl = impl_.get()](const platform::HttpRequest& r) { return impl->answer(r); });
     if (auto failed = tls->start("127.0.0.1", impl_->options.port)) {
+        impl_->runner.reset();
         return platform::Error("failed to start the VMS simulator", *failed);
     }
     bool startDown = false;
@@ -119,6 +197,7 @@ void VmsSimulator::stop() {
         impl_->tls->stop();
         impl_->tls.reset();
     }
+    impl_->runner.reset();
 }
 
 std::uint16_t VmsSimulator::port() const { return impl_->tls ? impl_->tls->port() : 0; }
@@ -230,6 +309,54 @@ platform::Result<std::string> VmsSimulator::addRule(const nlohmann::ordered_json
     Json body = state.version.modernApi() ? createdModernRule(rule, *id) : savedLegacyRule(nullptr, rule, *id);
     state.rules.put(*id, std::move(body));
     return *id;
+}
+
+
+bool VmsSimulator::removeRule(const std::string& id) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state && impl_->state->rules.remove(id);
+}
+
+platform::Result<int> VmsSimulator::pressSoftTrigger(const std::string& name) {
+    std::vector<PlannedAction> fired;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->state || !impl_->runner) return platform::Error("failed to press a soft trigger: the simulator is not running");
+        bool modern = impl_->state->version.modernApi();
+        for (const StoredRule* rule : rulesForSoftTrigger(impl_->state->rules, modern, name)) {
+            fired.push_back(planAction(*rule, modern, EventTexts{name, {}, {}}, 0));
+        }
+    }
+    platform::logDebug("VMS simulator soft trigger pressed", {{"name", name}, {"rules", fired.size()}});
+    if (fired.empty()) return platform::Error("no enabled soft trigger named \"" + name + "\"");
+    int count = static_cast<int>(fired.size());
+    impl_->runner->enqueue(std::move(fired));
+    return count;
+}
+
+std::vector<ActionRecord> VmsSimulator::actions() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->actions;
+}
+
+std::vector<Notification> VmsSimulator::notifications() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->notifications;
+}
+
+void VmsSimulator::clearActions() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->actions.clear();
+    impl_->notifications.clear();
+}
+
+bool VmsSimulator::waitForActions(std::size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->recorded.wait_for(lock, timeout, [&] { return impl_->actions.size() >= count; });
+}
+
+bool VmsSimulator::waitForIdle(std::chrono::milliseconds timeout) {
+    return impl_->runner ? impl_->runner->waitIdle(timeout) : true;
 }
 
 }  // namespace vyrn::vms_sim

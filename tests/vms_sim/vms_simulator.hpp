@@ -14,15 +14,47 @@
 // Everything but the login POST needs "Authorization: Bearer <live token>" (401 otherwise).
 // Paths of the other API generation and unknown paths answer 404.
 //
+// Rules run. A generic event fires every enabled rule whose condition it meets: below 6.1
+// "userDefinedEvent" rules, whose eventCondition "caption", "description" and "resourceName"
+// must be parts of the event's caption, description and source (empty = any); from 6.1
+// "generic" rules, whose event.caption/description/source {"checkType":"containsKeywords",
+// "value":"k1 k2"} need any keyword to be a part of the field (no value = any). Pressing a soft
+// trigger fires the enabled "softwareTriggerEvent" rules whose condition caption is its name
+// (6.1+: "softTrigger" rules with that event.triggerName). The request is answered at once;
+// the actions run afterwards on a worker thread, one after another:
+//   execHttpRequestAction (actionParams "url", "text", "httpMethod", "contentType") and http
+//     (action "url", "content", "method", "contentType"): the body with {event.caption},
+//     {event.description} and {event.source} replaced is sent to the URL (method POST and
+//     Content-Type application/json when the rule names none; 5 s limit). An https URL to
+//     127.0.0.1 or localhost on this server's port is served in-process, authorised by the
+//     user and password in the URL (query-decoded: "+" is a space), or 401; other URLs go
+//     over the network, with Basic authorisation when the URL (or http "auth") names a user.
+//   siteHttp (action "endpoint", "content", "method"): served in-process, no credentials needed.
+//   showPopupAction, desktopNotification: a notification is recorded.
+//   anything else: recorded as "unsupported".
+// In-process requests show in the request log with "internal": true, and their generic events
+// fire rules in turn; a chain stops after 5 such steps (the action cut off is recorded as
+// "tooDeep"). Faults do not touch in-process requests. Rule schedules and aggregation
+// intervals are not evaluated.
+//
 // Control API (plain HTTP on 127.0.0.1:<controlPort>, JSON in and out, no authentication):
 //   GET    /control/info           {"port","controlPort","serverId","serverIdHex","version",
 //                                   "fullVersion","adminName","adminPassword"}
-//   GET    /control/requests       [{"method","target","body","hasAuthorization"}], oldest first
+//   GET    /control/requests       [{"method","target","body","hasAuthorization","internal"}],
+//                                   oldest first
 //   DELETE /control/requests       forget them
 //   GET    /control/events         [{"path","source","caption","description","state"}]: generic
 //                                   events received
 //   GET    /control/rules          the rule list as the running version's rule API shows it
 //   POST   /control/rules          add or replace a rule given in that shape -> {"id"}
+//   DELETE /control/rules/{id}     remove it (any spelling of the ID; braces escaped as %7B %7D)
+//                                   -> {}; 404 when unknown
+//   POST   /control/soft-trigger   {"name":"Night"}: press that button -> {"rules":n}, the number
+//                                   of rules whose action was started; 404 when none
+//   GET    /control/actions        [{"ruleId","actionType","target","body","status","outcome"}]:
+//                                   the rule actions run, oldest first (see ActionRecord)
+//   DELETE /control/actions        forget them and the notifications
+//   GET    /control/notifications  [{"ruleId","actionType","caption","description","source"}]
 //   POST   /control/users          {"name","password","admin":bool} -> 200
 //   GET    /control/faults         {"down","stall","delayMs","garbage","status500","unauthorized"}
 //   POST   /control/faults         any of those keys; the others stay -> the faults now
@@ -32,6 +64,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +73,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/error.hpp"
+#include "vms_sim/action_records.hpp"
 #include "vms_sim/faults.hpp"
 #include "vms_sim/request_log.hpp"
 #include "vms_sim/sim_options.hpp"
@@ -57,6 +91,8 @@ public:
     // Makes the certificate and opens the ports; fails on an unknown version, a bad server ID
     // or a port in use. Users and rules may be added before it.
     platform::Status start();
+    // Closes the ports and ends the rule-action worker: queued actions are dropped, a plain-HTTP
+    // request in flight is given up.
     void stop();
 
     std::uint16_t port() const;         // the HTTPS port, once started
@@ -94,6 +130,22 @@ public:
     nlohmann::ordered_json rules() const;
     // Adds a rule given in that same shape (replacing one with the same ID); returns its ID.
     platform::Result<std::string> addRule(const nlohmann::ordered_json& rule);
+    // Removes the rule of that ID in any spelling (braces or not, any case); false when unknown.
+    bool removeRule(const std::string& id);
+
+    // Presses the soft-trigger button of that name, as a user of the VMS does: the actions of
+    // the enabled rules of that name are started. Returns their number; an error when there is
+    // none or the simulator is not running.
+    platform::Result<int> pressSoftTrigger(const std::string& name);
+
+    // The rule actions run so far, in the order they finished, and the notifications shown.
+    std::vector<ActionRecord> actions() const;
+    std::vector<Notification> notifications() const;
+    void clearActions();  // both
+    // Waits until at least `count` actions are recorded; false when the timeout passes first.
+    bool waitForActions(std::size_t count, std::chrono::milliseconds timeout);
+    // Waits until no rule action is queued or running; false when the timeout passes first.
+    bool waitForIdle(std::chrono::milliseconds timeout);
 
     struct Impl;
 

@@ -1,8 +1,11 @@
-// Both rule APIs: legacy partial saves and removal, modern create/PATCH/DELETE, demo rules,
+// Both rule APIs: legacy partial saves and removal, modern create/PATCH/DELETE, the demo site,
 // generic events.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "sim_harness.hpp"
+#include "vms_sim/ids.hpp"
 
 namespace vyrn::vms_sim::selftest {
 namespace {
@@ -125,31 +128,89 @@ TEST(ModernRules, DeleteAnswers204WhenConfiguredTo) {
     EXPECT_TRUE(deleted.body.empty());
 }
 
-TEST(DemoRules, SeededInTheShapeOfTheVersionsRuleApi) {
+// What the demo site's rules look like through each rule API, counted the same way.
+struct DemoCensus {
+    std::set<std::string> ids;  // canonical
+    int disabled = 0;
+    int uncommented = 0;
+    int oddlySpelledIds = 0;  // braces or capitals where the API would not write them
+};
+
+TEST(DemoRules, ARealisticSiteInTheShapeOfTheVersionsRuleApi) {
     SimOptions legacy = optionsFor("5.1.5");
     legacy.seedDemo = true;
     SimHarness old(legacy);
     ASSERT_TRUE(old.started);
     auto oldRules = SimHarness::parse(old.request("GET", "/ec2/getEventRules", {}, old.login()));
-    ASSERT_GE(oldRules.size(), 3u);
+    DemoCensus oldCensus;
     for (const auto& rule : oldRules) {
-        EXPECT_EQ(rule["id"].get<std::string>().front(), '{');
-        EXPECT_FALSE(rule.value("comment", "").empty());
+        std::string id = rule["id"].get<std::string>();
+        EXPECT_EQ(id.front(), '{') << id;
+        oldCensus.ids.insert(canonicalId(id));
+        oldCensus.disabled += rule.value("disabled", false);
+        oldCensus.uncommented += rule.value("comment", "x").empty();
+        oldCensus.oddlySpelledIds += id != "{" + canonicalId(id) + "}";
         EXPECT_TRUE(rule["actionParams"].is_string());
         EXPECT_FALSE(Json::parse(rule["eventCondition"].get<std::string>(), nullptr, false).is_discarded());
+        EXPECT_FALSE(rule.value("eventType", "").empty());
     }
+    EXPECT_GE(oldRules.size(), 30u);
+    EXPECT_LE(oldRules.size(), 40u);
+    EXPECT_EQ(oldCensus.ids.size(), oldRules.size()) << "IDs are unique";
+    EXPECT_GE(oldCensus.disabled, 2);
+    EXPECT_GE(oldCensus.uncommented, 2);
+    EXPECT_GE(oldCensus.oddlySpelledIds, 2);
 
     SimOptions modern = optionsFor("6.2.0");
     modern.seedDemo = true;
     SimHarness now(modern);
     ASSERT_TRUE(now.started);
     auto rules = SimHarness::parse(now.request("GET", "/rest/v4/events/rules", {}, now.login()));
-    ASSERT_EQ(rules.size(), oldRules.size());
+    DemoCensus census;
     for (const auto& rule : rules) {
-        EXPECT_EQ(rule["id"].get<std::string>().size(), 36u);
-        EXPECT_TRUE(rule["event"].contains("type"));
-        EXPECT_TRUE(rule["action"].contains("type"));
-        EXPECT_FALSE(rule.value("comment", "").empty());
+        std::string id = rule["id"].get<std::string>();
+        census.ids.insert(canonicalId(id));
+        census.disabled += !rule.value("enabled", true);
+        census.uncommented += rule.value("comment", "x").empty();
+        census.oddlySpelledIds += id != canonicalId(id);
+        EXPECT_FALSE(rule["event"].value("type", "").empty());
+        EXPECT_FALSE(rule["action"].value("type", "").empty());
+    }
+    EXPECT_EQ(census.ids, oldCensus.ids) << "the same site in both shapes";
+    EXPECT_EQ(census.disabled, oldCensus.disabled);
+    EXPECT_EQ(census.uncommented, oldCensus.uncommented);
+    EXPECT_GE(census.oddlySpelledIds, 2);
+}
+
+TEST(DemoRules, TheProgramsEventsFireNoneAndTheSitesOwnRulesRun) {
+    using namespace std::chrono_literals;
+    for (const char* version : {"5.1.5", "6.2.0"}) {
+        SCOPED_TRACE(version);
+        SimOptions options = optionsFor(version);
+        options.seedDemo = true;
+        SimHarness h(options);
+        ASSERT_TRUE(h.started);
+        std::string token = h.login();
+        for (const char* event : {R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_t1"})",
+                                  R"({"caption":"schedule","description":"execute","source":"_vyrn_generic_event_s1"})",
+                                  R"({"caption":"eventRules","description":"g1","source":"_vyrn_event_trigger_g1"})"}) {
+            EXPECT_EQ(h.request("POST", "/api/createEvent", event, token).status, 200);
+        }
+        ASSERT_TRUE(h.sim.waitForIdle(5s));
+        EXPECT_TRUE(h.sim.actions().empty());
+
+        EXPECT_EQ(h.request("POST", "/api/createEvent", R"({"caption":"badge refused","source":"AccessControl"})", token).status,
+                  200);
+        auto pressed = h.sim.pressSoftTrigger("Open gate");
+        ASSERT_TRUE(pressed.ok()) << pressed.error().text();
+        EXPECT_EQ(*pressed, 1);
+        EXPECT_FALSE(h.sim.pressSoftTrigger("Closing").ok()) << "a disabled button";
+        ASSERT_TRUE(h.sim.waitForActions(2, 10s));
+        auto actions = h.sim.actions();
+        EXPECT_EQ(actions[0].outcome, "notified");
+        EXPECT_EQ(actions[1].outcome, "unsupported");
+        ASSERT_EQ(h.sim.notifications().size(), 1u);
+        EXPECT_EQ(h.sim.notifications()[0].caption, "badge refused");
     }
 }
 
