@@ -1,0 +1,187 @@
+#include "nx/soft_triggers.hpp"
+
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
+#include "nx/event_rules.hpp"
+#include "nx/local_server.hpp"
+#include "nx/soft_trigger_rules.hpp"
+#include "nx/version_gates.hpp"
+#include "platform/crypto.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::nx {
+
+using platform::logDebug;
+using platform::logError;
+
+namespace {
+
+std::string proxyPath(std::string_view endpoint) {
+    return "proxy/https-insecure/" + getLocalServer().ID + "/" + std::string(endpoint);
+}
+
+std::optional<std::string> newUuid() {
+    auto id = platform::uuidV4();
+    if (!id) {
+        logError("Failed to create rule ID", {{"err", id.error().text()}});
+        return std::nullopt;
+    }
+    return *id;
+}
+
+std::optional<SoftTriggerIds> newSoftTriggerIds() {
+    auto rule = newUuid();
+    auto trigger = newUuid();
+    if (!rule || !trigger) return std::nullopt;
+    return SoftTriggerIds{*rule, *trigger};
+}
+
+// A legacy rule's condition and action text renamed to newId. Parts that do not decode are kept
+// as they are rather than replaced by an empty record.
+void renameLegacySoftTrigger(EventRulesJson& rule, std::string_view newId, std::string_view eventType) {
+    rule.Comment = std::string(kSoftTriggerPrefix) + std::string(newId);
+    if (!rule.EventCondition.empty()) {
+        if (auto condition = decodeJsonText<EventConditionJson>(rule.EventCondition)) {
+            condition->Caption = std::string(newId);
+            rule.EventCondition = encodeJson(*condition);
+        }
+    }
+    if (!rule.ActionParams.empty()) {
+        if (auto params = decodeJsonText<ActionParamsJson>(rule.ActionParams)) {
+            params->Text = legacySoftTriggerText(softTriggerEventTexts(eventType, newId));
+            rule.ActionParams = encodeJson(*params);
+        }
+    }
+}
+
+void renameModernSoftTrigger(ModernEventRule& rule, std::string_view newId, std::string_view eventType) {
+    rule.Comment = std::string(kSoftTriggerPrefix) + std::string(newId);
+    rule.Event.TriggerName = std::string(newId);
+    // Whatever the old content held, the new one carries exactly the new event texts.
+    if (!rule.Action.Content.empty()) rule.Action.Content = encodeJson(softTriggerEventTexts(eventType, newId));
+}
+
+int updateLegacySoftTriggers(std::string_view oldId, std::string_view newId, std::string_view eventType) {
+    const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
+    int updated = 0;
+    for (auto rule : getEventRulesLegacy()) {
+        if (rule.Comment != oldComment) continue;
+        renameLegacySoftTrigger(rule, newId, eventType);
+        auto reply = setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
+        if (reply.body) {
+            logDebug("Successfully updated profile notification rule via legacy API",
+                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
+            ++updated;
+        } else {
+            logDebug("Failed to update profile notification rule via legacy API",
+                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
+        }
+    }
+    return updated;
+}
+
+int updateModernSoftTriggers(std::string_view oldId, std::string_view newId, std::string_view eventType) {
+    const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
+    int updated = 0;
+    for (auto rule : getEventRulesModern()) {
+        if (rule.Comment != oldComment) continue;
+        logDebug("Found profile notification rule to update", {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
+        renameModernSoftTrigger(rule, newId, eventType);
+        auto reply = setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
+        if (reply.body) {
+            logDebug("Successfully updated profile notification rule via modern API",
+                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
+            ++updated;
+        } else {
+            logDebug("Failed to update profile notification rule via modern API",
+                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
+        }
+    }
+    return updated;
+}
+
+}  // namespace
+
+void createVyrnSoftTriggerHandler(std::string_view prefix, std::string_view hardwareid) {
+    logDebug("Creating Vyrn Generic Event Handler...");
+    std::string port = db::getSetting(db::keys::Port);
+    if (port.empty()) port = std::string(kDefaultProgramPort);
+    auto ruleId = newUuid();
+    if (!ruleId) return;
+
+    if (isNxVersionLegacy()) {
+        const std::string event = encodeJson(legacyCallbackRule(prefix, hardwareid, port, *ruleId));
+        auto reply = setNxAPI(proxyPath("ec2/saveEventRule"), event, "POST");
+        logDebug("createVyrnEventHandler (Legacy)", {{"event", maskUrlPasswords(event)}});
+        if (reply.body) logDebug("Response (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
+        return;
+    }
+    const std::string event = encodeJson(modernCallbackRule(prefix, hardwareid, port, *ruleId));
+    auto reply = setNxAPI(proxyPath("rest/v4/events/rules"), event, "POST");
+    logDebug("createVyrnEventHandler (Modern)", {{"event", maskUrlPasswords(event)}});
+    if (reply.body) logDebug("Response (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
+}
+
+std::optional<std::string> createVyrnSoftTrigger(std::string_view vyrnid, const std::vector<std::string>& cameras,
+                                                 std::string_view eventType) {
+    const std::string hardwareId = db::getSetting(db::keys::HardwareID);
+    if (vyrnid.empty() || hardwareId.empty()) {
+        logDebug("createVyrnEvent: calldata is empty, returning nil");
+        return std::nullopt;
+    }
+    auto ids = newSoftTriggerIds();
+    if (!ids) return std::nullopt;
+
+    if (shouldUseLegacyVyrnSoftTriggerCreate()) {
+        // The VMS calls its own API with these credentials when the button is pressed.
+        const std::string url = legacyEventUrl(getNxServerURL(), hardwareId, db::getSetting(db::keys::Username),
+                                               db::getSetting(db::keys::Password));
+        const std::string event = encodeJson(legacySoftTriggerRule(vyrnid, eventType, url, *ids));
+        auto reply = setNxAPI(proxyPath("ec2/saveEventRule"), event, "POST");
+        logDebug("createVyrnEvent (Legacy)", {{"event", maskUrlPasswords(event)}});
+        if (reply.body) logDebug("Return (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
+        return reply.body;
+    }
+
+    const bool genericEndpoint = isNxVersionStrictlyGreaterThan("6.1.2");
+    const std::string event =
+        encodeJson(modernSoftTriggerRule(vyrnid, eventType, hardwareId, cameras, genericEndpoint, *ids));
+    auto reply = setNxAPI(proxyPath("rest/v4/events/rules"), event, "POST");
+    logDebug("createVyrnEvent (Modern)", {{"event", maskUrlPasswords(event)}});
+    if (reply.body) logDebug("Return (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
+    return reply.body;
+}
+
+void updateSoftTriggerRules(std::string_view oldId, std::string_view newId, std::string_view eventType) {
+    const int totalUpdated = shouldUseLegacyVyrnSoftTriggerCreate() ? updateLegacySoftTriggers(oldId, newId, eventType)
+                                                                    : updateModernSoftTriggers(oldId, newId, eventType);
+    if (totalUpdated > 0) {
+        logDebug("Completed update of profile notification rules",
+                 {{"oldId", oldId}, {"newId", newId}, {"totalUpdated", totalUpdated}});
+    } else {
+        logDebug("No profile notification rules found to update", {{"oldId", oldId}, {"newId", newId}});
+    }
+}
+
+void deleteSoftTriggerRules(std::string_view profileId) {
+    const std::string comment = std::string(kSoftTriggerPrefix) + std::string(profileId);
+    int totalDeleted = 0;
+    for (const auto& rule : getEventRulesUnified()) {
+        if (rule.Comment != comment) continue;
+        logDebug("Found SoftTrigger rule to delete", {{"profileId", profileId}, {"ruleID", rule.ID}});
+        if (auto err = deleteNxRule(rule.ID)) {
+            logDebug("Failed to delete SoftTrigger rule",
+                     {{"profileId", profileId}, {"ruleID", rule.ID}, {"error", err->text()}});
+            continue;
+        }
+        logDebug("Successfully deleted SoftTrigger rule", {{"profileId", profileId}, {"ruleID", rule.ID}});
+        ++totalDeleted;
+    }
+    if (totalDeleted > 0) {
+        logDebug("Completed deletion of SoftTrigger rules", {{"profileId", profileId}, {"totalDeleted", totalDeleted}});
+    } else {
+        logDebug("No SoftTrigger rules found to delete", {{"profileId", profileId}});
+    }
+}
+
+}  // namespace vyrn::nx

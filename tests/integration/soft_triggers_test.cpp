@@ -1,0 +1,194 @@
+// Soft-trigger rules and the callback rule against the simulated VMS of each version that
+// changes their form: 5.1.5 (legacy API), 6.1.1 (modern API, legacy soft triggers), 6.1.2
+// (modern soft triggers posting to api/createEvent) and 6.2.0 (posting to rest/v4/events/generic).
+#include <gtest/gtest.h>
+
+#include "integration/nx_sim_fixture.hpp"
+#include "nx/soft_triggers.hpp"
+#include "support/log_capture.hpp"
+
+namespace vyrn::nx {
+namespace {
+
+class SoftTriggers : public NxSimFixture {
+protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        if (HasFatalFailure()) return;
+        hardwareId_ = db::getSetting("HardwareID");
+    }
+
+    std::string version() const { return GetParam(); }
+    bool legacySoftTrigger() const { return version() < "6.1.2"; }
+    // The simulator of 6.1.1 serves no ec2 rule API, so a legacy soft trigger is refused there.
+    bool simKeepsSoftTriggers() const { return legacyRuleApi() || !legacySoftTrigger(); }
+
+    static std::string comment(const std::string& id) { return "_vyrn_event_trigger_" + id; }
+
+    std::string hardwareId_;
+};
+
+TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
+    auto answer = createVyrnSoftTrigger("Night", {}, kModuleEventRules);
+    EXPECT_EQ(answer.has_value(), simKeepsSoftTriggers());
+
+    auto requests = sim_->requests();
+    ASSERT_FALSE(requests.empty());
+    const auto& sent = requests.back();
+    EXPECT_EQ(sent.method, "POST");
+    auto rule = nlohmann::ordered_json::parse(sent.body);
+    EXPECT_EQ(rule["comment"], comment("Night"));
+    const std::string eventPath = "proxy/https-insecure/{" + hardwareId_ + "}/";
+    if (legacySoftTrigger()) {
+        EXPECT_EQ(sent.target, proxyPrefix() + "ec2/saveEventRule");
+        EXPECT_EQ(rule["eventType"], "softwareTriggerEvent");
+        auto params = nested(rule, "actionParams");
+        EXPECT_EQ(params["url"], "https://admin:vms-Admin-1@127.0.0.1:" + std::to_string(sim_->port()) + "/" +
+                                     eventPath + "api/createEvent");
+        EXPECT_EQ(params["text"], "{\n\"caption\": \"eventRules\",\n\"description\": \"Night\",\n"
+                                  "\"source\": \"_vyrn_event_trigger_Night\"\n}");
+        EXPECT_EQ(nested(rule, "eventCondition")["caption"], "Night");
+    } else {
+        EXPECT_EQ(sent.target, proxyPrefix() + "rest/v4/events/rules");
+        EXPECT_EQ(rule["event"]["type"], "softTrigger");
+        EXPECT_EQ(rule["event"]["triggerName"], "Night");
+        EXPECT_EQ(rule["event"]["devices"], nlohmann::ordered_json({{"acceptAll", true}}));
+        EXPECT_EQ(rule["action"]["type"], "siteHttp");
+        EXPECT_EQ(rule["action"]["endpoint"],
+                  "/" + eventPath + (version() == "6.1.2" ? "api/createEvent" : "rest/v4/events/generic"));
+    }
+    EXPECT_EQ(rulesWithComment(comment("Night")).size(), simKeepsSoftTriggers() ? 1u : 0u);
+}
+
+TEST_P(SoftTriggers, CreatedTwiceDeletedTogether) {
+    if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
+    ASSERT_TRUE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
+    ASSERT_TRUE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
+    ASSERT_TRUE(createVyrnSoftTrigger("Nightly", {}, kModuleTimers));
+    auto night = rulesWithComment(comment("Night"));
+    ASSERT_EQ(night.size(), 2u);
+    EXPECT_NE(night[0]["id"], night[1]["id"]);
+
+    testing::LogCapture capture;
+    deleteSoftTriggerRules("Night");
+    EXPECT_TRUE(rulesWithComment(comment("Night")).empty());
+    EXPECT_EQ(rulesWithComment(comment("Nightly")).size(), 1u) << "only the exact comment";
+    EXPECT_TRUE(capture.contains("totalDeleted=2"));
+
+    capture.clear();
+    deleteSoftTriggerRules("Night");
+    EXPECT_TRUE(capture.contains("No SoftTrigger rules found to delete"));
+}
+
+TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
+    if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
+    ASSERT_TRUE(createVyrnSoftTrigger("Early", {}, kModuleTimers));
+    auto before = rulesWithComment(comment("Early"));
+    ASSERT_EQ(before.size(), 1u);
+    const std::string ruleId = before[0].value("id", "");
+    sim_->clearRequests();
+    testing::LogCapture capture;
+
+    updateSoftTriggerRules("Early", "Late", kModuleTimers);
+
+    EXPECT_TRUE(rulesWithComment(comment("Early")).empty());
+    auto after = rulesWithComment(comment("Late"));
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].value("id", ""), ruleId);
+    auto lines = requestLines();
+    ASSERT_EQ(lines.size(), 2u);
+    if (legacySoftTrigger()) {
+        EXPECT_EQ(lines[1], "POST /ec2/saveEventRule");
+        EXPECT_EQ(nested(after[0], "eventCondition")["caption"], "Late");
+        auto params = nested(after[0], "actionParams");
+        EXPECT_EQ(params["text"], "{\n\"caption\": \"timers\",\n\"description\": \"Late\",\n"
+                                  "\"source\": \"_vyrn_event_trigger_Late\"\n}");
+        EXPECT_EQ(params["url"], nested(before[0], "actionParams")["url"]) << "credentials left as they were";
+    } else {
+        EXPECT_EQ(lines[1], "PATCH /rest/v4/events/rules/" + ruleId);
+        EXPECT_EQ(after[0]["event"]["triggerName"], "Late");
+        EXPECT_EQ(after[0]["action"]["content"],
+                  R"({"caption":"timers","description":"Late","source":"_vyrn_event_trigger_Late"})");
+        EXPECT_EQ(after[0]["action"]["endpoint"], before[0]["action"]["endpoint"]);
+    }
+    EXPECT_TRUE(capture.contains("Completed update of profile notification rules"));
+
+    sim_->clearRequests();
+    capture.clear();
+    updateSoftTriggerRules("Nobody", "Else", kModuleTimers);
+    EXPECT_TRUE(capture.contains("No profile notification rules found to update"));
+    EXPECT_EQ(requestLines().size(), 1u) << "only the rule list";
+}
+
+TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {
+    struct Case {
+        std::string port, hardwareId, expectedPort;
+    };
+    for (const auto& c : std::vector<Case>{{"", "hw-default", "8080"}, {"9123", "hw-custom", "9123"}}) {
+        SCOPED_TRACE(c.hardwareId);
+        db::createSetting("Port", c.port);
+        sim_->clearRequests();
+        createVyrnSoftTriggerHandler("_vyrn_event_trigger_", c.hardwareId);
+
+        auto requests = sim_->requests();
+        ASSERT_FALSE(requests.empty());
+        auto rules = rulesWithComment(comment(c.hardwareId));
+        if (legacyRuleApi()) {
+            EXPECT_EQ(requests.back().target, proxyPrefix() + "ec2/saveEventRule");
+            ASSERT_EQ(rules.size(), 1u);
+            EXPECT_EQ(rules[0]["actionType"], "execHttpRequestAction");
+            EXPECT_EQ(nested(rules[0], "actionParams")["url"],
+                      "http://:@127.0.0.1:" + c.expectedPort + "/api/v1/?callback");
+            EXPECT_EQ(nested(rules[0], "eventCondition")["resourceName"], "_vyrn_event_trigger_");
+        } else {
+            EXPECT_EQ(requests.back().target, proxyPrefix() + "rest/v4/events/rules");
+            ASSERT_EQ(rules.size(), 1u);
+            EXPECT_EQ(rules[0]["action"]["type"], "http");
+            EXPECT_EQ(rules[0]["action"]["url"], "http://127.0.0.1:" + c.expectedPort + "/api/v1/?callback");
+            EXPECT_EQ(rules[0]["event"]["source"]["value"], "_vyrn_event_trigger_");
+        }
+    }
+}
+
+TEST_P(SoftTriggers, NothingIsSentWithoutAnId) {
+    testing::LogCapture capture;
+    EXPECT_FALSE(createVyrnSoftTrigger("", {}, kModuleEventRules));
+    db::createSetting("HardwareID", "");
+    EXPECT_FALSE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
+    EXPECT_TRUE(sim_->requests().empty());
+    EXPECT_TRUE(capture.contains("createVyrnEvent: calldata is empty, returning nil"));
+}
+
+TEST_P(SoftTriggers, NoPasswordReachesTheLog) {
+    // Logged in already; the stored password only goes into the soft trigger's URL from here on.
+    const std::string password = "se cr@t";
+    db::createSetting("Password", password);
+    testing::LogCapture capture;
+
+    createVyrnSoftTrigger("Night", {}, kModuleEventRules);
+    createVyrnSoftTriggerHandler("_vyrn_event_trigger_", hardwareId_);
+    updateSoftTriggerRules("Night", "Day", kModuleEventRules);
+
+    if (legacySoftTrigger()) {
+        auto requests = sim_->requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& r) {
+            return r.body.find("admin:se+cr%40t@127.0.0.1") != std::string::npos;
+        })) << "the VMS needs the credentials";
+        EXPECT_TRUE(capture.contains("createVyrnEvent (Legacy)"));
+        EXPECT_TRUE(capture.contains("admin:xxxxx@127.0.0.1"));
+    }
+    if (legacyRuleApi()) {
+        EXPECT_TRUE(capture.contains("Return (Legacy)")) << "the answer echoes the URL, masked too";
+        EXPECT_TRUE(capture.contains("Successfully updated profile notification rule via legacy API"));
+    }
+    for (const std::string& secret : {password, std::string("se+cr%40t"), std::string("cr%40t"), std::string("cr@t"),
+                                      sim_->adminPassword()}) {
+        EXPECT_FALSE(capture.contains(secret)) << secret;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, SoftTriggers, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),
+                         versionTestName);
+
+}  // namespace
+}  // namespace vyrn::nx
