@@ -61,6 +61,7 @@ Status initSQLite() {
     if (auto error = initDatabase()) return Error("failed to initialize database", *error);
     dbExec("PRAGMA journal_mode=WAL;");
     for (auto statement : kSchemaStatements) dbExec(statement);
+    for (auto statement : kIndexStatements) dbExec(statement);
     migrateRuleIDsToCanonical();
 
     auto loaded = loadConfig(platform::programPaths().configFile);

@@ -25,6 +25,7 @@ protected:
         ASSERT_FALSE(openDatabaseAt(platform::programPaths().dbFile.string()));
         dbExec("PRAGMA journal_mode=WAL;");
         for (auto statement : kSchemaStatements) dbExec(statement);
+        for (auto statement : kIndexStatements) dbExec(statement);
     }
     void TearDown() override {
         (void)closeDatabase();

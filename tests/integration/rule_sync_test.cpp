@@ -1,0 +1,193 @@
+// Synchronising the rule table with a simulated VMS, keeping the callback rule alive, and
+// applying rule groups, on the legacy and the modern rule API.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "db/settings.hpp"
+#include "integration/nx_sim_fixture.hpp"
+#include "nx/rule_store.hpp"
+#include "nx/rule_sync.hpp"
+#include "nx/soft_triggers.hpp"
+#include "support/log_capture.hpp"
+
+namespace vyrn::nx {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class RuleSync : public NxSimFixture {
+protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        db::createSetting("Port", "8181");
+    }
+
+    bool legacy() const { return legacyRuleApi(); }
+    std::string callbackComment() const { return std::string(kSoftTriggerPrefix) + db::getSetting("HardwareID"); }
+
+    bool enabledInSim(const Json& rule) const {
+        return legacy() ? !rule.value("disabled", false) : rule.value("enabled", false);
+    }
+
+    std::vector<std::string> storedIds() {
+        std::vector<std::string> ids;
+        auto select = db::handle().prepare("SELECT ID FROM rule ORDER BY ID");
+        while (select->step() == db::Step::Row) ids.push_back(select->text(0));
+        return ids;
+    }
+
+};
+
+constexpr const char* kDoor = "{1A2B3C4D-0000-4000-8000-00000000000A}";
+constexpr const char* kLight = "1a2b3c4d-0000-4000-8000-00000000000b";
+constexpr const char* kSiren = "1a2b3c4d-0000-4000-8000-00000000000c";
+
+TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
+    addPlainRule(kDoor, "Front DOOR");
+    addPlainRule(kLight, "Light", false);
+    addPlainRule(kSiren, "");
+
+    refreshRules();
+    EXPECT_EQ(storedIds(), (std::vector<std::string>{"1a2b3c4d-0000-4000-8000-00000000000a", kLight}));
+    auto handlers = rulesWithComment(callbackComment());
+    ASSERT_EQ(handlers.size(), 1u) << "the callback rule is created";
+    EXPECT_TRUE(enabledInSim(handlers[0]));
+    EXPECT_TRUE(getRule(kLight).Disabled);
+
+    // A second synchronisation finds it and creates nothing; the callback rule is never stored.
+    refreshRules();
+    EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
+    EXPECT_EQ(storedIds().size(), 2u);
+}
+
+TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
+    refreshRules();
+    auto handlers = rulesWithComment(callbackComment());
+    ASSERT_EQ(handlers.size(), 1u);
+    Json off = handlers[0];
+    if (legacy()) {
+        off["disabled"] = true;
+    } else {
+        off["enabled"] = false;
+    }
+    ASSERT_TRUE(sim_->addRule(off));
+    ASSERT_FALSE(enabledInSim(rulesWithComment(callbackComment())[0]));
+
+    testing::LogCapture log;
+    refreshRules();
+    auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) {
+                                return l.find("level=ERROR msg=\"Vyrn Generic Event Handler is disabled, enabling it.\"") !=
+                                       std::string::npos;
+                            }),
+              1);
+    handlers = rulesWithComment(callbackComment());
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_TRUE(enabledInSim(handlers[0]));
+
+    std::string oldId = handlers[0].value("id", "");
+    ASSERT_TRUE(sim_->removeRule(oldId));
+    refreshRules();
+    handlers = rulesWithComment(callbackComment());
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_NE(handlers[0].value("id", ""), oldId) << "a new rule";
+}
+
+TEST_P(RuleSync, RuleFilterMatchesCommentsWithoutRegardToCase) {
+    addPlainRule(kDoor, "Front DOOR");
+    addPlainRule(kLight, "it's a light");
+    addPlainRule(kSiren, "Siren");
+    struct Case {
+        const char* prefix;
+        std::vector<std::string> comments;
+    };
+    for (const auto& c : std::vector<Case>{{"", {"Front DOOR", "it's a light", "Siren"}},
+                                           {"door", {"Front DOOR"}},
+                                           {"it's", {"it's a light"}},
+                                           {"nothing", {}}}) {
+        db::createSetting("rulePrefix", c.prefix);
+        std::vector<std::string> got;
+        for (const auto& rule : getRules()) {
+            if (rule.Comment.rfind(kSoftTriggerPrefix, 0) != 0) got.push_back(rule.Comment);
+        }
+        EXPECT_EQ(got, c.comments) << "prefix " << c.prefix;
+    }
+}
+
+TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
+    addPlainRule(kDoor, "b door", false);
+    addPlainRule(kLight, "a light", true);
+    addPlainRule(kSiren, "c siren", true);
+    refreshRules();
+    Profile night;
+    night.ProfileId = "Night";
+    for (auto [id, enable] : {std::pair{kSiren, false}, std::pair{kDoor, true}, std::pair{kLight, false}}) {
+        EventRulesJson rule;
+        rule.ID = id;
+        rule.VyrnActivated = true;
+        rule.VyrnEnabled = enable;
+        night.Rules.push_back(rule);
+    }
+    createProfile(night);
+    sim_->clearRequests();
+
+    enableProfile("Night");
+    std::string hw = db::getSetting("HardwareID");
+    std::vector<std::string> got;
+    for (const auto& r : sim_->requests()) {
+        if (r.target.find("servers/this/info") != std::string::npos) continue;
+        got.push_back(r.method + " " + r.target + " " + r.body);
+    }
+    std::string door = "1a2b3c4d-0000-4000-8000-00000000000a";
+    std::vector<std::string> expected;
+    if (legacy()) {
+        std::string path = "POST /proxy/https-insecure/{" + hw + "}/ec2/saveEventRule ";
+        expected = {path + "{\"disabled\":true,\"id\":\"" + kLight + "\"}", path + "{\"disabled\":false,\"id\":\"" + door + "\"}",
+                    path + "{\"disabled\":true,\"id\":\"" + kSiren + "\"}"};
+    } else {
+        std::string path = "PATCH /proxy/https-insecure/{" + hw + "}/rest/v4/events/rules/";
+        expected = {path + kLight + " {\"enabled\":false}", path + door + " {\"enabled\":true}",
+                    path + kSiren + " {\"enabled\":false}"};
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(enabledInSim(rulesWithComment("a light")[0]));
+    EXPECT_TRUE(enabledInSim(rulesWithComment("b door")[0]));
+
+    // A group without members present in the table sends nothing.
+    sim_->clearRequests();
+    testing::LogCapture log;
+    enableProfile("Empty");
+    EXPECT_TRUE(log.contains("msg=\"No rules found for profile\" profileName=Empty"));
+    EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST_P(RuleSync, AnUnreachableVmsEmptiesTheTableButKeepsTheGroups) {
+    addPlainRule(kDoor, "Door");
+    refreshRules();
+    Profile p;
+    p.ProfileId = "G";
+    EventRulesJson member;
+    member.ID = kDoor;
+    member.VyrnActivated = true;
+    p.Rules = {member};
+    createProfile(p);
+    ASSERT_EQ(getProfileRules("G").size(), 1u);
+
+    sim_->setDown(true);
+    refreshRules();
+    EXPECT_TRUE(storedIds().empty());
+    EXPECT_TRUE(getProfileRules("G").empty());
+    enableProfile("G");  // nothing to send, nothing breaks
+
+    sim_->setDown(false);
+    refreshRules();
+    EXPECT_EQ(getProfileRules("G").size(), 1u) << "the link survives and finds its rule again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, RuleSync, ::testing::Values("5.1.5", "6.2.0"), versionTestName);
+
+}  // namespace
+}  // namespace vyrn::nx
