@@ -17,8 +17,8 @@ platform::Result<std::string> unescape(std::string_view text) {
 
 }  // namespace
 
-platform::Result<std::map<std::string, std::string>> parseForm(std::string_view body) {
-    std::map<std::string, std::string> form;
+platform::Result<FormPairs> parseFormPairs(std::string_view body) {
+    FormPairs pairs;
     while (!body.empty()) {
         auto amp = body.find('&');
         std::string_view pair = body.substr(0, amp);
@@ -29,9 +29,25 @@ platform::Result<std::map<std::string, std::string>> parseForm(std::string_view 
         if (!name) return name.error();
         auto value = unescape(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
         if (!value) return value.error();
-        form.emplace(std::move(*name), std::move(*value));
+        pairs.emplace_back(std::move(*name), std::move(*value));
     }
+    return pairs;
+}
+
+platform::Result<std::map<std::string, std::string>> parseForm(std::string_view body) {
+    auto pairs = parseFormPairs(body);
+    if (!pairs) return pairs.error();
+    std::map<std::string, std::string> form;
+    for (auto& [name, value] : *pairs) form.emplace(std::move(name), std::move(value));  // keeps the first
     return form;
+}
+
+platform::Result<std::map<std::string, std::string>> parseQuery(std::string_view target) {
+    auto question = target.find('?');
+    if (question == std::string_view::npos) return std::map<std::string, std::string>{};
+    std::string_view query = target.substr(question + 1);
+    query = query.substr(0, query.find('#'));
+    return parseForm(query);
 }
 
 }  // namespace vyrn::handlers

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "db/system_status.hpp"
+#include "nx/rule_store.hpp"
 
 namespace vyrn::handlers {
 
@@ -12,6 +14,7 @@ struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it
     db::systemStatus Status;
+    std::vector<nx::Profile> Profiles;  // rule-group pages
     bool IsAuthUser = false;
     std::string Filter;
     std::string Build;

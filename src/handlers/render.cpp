@@ -63,6 +63,7 @@ const RegisteredFile& registerFile(const std::string& file) {
 void fillDictionary(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
     dict.ShowSection(page.IsAuthUser ? "IS_AUTH_USER" : "NOT_AUTH_USER");
     dict.SetValue("CONTENT", page.Content);
+    dict.SetValue("FILTER", page.Filter);
     const auto& s = page.Status;
     dict.SetValue("STATUS_NX_USERNAME", s.NxUsername);
     dict.SetValue("STATUS_HARDWARE_ID", s.HardwareID);
@@ -87,7 +88,8 @@ void fail(platform::HttpResponse& response) {
 
 }  // namespace
 
-void renderPage(platform::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page) {
+void renderPage(platform::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
+                const SectionFiller& fillSections) {
     if (files.empty()) return fail(response);
     // Which file gives each block: the last page file that defines it, else the layout's default.
     std::map<std::string, std::string> source;
@@ -104,8 +106,12 @@ void renderPage(platform::HttpResponse& response, const std::vector<std::string>
         if (hasTableFooter) d->AddIncludeDictionary("TABLE_FOOTER")->SetFilename(blockKey(layout, "TableFooter"));
     };
 
+    auto fill = [&](ctemplate::TemplateDictionary& d) {
+        fillDictionary(d, page);
+        if (fillSections) fillSections(d, page);
+    };
     ctemplate::TemplateDictionary dict("page");
-    fillDictionary(dict, page);
+    fill(dict);
     addNamedTemplates(&dict);
     for (const auto& block : kBlocks) {
         auto it = source.find(block.name);
@@ -113,7 +119,7 @@ void renderPage(platform::HttpResponse& response, const std::vector<std::string>
         // ctemplate's include dictionaries inherit nothing, so each block gets the page model too.
         auto* include = dict.AddIncludeDictionary(block.marker);
         include->SetFilename(blockKey(it->second, block.name));
-        fillDictionary(*include, page);
+        fill(*include);
         addNamedTemplates(include);
     }
 

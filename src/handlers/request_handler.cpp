@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "db/system_status.hpp"
+#include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/login.hpp"
+#include "handlers/profile_pages.hpp"
 #include "handlers/routes.hpp"
 #include "handlers/static_pages.hpp"
 #include "platform/log.hpp"
@@ -52,6 +54,8 @@ void getHandler(platform::HttpResponse& response, const platform::HttpRequest& r
     db::systemStatus status = db::getSystemDb();
     bool isAuthUser = checkAuthentication(response, request, status);
     switch (routeGet(request.target)) {
+        case GetRoute::ApiV1: return handleAPIV1Get(response, request, isAuthUser, status);
+        case GetRoute::Profiles: return handleProfilesGet(response, request, isAuthUser, status);
         case GetRoute::Login: return handleLoginGet(response, request, isAuthUser, status);
         case GetRoute::Logout: return handleLogoutGet(response, request);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
@@ -67,9 +71,11 @@ void getHandler(platform::HttpResponse& response, const platform::HttpRequest& r
 
 void postHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
     db::systemStatus status = db::getSystemDb();
-    (void)checkAuthentication(response, request, status);
+    bool isAuthUser = checkAuthentication(response, request, status);
     switch (routePost(request.target)) {
+        case PostRoute::Profiles: return handleProfilesPost(response, request, isAuthUser, status);
         case PostRoute::Login: return handleLoginPost(response, request, status);
+        case PostRoute::ApiV1: return handleAPIV1Post(response, request, status);
         default:
             // Nothing is written; pages still to come join above.
             platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});

@@ -1,0 +1,48 @@
+// The pure steps of the rule-group pages: the edit form's rule list and reading a posted form.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "handlers/form.hpp"
+#include "nx/rule_store.hpp"
+
+namespace vyrn::handlers {
+
+// The page a GET of "/profiles.html..." asks for.
+enum class ProfilesGet { New, Edit, List, Delete };
+
+// By the query's keys, in this order: "new", "edit", no "delete" (the list), else the delete.
+// A group name or rule ID that merely contains one of these words does not count. A query that
+// cannot be decoded is tested as raw text instead.
+ProfilesGet selectProfilesGet(std::string_view target);
+
+// The edit form's rules: each stored member that is among the current rules, as the current
+// record with the member's two flags; then every other current rule unchanged; sorted by comment.
+// Members the filter hides or the VMS no longer has are dropped.
+std::vector<nx::EventRulesJson> mergeEditRules(const std::vector<nx::EventRulesJson>& stored,
+                                               const std::vector<nx::EventRulesJson>& current);
+
+// What a posted rule-group form asks for.
+struct ProfileForm {
+    std::vector<nx::EventRulesJson> Rules;  // every rule named by rule_enable or rule_include
+    std::optional<std::string> Filter;      // rule_filter: the request only sets the filter
+    std::optional<std::string> DeleteName;  // delete: a group to delete before saving
+    std::string Name;                       // profile_name
+    std::string OldName;                    // profile_name_old; empty on a new form
+    std::int64_t Enable = 0;                // 1 when enable_profile is "true"
+};
+
+// Looks a rule up by ID; a record with an empty ID when there is none.
+using RuleLoader = std::function<nx::EventRulesJson(std::string_view id)>;
+
+// Walks the fields: a rule ID already collected (compared in canonical form) gets the flag of
+// its field, any other is loaded and appended with it. Single-valued fields take their first
+// value.
+ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule);
+
+}  // namespace vyrn::handlers

@@ -1,0 +1,59 @@
+// The rule-group page's sections: the mode, the groups and their rule rows.
+#include <ctemplate/template.h>
+
+#include "handlers/profile_pages.hpp"
+#include "handlers/render.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+enum class Mode { List, New, Edit };
+
+// ctemplate finds a section shown on a parent dictionary, but expands it with that parent's
+// values, not those of the row it sits in; so every level that uses a mode section inside a row
+// gets the mode sections itself.
+void showMode(ctemplate::TemplateDictionary& dict, Mode mode) {
+    if (mode == Mode::List) {
+        dict.ShowSection("LIST_MODE");
+        return;
+    }
+    dict.ShowSection("FORM_MODE");
+    dict.ShowSection(mode == Mode::Edit ? "EDIT_MODE" : "NEW_MODE");
+}
+
+void fillRule(ctemplate::TemplateDictionary& row, const nx::EventRulesJson& rule, Mode mode) {
+    showMode(row, mode);
+    row.SetValue("RULE_ID", rule.ID);
+    row.SetValue("RULE_COMMENT", rule.Comment);
+    row.SetValue("RULE_EVENT_TYPE", rule.EventType);
+    row.SetValue("RULE_ACTION_TYPE", rule.ActionType);
+    if (rule.VyrnEnabled) row.ShowSection("RULE_ENABLED");
+    if (rule.VyrnActivated) row.ShowSection("RULE_ACTIVATED");
+}
+
+void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
+    Mode mode = page.Content == "Edit Rule" ? Mode::Edit : page.Content == "New Rule" ? Mode::New : Mode::List;
+    showMode(dict, mode);
+    if (mode == Mode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
+    for (std::size_t i = 0; i < page.Profiles.size(); ++i) {
+        const nx::Profile& profile = page.Profiles[i];
+        auto* entry = dict.AddSectionDictionary("PROFILE");
+        showMode(*entry, mode);
+        entry->SetValue("PROFILE_ID", profile.ProfileId);
+        // Element IDs come from the position, so no group name has to be a valid HTML ID.
+        entry->SetIntValue("PROFILE_INDEX", static_cast<long>(i));
+        // The edit form remembers the name it was opened with; a new form has none.
+        entry->SetValue("PROFILE_NAME_OLD", mode == Mode::Edit ? profile.ProfileId : std::string());
+        if (profile.Rules.empty()) entry->ShowSection("NO_RULES");
+        for (const auto& rule : profile.Rules) fillRule(*entry->AddSectionDictionary("RULE"), rule, mode);
+    }
+}
+
+}  // namespace
+
+void renderProfilesPage(platform::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/profiles.html"}, page, fillProfileSections);
+}
+
+}  // namespace vyrn::handlers

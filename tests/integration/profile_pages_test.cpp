@@ -1,0 +1,349 @@
+// The rule-group pages and the rule-group half of the automation API: the request handler
+// in-process, the simulator as the VMS, on the legacy and the modern rule API.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "db/settings.hpp"
+#include "handlers/auth.hpp"
+#include "handlers/request_handler.hpp"
+#include "integration/nx_sim_fixture.hpp"
+#include "nx/rule_store.hpp"
+#include "nx/soft_triggers.hpp"
+#include "support/log_capture.hpp"
+
+namespace vyrn::handlers {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kDoor = "1a2b3c4d-0000-4000-8000-00000000000a";
+constexpr const char* kLight = "1a2b3c4d-0000-4000-8000-00000000000b";
+constexpr const char* kSiren = "1a2b3c4d-0000-4000-8000-00000000000c";
+constexpr const char* kLoopback = "127.0.0.1:41000";
+
+class ProfilePages : public nx::NxSimFixture {
+protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        if (HasFatalFailure()) return;
+        db::createSetting("Port", "8181");
+        confirmedTokens().forgetAll();
+
+        addPlainRule(kDoor, "Door", false);
+        addPlainRule(kLight, "Light", true);
+        addPlainRule(kSiren, "Siren", true);
+
+        auto login = send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
+        std::string header = login.header("Set-Cookie");
+        auto start = header.find('=') + 1;
+        token_ = header.substr(start, header.find(';') - start);
+        ASSERT_FALSE(token_.empty());
+        ASSERT_EQ(get("/profiles.html").status, 200);  // the token is confirmed from here on
+    }
+    void TearDown() override {
+        confirmedTokens().forgetAll();
+        NxSimFixture::TearDown();
+    }
+
+    bool legacy() const { return legacyRuleApi(); }
+
+
+    platform::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
+                                const std::string& cookie = {}, const std::string& peer = kLoopback) {
+        platform::HttpRequest request;
+        request.method = method;
+        request.target = target;
+        request.path = target.substr(0, target.find('?'));
+        request.body = body;
+        request.peerAddress = peer;
+        if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
+        platform::HttpResponse response;
+        requestHandler(response, request);
+        return response;
+    }
+    platform::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
+    platform::HttpResponse post(const std::string& target, const std::string& body) {
+        return send("POST", target, body, token_);
+    }
+
+    // The stored members of a group as "ID:state".
+    std::vector<std::string> members(const std::string& group) {
+        std::vector<std::string> out;
+        for (const auto& r : nx::getProfileRules(group)) out.push_back(r.ID + (r.VyrnEnabled ? ":on" : ":off"));
+        return out;
+    }
+    std::vector<std::string> groupNames() {
+        std::vector<std::string> out;
+        for (const auto& p : nx::getProfiles()) out.push_back(p.ProfileId);
+        return out;
+    }
+    std::size_t simRulesWithComment(const std::string& comment) const {
+        auto rules = sim_->rules();
+        return std::count_if(rules.begin(), rules.end(), [&](const Json& r) { return r.value("comment", "") == comment; });
+    }
+    std::string queryText(const std::string& sql) {
+        auto select = db::handle().prepare(sql);
+        std::string out;
+        while (select->step() == db::Step::Row) out += (out.empty() ? "" : ",") + select->text(0);
+        return out;
+    }
+    // The requests that changed a rule's state (or any rule) in the VMS, as "METHOD target body".
+    std::vector<std::string> ruleWrites() const {
+        std::vector<std::string> out;
+        for (const auto& r : sim_->requests()) {
+            if (r.method == "GET" || r.target.find("login/sessions") != std::string::npos) continue;
+            out.push_back(r.method + " " + r.target + " " + r.body);
+        }
+        return out;
+    }
+    std::vector<std::string> stateChanges(const std::vector<std::pair<std::string, bool>>& expected) const {
+        std::string hw = db::getSetting("HardwareID");
+        std::vector<std::string> out;
+        for (const auto& [id, on] : expected) {
+            if (legacy()) {
+                out.push_back("POST /proxy/https-insecure/{" + hw + "}/ec2/saveEventRule {\"disabled\":" +
+                              (on ? "false" : "true") + ",\"id\":\"" + id + "\"}");
+            } else {
+                out.push_back("PATCH /proxy/https-insecure/{" + hw + "}/rest/v4/events/rules/" + id + " {\"enabled\":" +
+                              (on ? "true" : "false") + "}");
+            }
+        }
+        return out;
+    }
+
+    // The <input> tag of a rule's switch or check box on a page.
+    static std::string inputTag(const std::string& html, const std::string& name, const std::string& id) {
+        auto at = html.find("name=\"" + name + "\" value=\"" + id + "\"");
+        if (at == std::string::npos) return {};
+        auto start = html.rfind("<input", at);
+        return html.substr(start, html.find('>', at) + 1 - start);
+    }
+    static bool checked(const std::string& tag) { return tag.find(" checked") != std::string::npos; }
+
+    // Night: Door on, Siren off, saved the way a browser does: the form first (which brings the
+    // VMS's rules into the rule table), then the POST.
+    void saveNight() {
+        ASSERT_EQ(get("/profiles.html?new").status, 200);
+        auto saved = post("/profiles.html", std::string("profile_name=Night&profile_name_old=") + "&rule_include=" + kDoor +
+                                                "&rule_enable=" + kDoor + "&rule_include=%7B" + kSiren + "%7D" +
+                                                "&rule_enable=" + kLight);
+        ASSERT_EQ(saved.status, 200);
+        ASSERT_EQ(members("Night"), (std::vector<std::string>{std::string(kDoor) + ":on", std::string(kSiren) + ":off"}));
+    }
+
+    std::string token_;
+};
+
+TEST_P(ProfilePages, NewFormOffersEveryRuleAndASaveIsListedWithItsStates) {
+    auto form = get("/profiles.html?new");
+    ASSERT_EQ(form.status, 200);
+    EXPECT_NE(form.body.find("name=\"profile_name\" value=\"New_Rule\""), std::string::npos);
+    EXPECT_NE(form.body.find("name=\"profile_name_old\" value=\"\""), std::string::npos);
+    for (const char* comment : {">Door<", ">Light<", ">Siren<"}) EXPECT_NE(form.body.find(comment), std::string::npos);
+    EXPECT_LT(form.body.find(">Door<"), form.body.find(">Light<"));
+    EXPECT_TRUE(checked(inputTag(form.body, "rule_enable", kLight))) << "Light is on in the VMS";
+    EXPECT_FALSE(checked(inputTag(form.body, "rule_enable", kDoor)));
+    EXPECT_FALSE(checked(inputTag(form.body, "rule_include", kLight)));
+
+    saveNight();
+    auto list = post("/profiles.html", "profile_name=Empty");
+    EXPECT_EQ(list.status, 200) << "the reply is the list itself, no redirect";
+    EXPECT_EQ(list.header("Location"), "");
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Empty", "Night"}));
+    EXPECT_NE(list.body.find("href=\"/profiles.html?edit&name=Night\""), std::string::npos);
+    EXPECT_NE(list.body.find("href=\"/api/v1/?eventrules&enable&id=Night\""), std::string::npos);
+    EXPECT_NE(list.body.find(">Door<"), std::string::npos);
+    EXPECT_NE(list.body.find(">Siren<"), std::string::npos);
+    EXPECT_EQ(list.body.find(">Light<"), std::string::npos) << "checked under State only, not included";
+
+    // The edit form: members with their group states, the other rules as the VMS has them.
+    auto edit = get("/profiles.html?edit&name=Night");
+    ASSERT_EQ(edit.status, 200);
+    EXPECT_NE(edit.body.find("name=\"profile_name_old\" value=\"Night\""), std::string::npos);
+    struct Row {
+        const char* id;
+        bool state;
+        bool include;
+    };
+    for (const Row& row : {Row{kDoor, true, true}, Row{kSiren, false, true}, Row{kLight, true, false}}) {
+        std::string state = inputTag(edit.body, "rule_enable", row.id);
+        std::string include = inputTag(edit.body, "rule_include", row.id);
+        ASSERT_FALSE(state.empty() || include.empty()) << row.id;
+        EXPECT_EQ(checked(state), row.state) << state;
+        EXPECT_EQ(checked(include), row.include) << include;
+    }
+    EXPECT_NE(edit.body.find("Delete Rule Group"), std::string::npos);
+}
+
+TEST_P(ProfilePages, FilterNarrowsTheFormsAndAnEmptyOneClearsIt) {
+    auto reply = post("/profiles.html", "rule_filter=door");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(db::getSetting("rulePrefix"), "door");
+    EXPECT_NE(reply.body.find("placeholder=\"door\""), std::string::npos) << "the list with the new filter";
+    EXPECT_TRUE(groupNames().empty()) << "a filter request saves no group";
+    auto form = get("/profiles.html?new");
+    EXPECT_NE(form.body.find(">Door<"), std::string::npos);
+    EXPECT_EQ(form.body.find(">Siren<"), std::string::npos);
+
+    post("/profiles.html", "rule_filter=");
+    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+    EXPECT_NE(get("/profiles.html?new").body.find(">Siren<"), std::string::npos);
+}
+
+TEST_P(ProfilePages, RenameMovesReferencesAndTheSoftTrigger) {
+    saveNight();
+    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
+    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S2', 'timer', 'Night')");
+    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
+    auto create = get("/api/v1/?eventrules&create&id=Night");
+    EXPECT_EQ(create.status, 302);
+    EXPECT_EQ(create.header("Location"), "/profiles.html");
+    ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 1u);
+
+    auto renamed = post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight);
+    EXPECT_EQ(renamed.status, 200);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Evening"}));
+    EXPECT_EQ(members("Evening"), (std::vector<std::string>{std::string(kLight) + ":off"}));
+    EXPECT_EQ(queryText("SELECT scheduleId || '=' || targetId FROM scheduleTarget ORDER BY scheduleId"),
+              "S1=Evening,S2=Night")
+        << "only rule-group targets follow";
+    EXPECT_EQ(queryText("SELECT ruleGroup FROM timerRuleGroup"), "Evening");
+    EXPECT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 0u);
+    EXPECT_EQ(simRulesWithComment("_vyrn_event_trigger_Evening"), 1u);
+}
+
+TEST_P(ProfilePages, DeleteRemovesTheGroupItsReferencesAndItsSoftTrigger) {
+    saveNight();
+    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
+    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
+    get("/api/v1/?eventrules&create&id=Night");
+    ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 1u);
+    const std::string target = std::string("/profiles.html?profile_name=Night&profile_name_old=Night&rule_include=") +
+                               kDoor + "&delete=Delete";
+
+    auto anonymous = send("GET", target);
+    EXPECT_EQ(anonymous.status, 302);
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"})) << "no login, no delete";
+
+    auto nameless = get("/profiles.html?profile_name=&delete=Delete");
+    EXPECT_EQ(nameless.status, 400);
+    EXPECT_EQ(nameless.header("Location"), "/profiles.html");
+
+    auto deleted = get(target);
+    EXPECT_EQ(deleted.status, 302);
+    EXPECT_EQ(deleted.header("Location"), "/profiles.html");
+    EXPECT_TRUE(groupNames().empty());
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM scheduleTarget"), "0");
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM timerRuleGroup"), "0");
+    EXPECT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 0u);
+
+    // A POST that only names a group to delete deletes it and stores nothing under an empty name.
+    saveNight();
+    auto bare = post("/profiles.html", "delete=Night");
+    EXPECT_EQ(bare.status, 200);
+    EXPECT_TRUE(groupNames().empty());
+    EXPECT_EQ(queryText("SELECT COUNT(*) FROM profileState"), "0");
+}
+
+TEST_P(ProfilePages, InvalidNameGoesBackToItsFormWithTheMessage) {
+    saveNight();
+    struct Case {
+        std::string body;
+        std::string location;
+    };
+    const Case cases[] = {
+        {"profile_name=Late+night&profile_name_old=Night&rule_include=" + std::string(kLight),
+         "/profiles.html?edit&name=Night&error=Rule%20group%20name%20cannot%20contain%20spaces"},
+        {"profile_name=N%C3%A4cht&profile_name_old=",
+         "/profiles.html?new&error=Rule%20group%20name%20can%20only%20contain%20letters%2C%20numbers%2C%20underscores%2C"
+         "%20and%20hyphens"},
+    };
+    for (const auto& c : cases) {
+        auto reply = post("/profiles.html", c.body);
+        EXPECT_EQ(reply.status, 302);
+        EXPECT_EQ(reply.header("Location"), c.location);
+    }
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"}));
+    EXPECT_EQ(members("Night").size(), 2u) << "the group is untouched";
+
+    auto form = get(cases[0].location);
+    EXPECT_NE(form.body.find("Error:</strong> Rule group name cannot contain spaces"), std::string::npos);
+    EXPECT_NE(form.body.find("name=\"profile_name_old\" value=\"Night\""), std::string::npos);
+}
+
+TEST_P(ProfilePages, WithoutLoginNothingChanges) {
+    saveNight();
+    sim_->clearRequests();
+    const std::string save = std::string("profile_name=Other&rule_include=") + kLight + "&delete=Night&rule_filter=x";
+    auto reply = send("POST", "/profiles.html", save);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_NE(reply.body.find("Please Login"), std::string::npos);
+    for (const char* target : {"/api/v1/?eventrules&create&id=Night", "/api/v1/?eventrules&enable&id=Night"}) {
+        auto api = send("GET", target);
+        EXPECT_EQ(api.status, 302);
+        EXPECT_EQ(api.header("Location"), "/profiles.html");
+    }
+    auto form = send("GET", "/profiles.html?new");
+    EXPECT_NE(form.body.find("Please Login"), std::string::npos);
+
+    EXPECT_TRUE(sim_->requests().empty()) << "not one VMS request";
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"}));
+    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+}
+
+TEST_P(ProfilePages, ApplyLinkAndCallbackSendOneStateChangePerMemberInOrder) {
+    saveNight();
+    const auto expected = stateChanges({{kDoor, true}, {kSiren, false}});
+
+    sim_->clearRequests();
+    auto apply = get("/api/v1/?eventrules&enable&id=Night");
+    EXPECT_EQ(apply.status, 302);
+    EXPECT_EQ(ruleWrites(), expected);
+
+    sim_->clearRequests();
+    testing::LogCapture log;
+    const std::string body = "{\n   \"module\": \"eventRules\",\n   \"name_action\": \"Night\"\n}";
+    auto callback = send("POST", "/api/v1/?callback", body);
+    EXPECT_EQ(callback.status, 200);
+    EXPECT_TRUE(callback.body.empty());
+    EXPECT_EQ(ruleWrites(), expected);
+    EXPECT_TRUE(log.contains("msg=\"POST callback received from Nx Server\" requestURI=/api/v1/?callback"));
+}
+
+TEST_P(ProfilePages, CallbacksThatChangeNothing) {
+    saveNight();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string peer;
+        int status;
+    };
+    const std::string good = R"({"module":"eventRules","name_action":"Night"})";
+    const Case cases[] = {
+        {"foreign peer", good, "192.0.2.7:5000", 403},
+        {"foreign IPv6 peer", good, "2001:db8::7:5000", 403},
+        {"not JSON", "module=eventRules&name_action=Night", kLoopback, 200},
+        {"cut short", good.substr(0, good.size() - 1), kLoopback, 200},
+        {"module in other case", R"({"module":"EventRules","name_action":"Night"})", kLoopback, 200},
+        {"timers", R"({"module":"timers","name_action":"Night"})", kLoopback, 200},
+        {"unknown group", R"({"module":"eventRules","name_action":"Nobody"})", kLoopback, 200},
+    };
+    for (const auto& c : cases) {
+        sim_->clearRequests();
+        auto reply = send("POST", "/api/v1/?callback", c.body, {}, c.peer);
+        EXPECT_EQ(reply.status, c.status) << c.name;
+        EXPECT_TRUE(ruleWrites().empty()) << c.name;
+    }
+    sim_->clearRequests();
+    auto getCallback = send("GET", "/api/v1/?callback", {}, token_, "192.0.2.7:5000");
+    EXPECT_EQ(getCallback.status, 403);
+    EXPECT_TRUE(ruleWrites().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+
+}  // namespace
+}  // namespace vyrn::handlers

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "handlers/api_v1.hpp"
+#include "handlers/form.hpp"
+#include "handlers/peer_address.hpp"
+
+namespace vyrn::handlers {
+namespace {
+
+TEST(ApiV1Get, TheFirstPresentKeyInTheFixedOrderWins) {
+    struct Case {
+        const char* target;
+        ApiV1Get operation;
+    };
+    const Case cases[] = {
+        {"/api/v1/?timer=1&timers&enable&id=T1", ApiV1Get::Timer},
+        {"/api/v1/?timers&enable&id=T1&timer", ApiV1Get::Timer},
+        {"/api/v1/?eventrules&create&enable&id=G1", ApiV1Get::EventRules},
+        {"/api/v1/?schedule&eventrules", ApiV1Get::EventRules},
+        {"/api/v1/?callback&thumbnail=cam", ApiV1Get::Thumbnail},
+        {"/api/v1/?timers=&id=T1", ApiV1Get::Timers},
+        {"/api/v1/?schedule&enable&id=S", ApiV1Get::Schedule},
+        {"/api/v1/?callback", ApiV1Get::Callback},
+        {"/api/v1/?id=enable_me", ApiV1Get::None},
+        {"/api/v1/?EventRules", ApiV1Get::None},
+        {"/api/v1/", ApiV1Get::None},
+    };
+    for (const auto& c : cases) {
+        auto query = parseQuery(c.target);
+        ASSERT_TRUE(query.ok()) << c.target;
+        EXPECT_EQ(selectApiV1Get(*query), c.operation) << c.target;
+    }
+}
+
+// What a request answers when nothing is carried out: no login for the page-facing keys, a
+// foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS.
+TEST(ApiV1Get, ResponsesWithoutActing) {
+    struct Case {
+        const char* target;
+        bool isAuthUser;
+        const char* peer;
+        int status;
+        const char* location;
+    };
+    const Case cases[] = {
+        {"/api/v1/?eventrules&enable&id=G", false, "127.0.0.1:5000", 302, "/profiles.html"},
+        {"/api/v1/?eventrules&create&id=G", false, "127.0.0.1:5000", 302, "/profiles.html"},
+        {"/api/v1/?eventrules&enable&id=", true, "127.0.0.1:5000", 302, "/profiles.html"},
+        {"/api/v1/?timers&enable&id=T", false, "127.0.0.1:5000", 302, "/timers.html"},
+        {"/api/v1/?schedule&enable&id=S", false, "127.0.0.1:5000", 302, "/schedule.html"},
+        {"/api/v1/?thumbnail=cam", false, "127.0.0.1:5000", 401, ""},
+        {"/api/v1/?callback", true, "192.0.2.7:5000", 403, ""},
+        {"/api/v1/?callback", false, "127.0.0.1:5000", 200, ""},
+        {"/api/v1/?timer&counter=abc&ruleId=G1_stop", true, "192.0.2.7:5000", 403, ""},
+        {"/api/v1/", true, "127.0.0.1:5000", 200, ""},
+        {"/api/v1/?name=%zz", true, "127.0.0.1:5000", 200, ""},
+    };
+    for (const auto& c : cases) {
+        platform::HttpRequest request;
+        request.method = "GET";
+        request.target = c.target;
+        request.peerAddress = c.peer;
+        platform::HttpResponse response;
+        handleAPIV1Get(response, request, c.isAuthUser, {});
+        EXPECT_EQ(response.status, c.status) << c.target;
+        EXPECT_EQ(response.header("Location"), c.location) << c.target;
+        EXPECT_TRUE(response.body.empty()) << c.target;
+    }
+}
+
+TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.target = "/api/v1/?callback";
+    request.body = R"({"module":"eventRules","name_action":"Night"})";
+    request.peerAddress = "192.0.2.7:5000";
+    platform::HttpResponse response;
+    handleAPIV1Post(response, request, {});
+    EXPECT_EQ(response.status, 403);
+    EXPECT_TRUE(response.body.empty());
+}
+
+TEST(CallbackBody, DecodesOnlyAnObjectWithTextMembers) {
+    struct Case {
+        const char* body;
+        const char* module;
+        const char* nameAction;
+    };
+    const Case cases[] = {
+        {"{\n   \"module\": \"eventRules\",\n   \"name_action\": \"Night\"\n}", "eventRules", "Night"},
+        {R"({"name_action":"T1","module":"timers","extra":[1,2]})", "timers", "T1"},
+        {R"({"Module":"eventRules","NAME_ACTION":"Night"})", "eventRules", "Night"},
+        {R"({"module":"Timers","name_action":"T1"})", "Timers", "T1"},
+        {R"({"module":"eventRules"})", "eventRules", ""},
+        {R"({"module":"eventRules","name_action":null})", "eventRules", ""},
+        {R"({"module":"eventRules","name_action":5})", "", ""},
+        {R"(["eventRules","Night"])", "", ""},
+        {R"("eventRules")", "", ""},
+        {"module=eventRules&name_action=Night", "", ""},
+        {R"({"module":"eventRules","name_action":"Night")", "", ""},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        callbackJson callback = decodeCallback(c.body);
+        EXPECT_EQ(callback.Module, c.module) << c.body;
+        EXPECT_EQ(callback.NameAction, c.nameAction) << c.body;
+    }
+}
+
+TEST(PeerAddress, OnlyLoopbackAddressesCount) {
+    struct Case {
+        const char* peer;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:5000", true},
+        {"127.255.3.4:1", true},
+        {"::1:5000", true},
+        {"[::1]:5000", true},
+        {"0:0:0:0:0:0:0:1:80", true},
+        {"::ffff:127.0.0.1:5000", true},
+        {"[::ffff:127.9.9.9]:5000", true},
+        {"192.0.2.7:5000", false},
+        {"128.0.0.1:5000", false},
+        {"10.127.0.1:5000", false},
+        {"::ffff:192.0.2.7:5000", false},
+        {"::2:5000", false},
+        {"::1", false},  // "::" with port 1
+        {"127.0.0.1", false},
+        {"127.0.0.1:", false},
+        {"127.0.0.1:x", false},
+        {"localhost:80", false},
+        {"[::1:5000", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isLoopbackPeer(c.peer), c.loopback) << c.peer;
+}
+
+TEST(Query, KeysWithAndWithoutValuesFirstValueWins) {
+    auto query = parseQuery("/profiles.html?edit&name=Night%20shift&name=second&error=a+b#frag");
+    ASSERT_TRUE(query.ok());
+    EXPECT_EQ(query->at("edit"), "");
+    EXPECT_EQ(query->at("name"), "Night shift");
+    EXPECT_EQ(query->at("error"), "a b");
+    EXPECT_TRUE(parseQuery("/profiles.html")->empty());
+    EXPECT_FALSE(parseQuery("/profiles.html?edit&name=%zz").ok());
+
+    auto pairs = parseFormPairs("rule_enable=a&rule_enable=b&x");
+    ASSERT_TRUE(pairs.ok());
+    EXPECT_EQ(*pairs, (FormPairs{{"rule_enable", "a"}, {"rule_enable", "b"}, {"x", ""}}));
+}
+
+}  // namespace
+}  // namespace vyrn::handlers

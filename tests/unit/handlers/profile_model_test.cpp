@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "handlers/profile_model.hpp"
+
+namespace vyrn::handlers {
+namespace {
+
+nx::EventRulesJson rule(std::string id, std::string comment, bool enabled = false, bool activated = false) {
+    nx::EventRulesJson r;
+    r.ID = std::move(id);
+    r.Comment = std::move(comment);
+    r.EventType = "type of " + r.Comment;
+    r.VyrnEnabled = enabled;
+    r.VyrnActivated = activated;
+    return r;
+}
+
+// "comment:E/A" per rule, E and A the two flags as 1 or 0.
+std::vector<std::string> summary(const std::vector<nx::EventRulesJson>& rules) {
+    std::vector<std::string> out;
+    for (const auto& r : rules) {
+        out.push_back(r.Comment + ":" + (r.VyrnEnabled ? "1" : "0") + "/" + (r.VyrnActivated ? "1" : "0"));
+    }
+    return out;
+}
+
+TEST(MergeEditRules, MembersTakeTheCurrentRecordWithTheirFlagsAndTheRestFollowSorted) {
+    const std::vector<nx::EventRulesJson> current = {
+        rule("aa", "Door", true), rule("bb", "alarm", true), rule("cc", "Siren", false), rule("dd", "beacon", true)};
+    struct Case {
+        const char* name;
+        std::vector<nx::EventRulesJson> stored;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"no stored group: the current rules as they are",
+         {},
+         {"alarm:1/0", "beacon:1/0", "Door:1/0", "Siren:0/0"}},
+        {"a member's state is the group's, not the VMS's",
+         {rule("AA", "stale comment", false, true), rule("{CC}", "", true, true)},
+         {"alarm:1/0", "beacon:1/0", "Door:0/1", "Siren:1/1"}},
+        {"members the filter hides or the VMS lost are dropped",
+         {rule("zz", "Gone", true, true), rule("bb", "alarm", false, true)},
+         {"alarm:0/1", "beacon:1/0", "Door:1/0", "Siren:0/0"}},
+        {"a member listed twice appears once",
+         {rule("dd", "beacon", false, true), rule("dd", "beacon", true, true)},
+         {"alarm:1/0", "beacon:0/1", "Door:1/0", "Siren:0/0"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(summary(mergeEditRules(c.stored, current)), c.expected) << c.name;
+
+    auto merged = mergeEditRules({rule("AA", "stale comment", false, true)}, current);
+    EXPECT_EQ(merged[2].ID, "aa") << "the current record, not the stored one";
+    EXPECT_EQ(merged[2].EventType, "type of Door");
+}
+
+TEST(MergeEditRules, MembersComeFirstBeforeTheExchangeSort) {
+    // The exchange sort is not stable: with equal keys the order depends on the order it is
+    // given, members first. From [2 "Same", 1 "same", 3 "a"] it gives 3, 1, 2; from the VMS's own
+    // order [1, 2, 3] it would give 3, 2, 1.
+    const std::vector<nx::EventRulesJson> current = {rule("1", "same"), rule("2", "Same"), rule("3", "a")};
+    std::vector<std::string> ids;
+    for (const auto& r : mergeEditRules({rule("2", "", true, true)}, current)) ids.push_back(r.ID);
+    EXPECT_EQ(ids, (std::vector<std::string>{"3", "1", "2"}));
+}
+
+TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
+    std::map<std::string, nx::EventRulesJson> known = {{"aa", rule("aa", "Door")}, {"bb", rule("bb", "Siren")}};
+    std::vector<std::string> loaded;
+    RuleLoader load = [&](std::string_view id) {
+        loaded.emplace_back(id);
+        std::string key(id);
+        for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (key.size() > 2 && key.front() == '{') key = key.substr(1, key.size() - 2);
+        auto it = known.find(key);
+        return it == known.end() ? nx::EventRulesJson{} : it->second;
+    };
+    FormPairs fields = {{"profile_name", "Night"},   {"rule_include", "{AA}"},     {"rule_enable", "aa"},
+                        {"rule_enable", "bb"},       {"profile_name_old", "Day"},  {"profile_name", "ignored"},
+                        {"enable_profile", "true"},  {"rule_include", "missing"},  {"unknown", "x"}};
+    ProfileForm form = readProfileForm(fields, load);
+    EXPECT_EQ(form.Name, "Night");
+    EXPECT_EQ(form.OldName, "Day");
+    EXPECT_EQ(form.Enable, 1);
+    EXPECT_FALSE(form.Filter);
+    EXPECT_FALSE(form.DeleteName);
+    EXPECT_EQ(summary(form.Rules), (std::vector<std::string>{"Door:1/1", "Siren:1/0", ":0/1"}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"{AA}", "bb", "missing"})) << "each rule is loaded once";
+}
+
+TEST(ReadProfileForm, SingleValuedFields) {
+    RuleLoader none = [](std::string_view) { return nx::EventRulesJson{}; };
+    struct Case {
+        FormPairs fields;
+        std::optional<std::string> filter;
+        std::optional<std::string> deleteName;
+        std::int64_t enable;
+    };
+    const Case cases[] = {
+        {{{"rule_filter", ""}}, "", std::nullopt, 0},
+        {{{"rule_filter", "Door"}, {"rule_filter", "x"}}, "Door", std::nullopt, 0},
+        {{{"delete", "Old"}, {"delete", "Other"}, {"enable_profile", "false"}}, std::nullopt, "Old", 0},
+        {{{"enable_profile", "TRUE"}}, std::nullopt, std::nullopt, 0},
+        {{{"enable_profile", "true"}, {"enable_profile", "false"}}, std::nullopt, std::nullopt, 1},
+    };
+    for (const auto& c : cases) {
+        ProfileForm form = readProfileForm(c.fields, none);
+        EXPECT_EQ(form.Filter, c.filter);
+        EXPECT_EQ(form.DeleteName, c.deleteName);
+        EXPECT_EQ(form.Enable, c.enable);
+        EXPECT_TRUE(form.Name.empty());
+    }
+}
+
+}  // namespace
+}  // namespace vyrn::handlers
+
+namespace vyrn::handlers {
+namespace {
+
+TEST(ProfilesGetDispatch, ByQueryKeysInOrder) {
+    struct Case {
+        const char* target;
+        ProfilesGet page;
+    };
+    const Case cases[] = {
+        {"/profiles.html", ProfilesGet::List},
+        {"/profiles.html?new", ProfilesGet::New},
+        {"/profiles.html?new&error=Rule%20group%20name%20cannot%20contain%20spaces", ProfilesGet::New},
+        {"/profiles.html?edit&name=Night", ProfilesGet::Edit},
+        {"/profiles.html?edit&name=Night&error=bad", ProfilesGet::Edit},
+        {"/profiles.html?edit&new", ProfilesGet::New},
+        {"/profiles.html?profile_name=Night&profile_name_old=Night&rule_include=ab&delete=Delete", ProfilesGet::Delete},
+        {"/profiles.html?profile_name=&delete=Delete", ProfilesGet::Delete},
+        // Names that contain the words are names, not requests.
+        {"/profiles.html?edit&name=renewal", ProfilesGet::Edit},
+        {"/profiles.html?edit&name=delete_me", ProfilesGet::Edit},
+        {"/profiles.html?profile_name=renewal&profile_name_old=renewal&delete=Delete", ProfilesGet::Delete},
+        {"/profiles.html?profile_name=credit&delete=Delete", ProfilesGet::Delete},
+        {"/profiles.html?name=undelete", ProfilesGet::List},
+        // An undecodable query is tested as text, so the edit form can answer it with 400.
+        {"/profiles.html?edit&name=%zz", ProfilesGet::Edit},
+        {"/profiles.html?delete&name=%zz", ProfilesGet::Delete},
+    };
+    for (const auto& c : cases) EXPECT_EQ(selectProfilesGet(c.target), c.page) << c.target;
+}
+
+}  // namespace
+}  // namespace vyrn::handlers
