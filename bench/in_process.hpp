@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "platform/paths.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
@@ -33,6 +35,7 @@ struct InProcessProgram {
         if (db::openDatabaseAt(platform::programPaths().dbFile.string())) std::exit(1);
         db::dbExec("PRAGMA journal_mode=WAL;");
         for (auto statement : db::kSchemaStatements) db::dbExec(statement);
+        for (auto statement : db::kIndexStatements) db::dbExec(statement);
         if (sim.start()) std::exit(1);
         db::createSetting("NxPort", std::to_string(sim.port()));
         db::createSetting("Username", sim.adminName());
@@ -42,5 +45,20 @@ struct InProcessProgram {
     testing::TempDir dir;
     vms_sim::VmsSimulator sim;
 };
+
+// Logs in through the login form as the VMS administrator: the Cookie header to send. Ends the
+// process when the login fails.
+inline std::string loginCookie(int port, const vms_sim::VmsSimulator& sim) {
+    auto login = test::httpRequest(port, "POST", "/login.html",
+                                   "username=" + sim.adminName() + "&password=" + sim.adminPassword(),
+                                   {{"Content-Type", "application/x-www-form-urlencoded"}});
+    std::string setCookie = login.header("Set-Cookie");
+    std::string cookie = setCookie.substr(0, setCookie.find(';'));
+    if (cookie.size() <= std::string("vyrn-runtime-guid=").size()) {
+        std::fprintf(stderr, "login failed\n");
+        std::exit(1);
+    }
+    return cookie;
+}
 
 }  // namespace vyrn::bench

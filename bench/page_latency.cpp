@@ -31,15 +31,7 @@ int main(int argc, char** argv) {
     if (server.listen("127.0.0.1", 0)) return 1;
     int port = server.port();
 
-    auto login = test::httpRequest(port, "POST", "/login.html",
-                                   "username=" + sim.adminName() + "&password=" + sim.adminPassword(),
-                                   {{"Content-Type", "application/x-www-form-urlencoded"}});
-    std::string setCookie = login.header("Set-Cookie");
-    std::string cookie = setCookie.substr(0, setCookie.find(';'));
-    if (cookie.size() <= std::string("vyrn-runtime-guid=").size()) {
-        std::fprintf(stderr, "login failed\n");
-        return 1;
-    }
+    std::string cookie = bench::loginCookie(port, sim);
     std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", cookie}};
 
     auto timeOne = [&](const char* target) {

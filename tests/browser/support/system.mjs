@@ -133,12 +133,12 @@ async function waitFor(what, child, predicate, timeoutMs) {
     }
 }
 
-async function startSimulator(logDir, suite) {
+async function startSimulator(logDir, suite, version) {
     const executable = path.join(buildDir(), 'tests', 'vms_sim', 'vms-sim');
     const child = new Child(
         'vms-sim',
         executable,
-        ['--version', '6.2.0', '--port', '0', '--control-port', '0'],
+        ['--version', version, '--port', '0', '--control-port', '0'],
         {},
         path.join(logDir, `${suite}-vms-sim.log`),
     );
@@ -198,11 +198,11 @@ async function startProgram(logDir, suite, sim) {
     return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
 }
 
-// Starts the simulator and the program; `suite` names the log files.
-export async function startSystem(suite) {
+// Starts the simulator (as VMS `version`) and the program; `suite` names the log files.
+export async function startSystem(suite, { version = '6.2.0' } = {}) {
     const logDir = path.join(buildDir(), 'browser-logs');
     fs.mkdirSync(logDir, { recursive: true });
-    const sim = await startSimulator(logDir, suite);
+    const sim = await startSimulator(logDir, suite, version);
     let program;
     try {
         program = await startProgram(logDir, suite, sim);
@@ -215,6 +215,17 @@ export async function startSystem(suite) {
         program,
         baseUrl: program.baseUrl,
         url: (target) => program.baseUrl + target,
+        // A call to the simulator's control API; resolves to the parsed JSON answer.
+        async control(method, target, body) {
+            const response = await fetch(`http://127.0.0.1:${sim.controlPort}${target}`, {
+                method,
+                headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+                body: body === undefined ? undefined : JSON.stringify(body),
+            });
+            const text = await response.text();
+            if (!response.ok) throw new Error(`${method} ${target} answered ${response.status}: ${text}`);
+            return text ? JSON.parse(text) : null;
+        },
         // Both processes' output so far, for failure messages.
         logs: () => `${program.child.describe()}\n${sim.child.describe()}`,
         async stop() {

@@ -1,0 +1,38 @@
+// Filling the simulated VMS with plain rules, in the shape of its version's rule API.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "vms_sim/vms_simulator.hpp"
+
+namespace vyrn::bench {
+
+// `count` enabled rules with comments "Rule 0000".., IDs as the simulator gives them back.
+inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int count) {
+    bool legacy = sim.version() < "6.1";
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+        char comment[32];
+        std::snprintf(comment, sizeof comment, "Rule %04d", i);
+        nlohmann::ordered_json rule =
+            legacy ? nlohmann::ordered_json{{"eventType", "userDefinedEvent"}, {"actionType", "showPopupAction"},
+                                            {"disabled", false}, {"comment", comment}}
+                   : nlohmann::ordered_json{{"event", {{"type", "generic"}}},
+                                            {"action", {{"type", "desktopNotification"}}},
+                                            {"enabled", true}, {"comment", comment}};
+        auto id = sim.addRule(rule);
+        if (!id) {
+            std::fprintf(stderr, "cannot add a rule: %s\n", id.error().text().c_str());
+            std::exit(1);
+        }
+        ids.push_back(*id);
+    }
+    return ids;
+}
+
+}  // namespace vyrn::bench
