@@ -17,6 +17,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
+#include "vyrn/memory_stats.hpp"
 
 namespace vyrn::bench {
 
@@ -29,6 +30,7 @@ inline double medianMs(std::vector<double> samples) {
 // started and the program's settings pointing at it. Ends the process when either fails.
 struct InProcessProgram {
     explicit InProcessProgram(vms_sim::SimOptions options = {}) : sim(std::move(options)) {
+        setMemoryBudget();  // the program's allocator settings, as main sets them
         platform::setProgramPathsForTesting(dir.path());
         std::filesystem::create_directories(dir.path() / "var" / "backup");
         db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");

@@ -32,7 +32,8 @@ void fillRule(ctemplate::TemplateDictionary& row, const nx::EventRulesJson& rule
     if (rule.VyrnActivated) row.ShowSection("RULE_ACTIVATED");
 }
 
-void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
+void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;  // the groups and their rules live in the content only
     Mode mode = page.Content == "Edit Rule" ? Mode::Edit : page.Content == "New Rule" ? Mode::New : Mode::List;
     showMode(dict, mode);
     if (mode == Mode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");

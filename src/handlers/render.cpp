@@ -106,12 +106,8 @@ void renderPage(platform::HttpResponse& response, const std::vector<std::string>
         if (hasTableFooter) d->AddIncludeDictionary("TABLE_FOOTER")->SetFilename(blockKey(layout, "TableFooter"));
     };
 
-    auto fill = [&](ctemplate::TemplateDictionary& d) {
-        fillDictionary(d, page);
-        if (fillSections) fillSections(d, page);
-    };
     ctemplate::TemplateDictionary dict("page");
-    fill(dict);
+    fillDictionary(dict, page);
     addNamedTemplates(&dict);
     for (const auto& block : kBlocks) {
         auto it = source.find(block.name);
@@ -119,17 +115,22 @@ void renderPage(platform::HttpResponse& response, const std::vector<std::string>
         // ctemplate's include dictionaries inherit nothing, so each block gets the page model too.
         auto* include = dict.AddIncludeDictionary(block.marker);
         include->SetFilename(blockKey(it->second, block.name));
-        fill(*include);
+        fillDictionary(*include, page);
+        if (fillSections && it->second != layout) fillSections(*include, page, block.name);
         addNamedTemplates(include);
     }
 
+    // Sized like this thread's last page, so a long page is not copied again at every doubling.
+    thread_local std::size_t lastPageBytes = 0;
     std::string html;
+    html.reserve(lastPageBytes);
     if (!ctemplate::ExpandTemplate(blockKey(layout, ""), ctemplate::DO_NOT_STRIP, &dict, &html)) {
         platform::logError("Failed to render page", {{"template", layout}});
         return fail(response);
     }
     response.status = 200;
     response.setHeader("Content-Type", "text/html; charset=utf-8");
+    lastPageBytes = html.size();
     response.body = std::move(html);
 }
 

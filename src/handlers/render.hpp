@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "handlers/html_out.hpp"
@@ -14,10 +15,12 @@ class TemplateDictionary;
 
 namespace vyrn::handlers {
 
-// Fills a page's own sections and lists (rows of a table, page modes) from the model. It is
-// called for the page's dictionary and again for every block's, because a block's dictionary
-// inherits nothing.
-using SectionFiller = std::function<void(ctemplate::TemplateDictionary& dict, const HtmlOut& page)>;
+// Fills a page's own sections and lists (rows of a table, page modes) from the model, for one
+// block ("Header", "Content", "Scripts", "Page_Controls", "Footer") of a page file: a block's
+// dictionary inherits nothing. A filler fills only the blocks that use its sections, so a long
+// list is built once, not once per block.
+using SectionFiller =
+    std::function<void(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block)>;
 
 // files: paths under the embedded folder, "templates/layout.html" first. A file that does not
 // exist or does not parse gives 500 with an empty body.

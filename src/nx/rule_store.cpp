@@ -1,5 +1,6 @@
 #include "nx/rule_store.hpp"
 
+#include <map>
 #include <utility>
 
 #include "db/db_handle.hpp"
@@ -134,22 +135,30 @@ std::vector<EventRulesJson> getRules() {
     return rules;
 }
 
+namespace {
+
+// Group members joined with the rule table, both sides in canonical form (written as the indexes
+// of the two tables are): the rule's five columns, then the link's group, rule ID, activate, enable.
+const std::string kMemberQuery =
+    "SELECT rule.ID, rule.comment, rule.eventType, rule.actionType, rule.disabled, "
+    "profile.profileID, profile.ruleID, profile.activate, profile.enable "
+    "FROM profile JOIN rule ON " + db::sqlCanonicalId("rule.ID") + " = " + db::sqlCanonicalId("profile.ruleID");
+
+EventRulesJson memberFromRow(const Statement& row) {
+    EventRulesJson rule = ruleFromRow(row);
+    RuleSet link{row.text(5), normalizeRuleID(row.text(6)), row.integer(8), row.integer(7)};
+    rule.VyrnEnabled = link.Enable == 1;
+    rule.VyrnActivated = link.Activate == 1;
+    return rule;
+}
+
+}  // namespace
+
 std::vector<EventRulesJson> getProfileRules(std::string_view profileName) {
-    // Both sides in canonical form, written as the indexes of the two tables are.
-    auto select = prepareOrDie(
-        "SELECT rule.ID, rule.comment, rule.eventType, rule.actionType, rule.disabled, "
-        "profile.profileID, profile.ruleID, profile.activate, profile.enable "
-        "FROM profile JOIN rule ON " + db::sqlCanonicalId("rule.ID") + " = " + db::sqlCanonicalId("profile.ruleID") +
-        " WHERE profile.profileID = ?");
+    auto select = prepareOrDie(kMemberQuery + " WHERE profile.profileID = ?");
     select.bind(1, profileName);
     std::vector<EventRulesJson> rules;
-    forEachRow(select, [&](const Statement& row) {
-        EventRulesJson rule = ruleFromRow(row);
-        RuleSet link{row.text(5), normalizeRuleID(row.text(6)), row.integer(8), row.integer(7)};
-        rule.VyrnEnabled = link.Enable == 1;
-        rule.VyrnActivated = link.Activate == 1;
-        rules.push_back(std::move(rule));
-    });
+    forEachRow(select, [&](const Statement& row) { rules.push_back(memberFromRow(row)); });
     sortRulesByComment(rules);
     return rules;
 }
@@ -240,18 +249,27 @@ void deleteProfile(std::string_view id) {
 }
 
 std::vector<Profile> getProfiles() {
-    std::vector<std::string> names;
+    std::vector<Profile> profiles;
     {
         auto select = prepareOrDie("SELECT DISTINCT profileID FROM profileState ORDER BY profileID ASC");
-        forEachRow(select, [&](const Statement& row) { names.push_back(row.text(0)); });
+        forEachRow(select, [&](const Statement& row) {
+            Profile profile;
+            profile.ProfileId = row.text(0);
+            profiles.push_back(std::move(profile));
+        });
     }
-    std::vector<Profile> profiles;
-    profiles.reserve(names.size());
-    for (auto& name : names) {
-        Profile profile;
-        profile.Rules = getProfileRules(name);
-        profile.ProfileId = std::move(name);
-        profiles.push_back(std::move(profile));
+    // Every group's members in one query rather than one per group: the same rows as
+    // getProfileRules gives each group.
+    std::map<std::string, std::vector<EventRulesJson>, std::less<>> members;
+    {
+        auto select = prepareOrDie(kMemberQuery);
+        forEachRow(select, [&](const Statement& row) { members[row.text(5)].push_back(memberFromRow(row)); });
+    }
+    for (auto& profile : profiles) {
+        auto found = members.find(profile.ProfileId);
+        if (found == members.end()) continue;
+        profile.Rules = std::move(found->second);
+        sortRulesByComment(profile.Rules);
     }
     sortProfilesById(profiles);
     return profiles;

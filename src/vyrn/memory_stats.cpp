@@ -119,7 +119,12 @@ void setMemoryBudget() {
     // Few arenas keep a small daemon's footprint small: threads share them instead of each
     // reserving its own.
     mallopt(M_ARENA_MAX, 2);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024);
+    // A page of a few hundred rules is a buffer of some 400 KiB built and freed per request. Kept
+    // in the heap (not mmap'd) and not trimmed at once, its pages are reused instead of being
+    // faulted in afresh every time, which costs more than building the page (measured by
+    // bench/profiles_page: 14 ms with a 256 KiB trim threshold, under 4 ms with these).
+    mallopt(M_MMAP_THRESHOLD, 2 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
     memoryLimit.store(kMemoryLimitBytes);
     gcPercent.store(kGcPercent);
 }

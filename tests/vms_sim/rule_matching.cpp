@@ -9,11 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string textOf(const Json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool enabled(const Json& rule, bool modernApi) {
     if (modernApi) {
@@ -124,6 +119,12 @@ std::vector<const StoredRule*> rulesForSoftTrigger(const RuleStore& rules, bool 
         if (fires) out.push_back(&rule);
     }
     return out;
+}
+
+std::string textOf(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace vyrn::vms_sim

@@ -23,6 +23,9 @@ struct EventTexts {
 // quotes is one keyword.
 std::vector<std::string> splitKeywords(std::string_view value);
 
+// The text member `key` of a JSON object; empty when absent or not text.
+std::string textOf(const nlohmann::ordered_json& object, const char* key);
+
 // A legacy userDefinedEvent condition (its JSON text or the object): "caption", "description"
 // and "resourceName" must each be a part of the event's caption, description and source; an
 // empty or missing one accepts anything, and so does a condition that is not JSON.
