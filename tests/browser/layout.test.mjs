@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser, newPage, startSystem } from './support/system.mjs';
+import { launchBrowser, startSystem, withCheckedPage } from './support/system.mjs';
 
 describe('layout and start page', { timeout: 120000 }, () => {
     let system;
@@ -22,21 +22,13 @@ describe('layout and start page', { timeout: 120000 }, () => {
     // Runs a test body on the start page, freshly loaded; afterwards nothing may have left the
     // machine or thrown.
     async function onStartPage(body, target = '/') {
-        const { context, page } = await newPage(browser);
-        try {
+        await withCheckedPage(browser, system, async (page) => {
             const responses = [];
             page.on('response', (response) => responses.push(response));
             const main = await page.goto(system.url(target));
             assert.equal(main.status(), 200);
             await body(page, responses);
-            assert.deepEqual(page.outside, [], 'requests left 127.0.0.1');
-            assert.deepEqual(page.errors, [], 'the page threw');
-        } catch (error) {
-            error.message += `\n--- system output ---\n${system.logs()}`;
-            throw error;
-        } finally {
-            await context.close();
-        }
+        });
     }
 
     it('loads its style sheets, scripts, images and fonts from the program', async () => {

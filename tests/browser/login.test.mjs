@@ -2,7 +2,15 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { SESSION_COOKIE, VIEWER, launchBrowser, logIn, newPage, sessionCookie, startSystem } from './support/system.mjs';
+import {
+    SESSION_COOKIE,
+    VIEWER,
+    launchBrowser,
+    logIn,
+    sessionCookie,
+    startSystem,
+    withCheckedPage,
+} from './support/system.mjs';
 
 const DAY_SECONDS = 24 * 60 * 60;
 
@@ -21,19 +29,7 @@ describe('login and logout', { timeout: 120000 }, () => {
     });
 
     // Runs a test body on a fresh page; afterwards nothing may have left the machine or thrown.
-    async function withPage(body) {
-        const { context, page } = await newPage(browser);
-        try {
-            await body(page, context);
-            assert.deepEqual(page.outside, [], 'requests left 127.0.0.1');
-            assert.deepEqual(page.errors, [], 'the page threw');
-        } catch (error) {
-            error.message += `\n--- system output ---\n${system.logs()}`;
-            throw error;
-        } finally {
-            await context.close();
-        }
-    }
+    const withPage = (body) => withCheckedPage(browser, system, body);
 
     const navLink = (page, href) => page.locator(`nav a[href="${href}"]`);
 

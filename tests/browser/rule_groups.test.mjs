@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchBrowser, logIn, newPage, startSystem } from './support/system.mjs';
+import { launchBrowser, logIn, startSystem, withCheckedPage } from './support/system.mjs';
 
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const MARKUP_COMMENT = `<script>window.injected=1</script> "quoted" 'single'`;
@@ -40,22 +40,15 @@ for (const version of ['5.1.5', '6.2.0']) {
             await system?.stop();
         });
 
-        async function withPage(body) {
-            const { context, page } = await newPage(browser);
-            page.on('dialog', (dialog) => dialog.accept());
-            try {
+        // A fresh page, logged in as the administrator; confirmations are accepted, and markup
+        // from the VMS must never have run.
+        const withPage = (body) =>
+            withCheckedPage(browser, system, async (page) => {
+                page.on('dialog', (dialog) => dialog.accept());
                 await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
                 await body(page);
-                assert.deepEqual(page.outside, [], 'requests left 127.0.0.1');
-                assert.deepEqual(page.errors, [], 'the page threw');
                 assert.equal(await page.evaluate(() => window.injected), undefined, 'markup from the VMS ran');
-            } catch (error) {
-                error.message += `\n--- system output ---\n${system.logs()}`;
-                throw error;
-            } finally {
-                await context.close();
-            }
-        }
+            });
 
         const rules = () => system.control('GET', '/control/rules');
         const withComment = async (comment) => (await rules()).filter((rule) => rule.comment === comment);

@@ -4,7 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser, logIn, newPage, screenshotDir, startSystem } from './support/system.mjs';
+import { launchBrowser, logIn, screenshotDir, startSystem, withCheckedPage } from './support/system.mjs';
 
 const PNG_SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
@@ -31,27 +31,28 @@ describe('screenshots', { timeout: 120000 }, () => {
         assert.ok(written.length > 1000 && written.subarray(0, 8).equals(PNG_SIGNATURE), `${file} is a PNG`);
     }
 
-    it('of the start page and the login page, before and after logging in', async () => {
-        const { context, page } = await newPage(browser, { viewport: { width: 1280, height: 800 } });
-        try {
-            assert.equal((await page.goto(system.url('/'))).status(), 200);
-            await shoot(page, 'start-page.png');
+    it('of the start page, the login page before and after logging in, and the rule groups', async () => {
+        const viewport = { width: 1280, height: 800 };
+        await withCheckedPage(
+            browser,
+            system,
+            async (page) => {
+                assert.equal((await page.goto(system.url('/'))).status(), 200);
+                await shoot(page, 'start-page.png');
 
-            assert.equal((await page.goto(system.url('/login.html'))).status(), 200);
-            await page.locator('form#loginForm, form[name="loginForm"]').waitFor({ state: 'visible' });
-            await shoot(page, 'login-page.png');
+                assert.equal((await page.goto(system.url('/login.html'))).status(), 200);
+                await page.locator('form#loginForm, form[name="loginForm"]').waitFor({ state: 'visible' });
+                await shoot(page, 'login-page.png');
 
-            await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
-            await page.getByText('Logged In', { exact: true }).waitFor({ state: 'visible' });
-            await shoot(page, 'login-page-logged-in.png');
+                await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
+                await page.getByText('Logged In', { exact: true }).waitFor({ state: 'visible' });
+                await shoot(page, 'login-page-logged-in.png');
 
-            assert.deepEqual(page.outside, [], 'requests left 127.0.0.1');
-            assert.deepEqual(page.errors, [], 'the page threw');
-        } catch (error) {
-            error.message += `\n--- system output ---\n${system.logs()}`;
-            throw error;
-        } finally {
-            await context.close();
-        }
+                assert.equal((await page.goto(system.url('/profiles.html?new'))).status(), 200);
+                await page.getByText('Rule Group Configuration').waitFor({ state: 'visible' });
+                await shoot(page, 'rule-group-new.png');
+            },
+            { viewport },
+        );
     });
 });

@@ -14,6 +14,7 @@
 // --user-data-dir of its own and removes it again on close. Host names other than 127.0.0.1
 // and localhost do not resolve in it, so no page can reach outside the machine; newPage()
 // records every request that leaves 127.0.0.1 anyway, and every uncaught page error.
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -271,6 +272,23 @@ export async function newPage(browser, options = {}) {
     });
     page.on('pageerror', (error) => page.errors.push(String(error)));
     return { context, page };
+}
+
+// Runs `body(page, context)` on a fresh page (newPage options as given); afterwards no request
+// may have left 127.0.0.1 and the page may not have thrown. A failure carries both processes'
+// output.
+export async function withCheckedPage(browser, system, body, options = {}) {
+    const { context, page } = await newPage(browser, options);
+    try {
+        await body(page, context);
+        assert.deepEqual(page.outside, [], 'requests left 127.0.0.1');
+        assert.deepEqual(page.errors, [], 'the page threw');
+    } catch (error) {
+        error.message += `\n--- system output ---\n${system.logs()}`;
+        throw error;
+    } finally {
+        await context.close();
+    }
 }
 
 export async function sessionCookie(context) {
