@@ -51,16 +51,7 @@ int main(int argc, char** argv) {
     nx::refreshLocalServerInfo();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
     nx::refreshRules();
-    nx::Profile group;
-    group.ProfileId = "Big";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        nx::EventRulesJson member;
-        member.ID = ids[i];
-        member.VyrnActivated = true;
-        member.VyrnEnabled = i % 2 == 0;
-        group.Rules.push_back(member);
-    }
-    nx::createProfile(group);
+    nx::createProfile(bench::groupOf("Big", ids, 0, ids.size()));
 
     platform::HttpServer server(handlers::requestHandler);
     if (server.listen("127.0.0.1", 0)) return 1;

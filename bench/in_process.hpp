@@ -3,10 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/db_handle.hpp"
@@ -61,6 +63,21 @@ inline std::string loginCookie(int port, const vms_sim::VmsSimulator& sim) {
         std::exit(1);
     }
     return cookie;
+}
+
+// Milliseconds one GET over loopback takes; ends the process on anything but a 200 with a body.
+// `bodyBytes`, when given, receives the body's size.
+inline double timedGetMs(int port, const std::string& target,
+                         const std::vector<std::pair<std::string, std::string>>& headers,
+                         std::size_t* bodyBytes = nullptr) {
+    auto started = std::chrono::steady_clock::now();
+    auto reply = test::httpRequest(port, "GET", target, {}, headers);
+    if (reply.status != 200 || reply.body.empty()) {
+        std::fprintf(stderr, "%s answered %d\n", target.c_str(), reply.status);
+        std::exit(1);
+    }
+    if (bodyBytes) *bodyBytes = reply.body.size();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace vyrn::bench

@@ -17,7 +17,6 @@
 #include "support/process.hpp"
 
 using namespace vyrn;
-using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     int count = argc > 1 ? std::stoi(argv[1]) : 200;
@@ -34,15 +33,7 @@ int main(int argc, char** argv) {
     std::string cookie = bench::loginCookie(port, sim);
     std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", cookie}};
 
-    auto timeOne = [&](const char* target) {
-        auto started = Clock::now();
-        auto reply = test::httpRequest(port, "GET", target, {}, headers);
-        if (reply.status != 200 || reply.body.empty()) {
-            std::fprintf(stderr, "%s answered %d\n", target, reply.status);
-            std::exit(1);
-        }
-        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    };
+    auto timeOne = [&](const char* target) { return bench::timedGetMs(port, target, headers); };
 
     timeOne("/index.html");  // confirms the token with the VMS
     sim.clearRequests();

@@ -19,7 +19,6 @@
 #include "vms_rules.hpp"
 
 using namespace vyrn;
-using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     int count = argc > 1 ? std::stoi(argv[1]) : 200;
@@ -31,16 +30,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
     nx::refreshRules();
     for (int g = 0; g < 20; ++g) {
-        nx::Profile group;
-        group.ProfileId = "Group_" + std::to_string(g);
-        for (int r = 0; r < 25; ++r) {
-            nx::EventRulesJson member;
-            member.ID = ids[g * 25 + r];
-            member.VyrnActivated = true;
-            member.VyrnEnabled = r % 2 == 0;
-            group.Rules.push_back(member);
-        }
-        nx::createProfile(group);
+        nx::createProfile(bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 
     platform::HttpServer server(handlers::requestHandler);
@@ -51,14 +41,7 @@ int main(int argc, char** argv) {
 
     std::size_t pageBytes = 0;
     auto timeOne = [&](const char* target) {
-        auto started = Clock::now();
-        auto reply = test::httpRequest(port, "GET", target, {}, headers);
-        if (reply.status != 200 || reply.body.empty()) {
-            std::fprintf(stderr, "%s answered %d\n", target, reply.status);
-            std::exit(1);
-        }
-        if (std::string(target) == "/profiles.html") pageBytes = reply.body.size();
-        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        return bench::timedGetMs(port, target, headers, std::string(target) == "/profiles.html" ? &pageBytes : nullptr);
     };
 
     timeOne("/profiles.html");  // confirms the token with the VMS

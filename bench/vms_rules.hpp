@@ -1,4 +1,5 @@
-// Filling the simulated VMS with plain rules, in the shape of its version's rule API.
+// Filling the simulated VMS with plain rules, in the shape of its version's rule API, and
+// grouping them.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "nx/rule_store.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::bench {
@@ -33,6 +35,21 @@ inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int co
         ids.push_back(*id);
     }
     return ids;
+}
+
+// A group of the rules ids[first, first + count): all included, every other one switched on.
+inline nx::Profile groupOf(std::string name, const std::vector<std::string>& ids, std::size_t first,
+                           std::size_t count) {
+    nx::Profile group;
+    group.ProfileId = std::move(name);
+    for (std::size_t i = 0; i < count; ++i) {
+        nx::EventRulesJson member;
+        member.ID = ids[first + i];
+        member.VyrnActivated = true;
+        member.VyrnEnabled = i % 2 == 0;
+        group.Rules.push_back(std::move(member));
+    }
+    return group;
 }
 
 }  // namespace vyrn::bench

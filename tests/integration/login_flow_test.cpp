@@ -2,62 +2,20 @@
 #include <gtest/gtest.h>
 
 #include "db/settings.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/request_handler.hpp"
-#include "nx/local_server.hpp"
+#include "integration/handler_fixture.hpp"
 #include "support/log_capture.hpp"
-#include "unit/db/db_fixture.hpp"
-#include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::handlers {
 namespace {
 
-class LoginFlow : public db::DbFixture, public ::testing::WithParamInterface<const char*> {
+class LoginFlow : public HandlerFixture {
 protected:
-    void SetUp() override {
-        DbFixture::SetUp();
-        vms_sim::SimOptions options;
-        options.version = GetParam();
-        sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
-        ASSERT_FALSE(sim_->start());
-        db::createSetting("NxPort", std::to_string(sim_->port()));
-        db::createSetting("Username", sim_->adminName());
-        db::createSetting("Password", sim_->adminPassword());
-        nx::refreshLocalServerInfo();
-        confirmedTokens().forgetAll();
-    }
-    void TearDown() override {
-        sim_.reset();
-        DbFixture::TearDown();
-    }
-
-    platform::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
-                                const std::string& cookie = {}) {
-        platform::HttpRequest request;
-        request.method = method;
-        request.target = target;
-        request.path = target.substr(0, target.find('?'));
-        request.body = body;
-        if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
-        platform::HttpResponse response;
-        requestHandler(response, request);
-        return response;
-    }
-
-    static std::string cookieValue(const platform::HttpResponse& response) {
-        std::string header = response.header("Set-Cookie");
-        auto start = header.find('=') + 1;
-        return header.substr(start, header.find(';') - start);
-    }
-
     std::string logIn(const std::string& user, const std::string& password) {
         auto response = send("POST", "/login.html", "username=" + user + "&password=" + password);
         EXPECT_EQ(response.status, 302);
         EXPECT_EQ(response.header("Location"), "/login.html");
         return cookieValue(response);
     }
-
-    std::unique_ptr<vms_sim::VmsSimulator> sim_;
 };
 
 TEST_P(LoginFlow, AdministratorLogsInAndSeesLoggedIn) {
@@ -141,11 +99,7 @@ TEST_P(LoginFlow, ForeignOrUnknownTokens) {
     EXPECT_NE(page.body.find("Logged In"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, LoginFlow, ::testing::Values("5.1.5", "6.2.0"), [](const auto& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '.', '_');
-    return "v" + name;
-});
+INSTANTIATE_TEST_SUITE_P(Versions, LoginFlow, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

@@ -6,9 +6,7 @@
 #include <chrono>
 
 #include "db/settings.hpp"
-#include "handlers/auth.hpp"
-#include "handlers/request_handler.hpp"
-#include "integration/nx_sim_fixture.hpp"
+#include "integration/handler_fixture.hpp"
 #include "nx/rule_store.hpp"
 #include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
@@ -22,48 +20,27 @@ using Json = nlohmann::ordered_json;
 constexpr const char* kDoor = "1a2b3c4d-0000-4000-8000-00000000000a";
 constexpr const char* kLight = "1a2b3c4d-0000-4000-8000-00000000000b";
 constexpr const char* kSiren = "1a2b3c4d-0000-4000-8000-00000000000c";
-constexpr const char* kLoopback = "127.0.0.1:41000";
 
-class ProfilePages : public nx::NxSimFixture {
+class ProfilePages : public HandlerFixture {
 protected:
     void SetUp() override {
-        NxSimFixture::SetUp();
+        HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
         db::createSetting("Port", "8181");
-        confirmedTokens().forgetAll();
 
         addPlainRule(kDoor, "Door", false);
         addPlainRule(kLight, "Light", true);
         addPlainRule(kSiren, "Siren", true);
 
         auto login = send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
-        std::string header = login.header("Set-Cookie");
-        auto start = header.find('=') + 1;
-        token_ = header.substr(start, header.find(';') - start);
+        token_ = cookieValue(login);
         ASSERT_FALSE(token_.empty());
         ASSERT_EQ(get("/profiles.html").status, 200);  // the token is confirmed from here on
-    }
-    void TearDown() override {
-        confirmedTokens().forgetAll();
-        NxSimFixture::TearDown();
     }
 
     bool legacy() const { return legacyRuleApi(); }
 
 
-    platform::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
-                                const std::string& cookie = {}, const std::string& peer = kLoopback) {
-        platform::HttpRequest request;
-        request.method = method;
-        request.target = target;
-        request.path = target.substr(0, target.find('?'));
-        request.body = body;
-        request.peerAddress = peer;
-        if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
-        platform::HttpResponse response;
-        requestHandler(response, request);
-        return response;
-    }
     platform::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
     platform::HttpResponse post(const std::string& target, const std::string& body) {
         return send("POST", target, body, token_);
@@ -325,11 +302,11 @@ TEST_P(ProfilePages, CallbacksThatChangeNothing) {
     const Case cases[] = {
         {"foreign peer", good, "192.0.2.7:5000", 403},
         {"foreign IPv6 peer", good, "2001:db8::7:5000", 403},
-        {"not JSON", "module=eventRules&name_action=Night", kLoopback, 200},
-        {"cut short", good.substr(0, good.size() - 1), kLoopback, 200},
-        {"module in other case", R"({"module":"EventRules","name_action":"Night"})", kLoopback, 200},
-        {"timers", R"({"module":"timers","name_action":"Night"})", kLoopback, 200},
-        {"unknown group", R"({"module":"eventRules","name_action":"Nobody"})", kLoopback, 200},
+        {"not JSON", "module=eventRules&name_action=Night", kLoopbackPeer, 200},
+        {"cut short", good.substr(0, good.size() - 1), kLoopbackPeer, 200},
+        {"module in other case", R"({"module":"EventRules","name_action":"Night"})", kLoopbackPeer, 200},
+        {"timers", R"({"module":"timers","name_action":"Night"})", kLoopbackPeer, 200},
+        {"unknown group", R"({"module":"eventRules","name_action":"Nobody"})", kLoopbackPeer, 200},
     };
     for (const auto& c : cases) {
         sim_->clearRequests();

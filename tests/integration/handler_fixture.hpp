@@ -1,0 +1,51 @@
+// The request handler in-process with the simulator as the VMS, as after start-up: requests are
+// handed to it directly, as the HTTP server would hand them over.
+#pragma once
+
+#include <string>
+
+#include "handlers/auth.hpp"
+#include "handlers/request_handler.hpp"
+#include "integration/nx_sim_fixture.hpp"
+
+namespace vyrn::handlers {
+
+// The peer address requests come from unless a test names another.
+inline constexpr const char* kLoopbackPeer = "127.0.0.1:41000";
+
+class HandlerFixture : public nx::NxSimFixture {
+protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        confirmedTokens().forgetAll();
+    }
+    void TearDown() override {
+        confirmedTokens().forgetAll();
+        NxSimFixture::TearDown();
+    }
+
+    // One request through the handler; `cookie` is the session cookie's value.
+    static platform::HttpResponse send(const std::string& method, const std::string& target,
+                                       const std::string& body = {}, const std::string& cookie = {},
+                                       const std::string& peer = kLoopbackPeer) {
+        platform::HttpRequest request;
+        request.method = method;
+        request.target = target;
+        request.path = target.substr(0, target.find('?'));
+        request.body = body;
+        request.peerAddress = peer;
+        if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
+        platform::HttpResponse response;
+        requestHandler(response, request);
+        return response;
+    }
+
+    // The value of the cookie an answer sets.
+    static std::string cookieValue(const platform::HttpResponse& response) {
+        std::string header = response.header("Set-Cookie");
+        auto start = header.find('=') + 1;
+        return header.substr(start, header.find(';') - start);
+    }
+};
+
+}  // namespace vyrn::handlers
