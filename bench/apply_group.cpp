@@ -13,10 +13,10 @@
 #include "handlers/request_handler.hpp"
 #include "in_process.hpp"
 #include "nx/local_server.hpp"
-#include "nx/rule_store.hpp"
-#include "nx/rule_sync.hpp"
-#include "platform/http_server.hpp"
-#include "platform/https_client.hpp"
+#include "automation/rule_sync.hpp"
+#include "db/rule_groups.hpp"
+#include "http/http_server.hpp"
+#include "http/https_client.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "vms_rules.hpp"
@@ -48,13 +48,15 @@ int main(int argc, char** argv) {
     options.version = version;
     bench::InProcessProgram program(options);
     auto& sim = program.sim;
-    nx::refreshLocalServerInfo();
+    nx::VmsClient vms = nx::VmsClient::fromSettings();
+    nx::refreshLocalServerInfo(vms);
+    vms = nx::VmsClient::fromSettings();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
-    nx::refreshRules();
-    nx::createProfile(bench::groupOf("Big", ids, 0, ids.size()));
+    automation::refreshRules(vms);
+    db::createProfile(bench::groupOf("Big", ids, 0, ids.size()));
 
-    platform::HttpServer server(handlers::requestHandler);
-    if (server.listen("127.0.0.1", 0)) return 1;
+    http::HttpServer server(handlers::requestHandler);
+    if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     const std::string callback = R"({"module":"eventRules","name_action":"Big"})";
 
@@ -81,14 +83,14 @@ int main(int argc, char** argv) {
 
         started = Clock::now();
         for (const auto& change : changes) {
-            platform::HttpsRequest request;
+            http::HttpsRequest request;
             request.method = change.method;
             request.host = "127.0.0.1";
             request.port = sim.port();
             request.target = change.target;
             request.body = change.body;
             request.headers = {{"Authorization", "Bearer " + token}, {"Content-Type", "application/json"}};
-            auto reply = platform::httpsExchange(request);
+            auto reply = http::httpsExchange(request);
             if (!reply || reply->status != 200) {
                 std::fprintf(stderr, "bare request failed\n");
                 return 1;

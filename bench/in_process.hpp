@@ -19,7 +19,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
-#include "vyrn/memory_stats.hpp"
+#include "platform/memory_stats.hpp"
 
 namespace vyrn::bench {
 
@@ -32,15 +32,13 @@ inline double medianMs(std::vector<double> samples) {
 // started and the program's settings pointing at it. Ends the process when either fails.
 struct InProcessProgram {
     explicit InProcessProgram(vms_sim::SimOptions options = {}) : sim(std::move(options)) {
-        setMemoryBudget();  // the program's allocator settings, as main sets them
+        platform::setMemoryBudget();  // the program's allocator settings, as main sets them
         platform::setProgramPathsForTesting(dir.path());
         std::filesystem::create_directories(dir.path() / "var" / "backup");
         db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
-        if (db::openDatabaseAt(platform::programPaths().dbFile.string())) std::exit(1);
-        db::dbExec("PRAGMA journal_mode=WAL;");
-        for (auto statement : db::kSchemaStatements) db::dbExec(statement);
-        for (auto statement : db::kIndexStatements) db::dbExec(statement);
-        if (sim.start()) std::exit(1);
+        if (!db::openDatabaseAt(platform::programPaths().dbFile.string()).ok()) std::exit(1);
+        db::createSchema();
+        if (!sim.start().ok()) std::exit(1);
         db::createSetting("NxPort", std::to_string(sim.port()));
         db::createSetting("Username", sim.adminName());
         db::createSetting("Password", sim.adminPassword());

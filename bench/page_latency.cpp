@@ -12,7 +12,7 @@
 #include "in_process.hpp"
 #include "handlers/request_handler.hpp"
 #include "nx/local_server.hpp"
-#include "platform/http_server.hpp"
+#include "http/http_server.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
 
     bench::InProcessProgram program;
     auto& sim = program.sim;
-    nx::refreshLocalServerInfo();
+    nx::VmsClient vms = nx::VmsClient::fromSettings();
+    nx::refreshLocalServerInfo(vms);
 
-    platform::HttpServer server(handlers::requestHandler);
-    if (server.listen("127.0.0.1", 0)) return 1;
+    http::HttpServer server(handlers::requestHandler);
+    if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
 
     std::string cookie = bench::loginCookie(port, sim);

@@ -11,9 +11,9 @@
 #include "handlers/request_handler.hpp"
 #include "in_process.hpp"
 #include "nx/local_server.hpp"
-#include "nx/rule_store.hpp"
-#include "nx/rule_sync.hpp"
-#include "platform/http_server.hpp"
+#include "automation/rule_sync.hpp"
+#include "db/rule_groups.hpp"
+#include "http/http_server.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "vms_rules.hpp"
@@ -26,15 +26,17 @@ int main(int argc, char** argv) {
 
     bench::InProcessProgram program;
     auto& sim = program.sim;
-    nx::refreshLocalServerInfo();
+    nx::VmsClient vms = nx::VmsClient::fromSettings();
+    nx::refreshLocalServerInfo(vms);
+    vms = nx::VmsClient::fromSettings();
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
-    nx::refreshRules();
+    automation::refreshRules(vms);
     for (int g = 0; g < 20; ++g) {
-        nx::createProfile(bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
+        db::createProfile(bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 
-    platform::HttpServer server(handlers::requestHandler);
-    if (server.listen("127.0.0.1", 0)) return 1;
+    http::HttpServer server(handlers::requestHandler);
+    if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     std::string cookie = bench::loginCookie(port, sim);
     std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", cookie}};

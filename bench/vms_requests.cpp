@@ -1,5 +1,6 @@
-// 100 sequential GET requests through nxAPIRequest (token and port from the settings, status
-// written back, a fresh TLS connection each) beside 100 made with the bare HTTPS transport and a
+// 100 sequential GET requests through the VMS client, each by a client made afresh from the
+// settings as an operation of the program makes it (settings read, status written back, a fresh
+// TLS connection each) beside 100 made with the bare HTTPS transport and a
 // fixed token. Both go to the simulator in this process. Prints medians and their ratio.
 //
 //   bench_vms_requests [requests] [version]
@@ -11,8 +12,8 @@
 
 #include "db/settings.hpp"
 #include "in_process.hpp"
-#include "nx/nx_request.hpp"
-#include "platform/https_client.hpp"
+#include "nx/vms_client.hpp"
+#include "http/https_client.hpp"
 #include "platform/log.hpp"
 
 using namespace vyrn;
@@ -46,10 +47,11 @@ int main(int argc, char** argv) {
     bench::InProcessProgram program(options);
     auto& sim = program.sim;
     const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
-    if (nx::nxAPIRequest(endpoint, "GET", {}).status != 200) return 1;  // logs in once
+    auto wrappedRequest = [&] { return nx::VmsClient::fromSettings().nxAPIRequest(endpoint, "GET", {}).status == 200; };
+    if (!wrappedRequest()) return 1;  // logs in once
     std::string token = db::getSetting("BearerToken");
 
-    platform::HttpsRequest bare;
+    http::HttpsRequest bare;
     bare.method = "GET";
     bare.host = "127.0.0.1";
     bare.port = sim.port();
@@ -59,9 +61,9 @@ int main(int argc, char** argv) {
     // Interleaved rounds, so drift in the machine's load falls on both sides alike.
     std::vector<double> wrapped, direct;
     for (int round = 0; round < 10; ++round) {
-        auto w = timeEach(count / 10, [&] { return nx::nxAPIRequest(endpoint, "GET", {}).status == 200; });
+        auto w = timeEach(count / 10, wrappedRequest);
         auto d = timeEach(count / 10, [&] {
-            auto reply = platform::httpsExchange(bare);
+            auto reply = http::httpsExchange(bare);
             return reply && reply->status == 200;
         });
         wrapped.insert(wrapped.end(), w.begin(), w.end());
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     }
     double w = bench::medianMs(wrapped), d = bench::medianMs(direct);
     std::printf("VMS %s, %d sequential GET requests each, fresh TLS connection per request\n", version.c_str(), count);
-    std::printf("nxAPIRequest (settings, token, status write): median %.3f ms\n", w);
+    std::printf("VmsClient (settings, token, status write): median %.3f ms\n", w);
     std::printf("bare HTTPS transport (no wrapper):           median %.3f ms\n", d);
     std::printf("ratio: %.2f   goal: <= 1.2\n", w / d);
     return 0;

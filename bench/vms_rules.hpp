@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "nx/rule_store.hpp"
+#include "db/rule_groups.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::bench {
@@ -38,12 +38,12 @@ inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int co
 }
 
 // A group of the rules ids[first, first + count): all included, every other one switched on.
-inline nx::Profile groupOf(std::string name, const std::vector<std::string>& ids, std::size_t first,
+inline db::Profile groupOf(std::string name, const std::vector<std::string>& ids, std::size_t first,
                            std::size_t count) {
-    nx::Profile group;
+    db::Profile group;
     group.ProfileId = std::move(name);
     for (std::size_t i = 0; i < count; ++i) {
-        nx::EventRulesJson member;
+        records::EventRulesJson member;
         member.ID = ids[first + i];
         member.VyrnActivated = true;
         member.VyrnEnabled = i % 2 == 0;

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         platform::fatal("Failed to determine if running as service: " + runningAsService.error().text());
     }
     if (*runningAsService) {
-        // The service runtime takes over here once a platform offers one.
+        // TODO(service): the service runtime takes over here.
         return 0;
     }
 

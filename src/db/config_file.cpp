@@ -7,7 +7,7 @@
 #include "db/settings_keys.hpp"
 #include "platform/build_info.hpp"
 #include "platform/file_io.hpp"
-#include "platform/http.hpp"
+#include "platform/text.hpp"
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
 
@@ -164,7 +164,7 @@ Config mergeConfig(const ConfigFileValues& file, const SettingReader& setting, b
             logDebug("Using Password from database fallback");
         }
     }
-    if (merged.Port == platform::DefaultPort) {
+    if (merged.Port == platform::kDefaultPort) {
         if (auto value = setting(keys::Port); !value.empty()) {
             merged.Port = value;
             logDebug("Using Port from database fallback", {{"value", value}});
@@ -203,16 +203,16 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
     bool haveFile = true;
     if (!opened.fd.valid()) {
         if (opened.errorNumber != ENOENT) {
-            logError("Failed to open config file", {{"filename", filename.string()}, {"err", opened.error->text()}});
+            logError("Failed to open config file", {{"filename", filename.string()}, {"err", opened.error.error().text()}});
             result.error = opened.error;
             return result;
         }
         logInfo("Config file not found. Creating file with minimal defaults.");
         // A failed write shows up as the failed reopen below.
-        (void)platform::writeWholeFile(filename, configFileText({{"Port", platform::DefaultPort}}), 0644);
+        (void)platform::writeWholeFile(filename, configFileText({{"Port", platform::kDefaultPort}}), 0644);
         opened = platform::openForReading(filename);
         if (!opened.fd.valid()) {
-            logError("New config file not readable", {{"err", opened.error->text()}});
+            logError("New config file not readable", {{"err", opened.error.error().text()}});
             haveFile = false;
         }
     }
@@ -248,12 +248,12 @@ platform::Status rebuildConfigFile(const std::filesystem::path& filename) {
     logDebug("Config to write", {{"config", "map[Port:" + port + " debug:" + debug + "]"}});
     // Members in byte order of their names: "Port" sorts before "debug".
     std::string text = configFileText({{"Port", port}, {"debug", debug}});
-    if (auto error = platform::writeWholeFile(filename, text, 0644)) {
-        logError("Failed to write config file", {{"filename", filename.string()}, {"err", error->text()}});
+    if (auto error = platform::writeWholeFile(filename, text, 0644); !error.ok()) {
+        logError("Failed to write config file", {{"filename", filename.string()}, {"err", error.error().text()}});
         return error;
     }
     logDebug("Successfully rebuilt config file", {{"filename", filename.string()}, {"size", text.size()}});
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace vyrn::db

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/build_info.hpp"
 #include "platform/error.hpp"
 
 namespace vyrn::db {
@@ -13,7 +14,7 @@ namespace vyrn::db {
 struct Config {
     std::string Username = "admin";
     std::string Password;
-    std::string Port = "8080";
+    std::string Port = std::string(platform::kDefaultPort);
     std::string Debug = "false";
 };
 

@@ -36,11 +36,11 @@ Connection::~Connection() {
 }
 
 Status Connection::close() {
-    if (handle_ == nullptr) return std::nullopt;
+    if (handle_ == nullptr) return {};
     int rc = sqlite3_close(handle_);
     if (rc != SQLITE_OK) return Error(sqlite3_errmsg(handle_));
     handle_ = nullptr;
-    return std::nullopt;
+    return {};
 }
 
 // --- ConnectionLease --------------------------------------------------------------------------
@@ -101,7 +101,7 @@ Status Statement::run() {
     for (;;) {
         switch (step()) {
             case Step::Row: continue;
-            case Step::Done: return std::nullopt;
+            case Step::Done: return {};
             case Step::Error: return Error(errorText());
         }
     }
@@ -140,7 +140,7 @@ Status execOn(sqlite3* handle, std::string_view sql) {
     std::string text(sql);
     char* message = nullptr;
     int rc = sqlite3_exec(handle, text.c_str(), nullptr, nullptr, &message);
-    if (rc == SQLITE_OK) return std::nullopt;
+    if (rc == SQLITE_OK) return {};
     Error error(message != nullptr ? message : sqlite3_errstr(rc));
     sqlite3_free(message);
     return error;
@@ -161,9 +161,9 @@ Result<Statement> Transaction::prepare(std::string_view sql) {
 Status Transaction::exec(std::string_view sql) { return execOn(lease_.get(), sql); }
 
 Status Transaction::commit() {
-    if (auto error = execOn(lease_.get(), "COMMIT")) return error;
+    if (auto error = execOn(lease_.get(), "COMMIT"); !error.ok()) return error;
     finished_ = true;
-    return std::nullopt;
+    return {};
 }
 
 // --- Database ---------------------------------------------------------------------------------
@@ -173,7 +173,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& uri) {
     auto first = database->connect();
     if (!first) return first.error();
     // A ping: the handle answers a statement.
-    if (auto error = execOn((*first)->get(), "SELECT 1")) return *error;
+    if (auto error = execOn((*first)->get(), "SELECT 1"); !error.ok()) return error.error();
     database->giveBack(std::move(*first));
     return database;
 }
@@ -226,7 +226,7 @@ Status Database::exec(std::string_view sql) {
 Result<Transaction> Database::begin() {
     auto lease = this->lease();
     if (!lease) return lease.error();
-    if (auto error = execOn(lease->get(), "BEGIN IMMEDIATE")) return *error;
+    if (auto error = execOn(lease->get(), "BEGIN IMMEDIATE"); !error.ok()) return error.error();
     return Transaction(std::move(*lease));
 }
 
@@ -239,7 +239,7 @@ Status Database::close() {
     }
     Status result;
     for (auto& connection : idle) {
-        if (auto error = connection->close(); error && !result) result = error;
+        if (auto error = connection->close(); !error.ok() && result.ok()) result = error;
     }
     return result;
 }

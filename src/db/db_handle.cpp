@@ -27,7 +27,7 @@ Status openDatabaseAt(const std::string& path) {
     if (!opened) return Error("failed to open database", opened.error());
     std::lock_guard lock(handleMutex);
     openHandle = std::move(*opened);
-    return std::nullopt;
+    return {};
 }
 
 Status initDatabase() { return openDatabaseAt(platform::programPaths().dbFile.string()); }
@@ -49,30 +49,28 @@ Status closeDatabase() {
         std::lock_guard lock(handleMutex);
         closing = std::move(openHandle);
     }
-    if (!closing) return std::nullopt;
+    if (!closing) return {};
     return closing->close();
 }
 
 void dbExec(std::string_view sql) {
-    if (auto error = handle().exec(sql)) fatalStoreError(error->text());
+    if (auto error = handle().exec(sql); !error.ok()) fatalStoreError(error.error().text());
 }
 
 Status initSQLite() {
-    if (auto error = initDatabase()) return Error("failed to initialize database", *error);
-    dbExec("PRAGMA journal_mode=WAL;");
-    for (auto statement : kSchemaStatements) dbExec(statement);
-    for (auto statement : kIndexStatements) dbExec(statement);
+    if (auto error = initDatabase(); !error.ok()) return Error("failed to initialize database", error.error());
+    createSchema();
     migrateRuleIDsToCanonical();
 
     auto loaded = loadConfig(platform::programPaths().configFile);
-    if (loaded.error) return Error("failed to load configuration", *loaded.error);
+    if (!loaded.error.ok()) return Error("failed to load configuration", loaded.error.error());
     const Config& config = loaded.config;
     platform::logDebug("Populating settings table with loaded config", {{"config", maskedConfig(config)}});
     createSettings({{keys::Username, config.Username},
                     {keys::Password, config.Password},
                     {keys::Port, config.Port},
                     {keys::Debug, config.Debug}});
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace vyrn::db

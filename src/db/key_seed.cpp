@@ -1,7 +1,5 @@
 #include "db/key_seed.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "platform/crypto.hpp"
+#include "platform/file_io.hpp"
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
 
@@ -42,23 +41,13 @@ Result<std::string> readSeedFile(const std::filesystem::path& path) {
     return seed;
 }
 
-// O_EXCL: two processes starting at once agree on the first seed written.
+// Two processes starting at once agree on the first seed written.
 Result<std::string> createSeedFile(const std::filesystem::path& path) {
     auto seed = generateKeySeed();
     if (!seed) return seed.error();
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST) return readSeedFile(path);
-        return Error("failed to create key seed " + path.string() + ": " + std::strerror(errno));
-    }
-    std::string line = *seed + "\n";
-    bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || !synced) {
-        ::unlink(path.c_str());
-        return Error("failed to write key seed " + path.string());
-    }
+    auto created = platform::createNewFile(path, *seed + "\n", 0600);
+    if (!created) return Error("failed to create key seed", created.error());
+    if (!*created) return readSeedFile(path);
     platform::logInfo("Created a new key seed for sealed settings", {{"path", path.string()}});
     return seed;
 }

@@ -50,22 +50,22 @@ void migrateRuleIDsToCanonical() {
         auto update = tx->prepare("UPDATE rule SET ID = ? WHERE ID = ?");
         if (!update) fatalStoreError(update.error().text());
         update->bindAll(canonical, id);
-        if (auto error = update->run()) {
-            if (!isUniqueViolation(error->text())) fatalStoreError(error->text());
+        if (auto error = update->run(); !error.ok()) {
+            if (!isUniqueViolation(error.error().text())) fatalStoreError(error.error().text());
             // The canonical row is already there: the braced copy goes.
             auto remove = tx->prepare("DELETE FROM rule WHERE ID = ?");
             if (!remove) fatalStoreError(remove.error().text());
             remove->bind(1, id);
-            if (auto removeError = remove->run()) fatalStoreError(removeError->text());
+            if (auto removeError = remove->run(); !removeError.ok()) fatalStoreError(removeError.error().text());
         }
         ++migrated;
     }
 
     if (auto error = tx->exec("UPDATE profile SET ruleID = " + sqlCanonicalId("ruleID") +
-                              " WHERE ruleID IS NOT NULL AND ruleID != ''")) {
-        fatalStoreError(error->text());
+                              " WHERE ruleID IS NOT NULL AND ruleID != ''"); !error.ok()) {
+        fatalStoreError(error.error().text());
     }
-    if (auto error = tx->commit()) fatalStoreError(error->text());
+    if (auto error = tx->commit(); !error.ok()) fatalStoreError(error.error().text());
     if (migrated > 0) platform::logDebug("Normalized legacy rule IDs in database", {{"count", migrated}});
 }
 

@@ -1,5 +1,7 @@
 #include "db/schema.hpp"
 
+#include "db/db_handle.hpp"
+
 namespace vyrn::db {
 
 // Declared types matter: they give SQLite's type affinity, which readers rely on.
@@ -76,5 +78,11 @@ const std::array<std::string_view, 3> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS profile_canonical_rule ON profile(lower(trim(replace(replace(ruleID, '{', ''), '}', ''))))",
     "CREATE INDEX IF NOT EXISTS profile_by_group ON profile(profileID)",
 };
+
+void createSchema() {
+    dbExec("PRAGMA journal_mode=WAL;");
+    for (auto statement : kSchemaStatements) dbExec(statement);
+    for (auto statement : kIndexStatements) dbExec(statement);
+}
 
 }  // namespace vyrn::db

@@ -13,4 +13,8 @@ extern const std::array<std::string_view, 10> kSchemaStatements;
 // profile tables are indexed on that expression (written exactly as the queries write it).
 extern const std::array<std::string_view, 3> kIndexStatements;
 
+// On the open handle: the write-ahead log, the tables and the indexes. Start-up, the tests and
+// the benchmarks all make their databases with it. A failure ends the process.
+void createSchema();
+
 }  // namespace vyrn::db

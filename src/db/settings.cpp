@@ -27,7 +27,7 @@ void runUpsert(Result<Statement> stmt, std::string_view key, std::string_view va
     if (!stmt) fatalStoreError(stmt.error().text());
     std::string stored = storedForm(key, value);
     stmt->bindAll(key, std::string_view(stored));
-    if (auto error = stmt->run()) fatalStoreError(error->text());
+    if (auto error = stmt->run(); !error.ok()) fatalStoreError(error.error().text());
 }
 
 }  // namespace
@@ -38,8 +38,23 @@ void createSettings(std::initializer_list<std::pair<std::string_view, std::strin
     auto tx = handle().begin();
     if (!tx) fatalStoreError(tx.error().text());
     for (const auto& [key, value] : settings) runUpsert(tx->prepare(kUpsert), key, value);
-    if (auto error = tx->commit()) fatalStoreError(error->text());
+    if (auto error = tx->commit(); !error.ok()) fatalStoreError(error.error().text());
 }
+
+namespace {
+
+// The stored text of a sealed key opened; empty (and logged) when it does not open.
+std::string readableForm(std::string_view key, std::string value) {
+    if (!isSealedKey(key) || value.empty()) return value;
+    auto plain = decryptPassword(value);
+    if (!plain) {
+        logError("Password decryption failed", {{"err", plain.error().text()}});
+        return {};
+    }
+    return std::move(*plain);
+}
+
+}  // namespace
 
 std::string getSetting(std::string_view key) {
     auto stmt = handle().prepare("SELECT value FROM settings WHERE key = ? LIMIT 1");
@@ -56,14 +71,33 @@ std::string getSetting(std::string_view key) {
         case Step::Row: break;
     }
     if (stmt->isNull(0)) return {};
-    std::string value = stmt->text(0);
-    if (!isSealedKey(key) || value.empty()) return value;
-    auto plain = decryptPassword(value);
-    if (!plain) {
-        logError("Password decryption failed", {{"err", plain.error().text()}});
-        return {};
+    return readableForm(key, stmt->text(0));
+}
+
+SettingValues getSettings(std::initializer_list<std::string_view> keys) {
+    SettingValues values;
+    std::string sql = "SELECT key, value FROM settings WHERE key IN (";
+    for (std::size_t i = 0; i < keys.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    sql += ")";
+    for (auto key : keys) values.emplace(key, std::string());
+    auto stmt = handle().prepare(sql);
+    if (!stmt) {
+        logError("Error querying settings", {{"err", stmt.error().text()}});
+        return values;
     }
-    return *plain;
+    int index = 0;
+    for (auto key : keys) stmt->bind(++index, key);
+    for (;;) {
+        Step step = stmt->step();
+        if (step == Step::Done) break;
+        if (step == Step::Error) {
+            logError("Error querying settings", {{"err", stmt->errorText()}});
+            break;
+        }
+        std::string key = stmt->text(0);
+        values[key] = readableForm(key, stmt->text(1));
+    }
+    return values;
 }
 
 }  // namespace vyrn::db

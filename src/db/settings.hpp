@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -18,5 +19,10 @@ void createSettings(std::initializer_list<std::pair<std::string_view, std::strin
 
 // The value, unsealed for sealed keys; empty when absent, NULL or unreadable.
 std::string getSetting(std::string_view key);
+
+// Several settings read in one statement, each as getSetting reads it; every asked key is in
+// the map (empty when absent).
+using SettingValues = std::map<std::string, std::string, std::less<>>;
+SettingValues getSettings(std::initializer_list<std::string_view> keys);
 
 }  // namespace vyrn::db

@@ -12,13 +12,13 @@
 namespace vyrn::db {
 
 std::string versionText() {
-    std::string text(platform::vyrnVersion);
+    std::string text(platform::kVyrnVersion);
     text += "-";
-    text += platform::buildOsWord;
+    text += platform::kBuildOsWord;
     text += "-";
-    text += platform::buildArchWord;
+    text += platform::kBuildArchWord;
     text += " / ";
-    text += platform::buildDate;
+    text += platform::kBuildDate;
     return text;
 }
 
@@ -30,17 +30,21 @@ systemStatus getSystemDb() {
     } else {
         platform::logError("Failed to get backup files", {{"err", backups.error().text()}});
     }
-    status.NxUsername = getSetting(keys::Username);
-    status.NxPassword = getSetting(keys::Password);
-    status.HardwareID = getSetting(keys::HardwareID);
-    status.NxPort = getSetting(keys::NxPort);
-    status.VYRNPort = getSetting(keys::Port);
-    status.Debug = getSetting(keys::Debug);
-    status.RuleFilter = getSetting(keys::RulePrefix);
-    status.NxStatus = getSetting(keys::NxStatus);
+    // One statement for the whole snapshot: every request takes one.
+    auto v = getSettings({keys::Username, keys::Password, keys::HardwareID, keys::NxPort, keys::Port, keys::Debug,
+                          keys::RulePrefix, keys::NxStatus, keys::RecentActionsLogging, keys::MaxRecentActions});
+    auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
+    status.NxUsername = take(keys::Username);
+    status.NxPassword = take(keys::Password);
+    status.HardwareID = take(keys::HardwareID);
+    status.NxPort = take(keys::NxPort);
+    status.VYRNPort = take(keys::Port);
+    status.Debug = take(keys::Debug);
+    status.RuleFilter = take(keys::RulePrefix);
+    status.NxStatus = take(keys::NxStatus);
     status.VyrnVersion = versionText();
-    status.RecentActionsLogging = getSetting(keys::RecentActionsLogging);
-    status.MaxRecentActions = getSetting(keys::MaxRecentActions);
+    status.RecentActionsLogging = take(keys::RecentActionsLogging);
+    status.MaxRecentActions = take(keys::MaxRecentActions);
     return status;
 }
 
@@ -62,7 +66,7 @@ void migrateDebugSetting() {
     std::int64_t rows = count->integer(0);
     if (rows != 0) return;
     auto loaded = loadConfig(platform::programPaths().configFile);
-    if (loaded.error) return;
+    if (!loaded.error.ok()) return;
     if (!loaded.config.Debug.empty()) {
         createSetting(keys::Debug, loaded.config.Debug);
         platform::logInfo("Migrated debug setting from config.json");

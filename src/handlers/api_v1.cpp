@@ -1,16 +1,15 @@
 #include "handlers/api_v1.hpp"
 
 #include <array>
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <utility>
 
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/peer_address.hpp"
-#include "nx/rule_sync.hpp"
-#include "nx/soft_triggers.hpp"
+#include "automation/rule_groups.hpp"
+#include "nx/callback_body.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::handlers {
 
@@ -18,14 +17,9 @@ namespace {
 
 using Query = std::map<std::string, std::string>;
 
-std::string firstValue(const Query& query, const std::string& key) {
-    auto it = query.find(key);
-    return it == query.end() ? std::string() : it->second;
-}
-
 // The VMS-facing requests come from the VMS server on this machine; from anywhere else they are
 // refused with 403 and change nothing.
-bool refuseUnlessLoopback(platform::HttpResponse& response, const platform::HttpRequest& request) {
+bool refuseUnlessLoopback(http::HttpResponse& response, const http::HttpRequest& request) {
     if (isLoopbackPeer(request.peerAddress)) return false;
     platform::logDebug("API request refused from a non-loopback address",
                        {{"requestURI", request.target}, {"peer", request.peerAddress}});
@@ -35,35 +29,17 @@ bool refuseUnlessLoopback(platform::HttpResponse& response, const platform::Http
 
 // "/api/v1/?eventrules&create&id=G" makes G's soft trigger; otherwise "enable" anywhere in the
 // target (an id that contains it too) applies G.
-void handleEventRulesGet(platform::HttpResponse& response, const platform::HttpRequest& request, const Query& query,
-                         bool isAuthUser) {
+void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& request, const Query& query,
+                         RequestContext& ctx) {
     std::string id = firstValue(query, "id");
-    if (isAuthUser && !id.empty()) {
+    if (ctx.isAuthUser && !id.empty()) {
         if (query.contains("create")) {
-            auto answer = nx::createVyrnSoftTrigger(id, {}, nx::kModuleEventRules);
-            platform::logDebug("Creating rule", {{"event", answer.value_or(std::string())}});
+            (void)automation::createRuleGroupSoftTrigger(ctx.vms(), id);
         } else if (request.target.find("enable") != std::string::npos) {
-            nx::enableProfile(id);
+            automation::enableProfile(ctx.vms(), id);
         }
     }
     redirect(response, "/profiles.html");
-}
-
-std::optional<std::string> textMember(const nlohmann::json& object, std::string_view key, bool& typeError) {
-    const nlohmann::json* match = nullptr;
-    for (const auto& [name, value] : object.items()) {
-        if (name == key) {
-            match = &value;
-            break;
-        }
-        if (!match && platform::equalsIgnoreCase(name, key)) match = &value;
-    }
-    if (!match || match->is_null()) return std::nullopt;
-    if (!match->is_string()) {
-        typeError = true;
-        return std::nullopt;
-    }
-    return match->get<std::string>();
 }
 
 }  // namespace
@@ -83,27 +59,15 @@ ApiV1Get selectApiV1Get(const Query& query) {
     return ApiV1Get::None;
 }
 
-callbackJson decodeCallback(std::string_view body) {
-    auto parsed = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !parsed.is_object()) return {};
-    bool typeError = false;
-    callbackJson callback;
-    callback.Module = textMember(parsed, "module", typeError).value_or("");
-    callback.NameAction = textMember(parsed, "name_action", typeError).value_or("");
-    if (typeError) return {};
-    return callback;
-}
-
-void handleAPIV1Get(platform::HttpResponse& response, const platform::HttpRequest& request, bool isAuthUser,
-                    const db::systemStatus&) {
+void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     // A query that cannot be decoded names no operation.
     auto parsed = parseQuery(request.target);
     Query query = parsed ? std::move(*parsed) : Query{};
     switch (selectApiV1Get(query)) {
         case ApiV1Get::Thumbnail:
-            // Without a login there is no image: 401 with an empty body. The image itself comes
-            // with the device views; until then the reply carries the type and no bytes.
-            if (!isAuthUser) {
+            // Without a login there is no image: 401 with an empty body.
+            // TODO(devices): the camera's image; for now the reply carries the type and no bytes.
+            if (!ctx.isAuthUser) {
                 response.status = 401;
                 return;
             }
@@ -111,7 +75,7 @@ void handleAPIV1Get(platform::HttpResponse& response, const platform::HttpReques
             response.setHeader("Content-Type", "image/jpeg;base64");
             return;
         case ApiV1Get::EventRules:
-            return handleEventRulesGet(response, request, query, isAuthUser);
+            return handleEventRulesGet(response, request, query, ctx);
         case ApiV1Get::Callback:
             if (refuseUnlessLoopback(response, request)) return;
             platform::logDebug("GET callback received from Nx Server, currently only POST is supported.",
@@ -120,14 +84,14 @@ void handleAPIV1Get(platform::HttpResponse& response, const platform::HttpReques
             return;
         case ApiV1Get::Timer:
             if (refuseUnlessLoopback(response, request)) return;
-            // The raw queue entry joins with the timer engine; until then nothing is queued.
+            // TODO(timers): queue the raw timer entry; for now nothing is queued.
             response.status = 200;
             return;
         case ApiV1Get::Timers:
-            // Starting a timer and its soft trigger join with the timer engine.
+            // TODO(timers): start the timer ("enable") or create its soft trigger ("create").
             return redirect(response, "/timers.html");
         case ApiV1Get::Schedule:
-            // Applying a schedule now joins with the cron schedules.
+            // TODO(schedules): apply the schedule now.
             return redirect(response, "/schedule.html");
         case ApiV1Get::None:
             response.status = 200;
@@ -135,8 +99,7 @@ void handleAPIV1Get(platform::HttpResponse& response, const platform::HttpReques
     }
 }
 
-void handleAPIV1Post(platform::HttpResponse& response, const platform::HttpRequest& request,
-                     const db::systemStatus&) {
+void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto query = parseQuery(request.target);
     if (!query || !query->contains("callback")) {
         platform::logDebug("Default case hit in POST /api/v1/",
@@ -145,14 +108,13 @@ void handleAPIV1Post(platform::HttpResponse& response, const platform::HttpReque
         return;
     }
     if (refuseUnlessLoopback(response, request)) return;
-    callbackJson callback = decodeCallback(request.body);
+    nx::callbackJson callback = nx::decodeCallback(request.body);
     platform::logDebug("POST callback received from Nx Server",
                        {{"requestURI", request.target}, {"body", request.body}});
     if (callback.Module == nx::kModuleEventRules) {
-        if (!callback.NameAction.empty()) nx::enableProfile(callback.NameAction);
+        if (!callback.NameAction.empty()) automation::enableProfile(ctx.vms(), callback.NameAction);
     } else if (callback.Module == nx::kModuleTimers) {
-        // Starting the timer (triggerTimer) joins with the timer engine; the record above is all
-        // that happens until then.
+        // TODO(timers): triggerTimer; for now the debug record above is all that happens.
     }
     response.status = 200;
 }

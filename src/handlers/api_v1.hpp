@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "db/system_status.hpp"
-#include "platform/http.hpp"
+#include "handlers/request_context.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::handlers {
 
@@ -22,21 +22,9 @@ enum class ApiV1Get {
 };
 ApiV1Get selectApiV1Get(const std::map<std::string, std::string>& query);
 
-// The body of a VMS callback.
-struct callbackJson {
-    std::string Module;      // "module": "eventRules" or "timers"
-    std::string NameAction;  // "name_action": the rule group's or timer's id
-};
-
-// A JSON object whose "module" and "name_action" are texts when present (keys matched exactly,
-// else without regard to case); anything else gives empty fields.
-callbackJson decodeCallback(std::string_view body);
-
 // Page-facing operations act only for a logged-in user, VMS-facing ones only for a loopback
 // peer; the response is the same either way, except as noted in the implementation.
-void handleAPIV1Get(platform::HttpResponse& response, const platform::HttpRequest& request, bool isAuthUser,
-                    const db::systemStatus& status);
-void handleAPIV1Post(platform::HttpResponse& response, const platform::HttpRequest& request,
-                     const db::systemStatus& status);
+void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 }  // namespace vyrn::handlers

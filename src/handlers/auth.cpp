@@ -7,7 +7,7 @@
 
 namespace vyrn::handlers {
 
-std::optional<TokenConfirmation> ConfirmedTokens::find(const std::string& token, Clock::time_point now) {
+std::optional<TokenConfirmation> ConfirmedTokens::find(const std::string& token, Time now) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(token);
     if (it == entries_.end()) return std::nullopt;
@@ -19,7 +19,7 @@ std::optional<TokenConfirmation> ConfirmedTokens::find(const std::string& token,
 }
 
 void ConfirmedTokens::remember(const std::string& token, TokenConfirmation confirmation,
-                               std::chrono::seconds sessionLeft, Clock::time_point now) {
+                               std::chrono::seconds sessionLeft, Time now) {
     auto lifetime = std::min<std::chrono::seconds>(kMaxAge, sessionLeft);
     if (lifetime <= std::chrono::seconds::zero()) return;
     std::lock_guard lock(mutex_);
@@ -43,15 +43,15 @@ ConfirmedTokens& confirmedTokens() {
     return tokens;
 }
 
-TokenConfirmation confirmToken(const std::string& token) {
-    auto now = ConfirmedTokens::Clock::now();
+TokenConfirmation confirmToken(nx::VmsClient& vms, const std::string& token, const platform::Clock& clock) {
+    auto now = clock.steadyNow();
     if (auto known = confirmedTokens().find(token, now)) return *known;
-    nx::Session session = nx::getSessionDetails(token);
+    nx::Session session = nx::getSessionDetails(vms, token);
     if (session.Username.empty()) {
         confirmedTokens().forget(token);
         return {};
     }
-    TokenConfirmation confirmation{session.Username, nx::isNxAdmin(session.Username)};
+    TokenConfirmation confirmation{session.Username, nx::isNxAdmin(vms, session.Username)};
     confirmedTokens().remember(token, confirmation, std::chrono::seconds(session.ExpiresInS), now);
     return confirmation;
 }
@@ -60,19 +60,18 @@ std::string expectedTokenPrefix(const db::systemStatus& status) {
     return "vms-" + db::sanitizeHardwareID(status.HardwareID, false) + "-";
 }
 
-bool checkAuthentication(platform::HttpResponse& response, const platform::HttpRequest& request,
-                         const db::systemStatus& status) {
+bool checkAuthentication(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto cookie = requestCookie(request, kSessionCookie);
     if (!cookie) {
         platform::logDebug("Error getting session cookie", {{"err", "http: named cookie not present"}});
         return false;
     }
-    if (!cookie->starts_with(expectedTokenPrefix(status))) {
+    if (!cookie->starts_with(expectedTokenPrefix(ctx.status))) {
         platform::logDebug("Cookie is invalid");
         expireSessionCookie(response);
         return false;
     }
-    TokenConfirmation confirmation = confirmToken(*cookie);
+    TokenConfirmation confirmation = confirmToken(ctx.vms(), *cookie);
     if (confirmation.username.empty()) return false;
     if (!confirmation.isAdmin) {
         confirmedTokens().forget(*cookie);

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "db/system_status.hpp"
-#include "platform/http.hpp"
+#include "handlers/request_context.hpp"
+#include "http/http.hpp"
+#include "platform/clock.hpp"
 
 namespace vyrn::handlers {
 
@@ -24,19 +26,19 @@ struct TokenConfirmation {
 // time: at most 60 s, never past the session's remaining lifetime.
 class ConfirmedTokens {
 public:
-    using Clock = std::chrono::steady_clock;
+    using Time = platform::Clock::SteadyTime;
     static constexpr std::chrono::seconds kMaxAge{60};
 
-    std::optional<TokenConfirmation> find(const std::string& token, Clock::time_point now);
+    std::optional<TokenConfirmation> find(const std::string& token, Time now);
     void remember(const std::string& token, TokenConfirmation confirmation, std::chrono::seconds sessionLeft,
-                  Clock::time_point now);
+                  Time now);
     void forget(const std::string& token);
     void forgetAll();
 
 private:
     struct Entry {
         TokenConfirmation confirmation;
-        Clock::time_point expires;
+        Time expires;
     };
     std::mutex mutex_;
     std::map<std::string, Entry, std::less<>> entries_;
@@ -45,14 +47,15 @@ private:
 // The process's confirmations. The status page forgets them all when the VMS credentials change.
 ConfirmedTokens& confirmedTokens();
 
-// The VMS's answer for a token (session lookup, then the administrator check), remembered.
-// Empty username: the VMS does not know the token.
-TokenConfirmation confirmToken(const std::string& token);
+// The VMS's answer for a token (session lookup, then the administrator check), remembered for a
+// while by the clock. Empty username: the VMS does not know the token.
+TokenConfirmation confirmToken(nx::VmsClient& vms, const std::string& token,
+                               const platform::Clock& clock = platform::systemClock());
 
 // "vms-" + the VMS server's ID (letters and digits only) + "-".
 std::string expectedTokenPrefix(const db::systemStatus& status);
 
-bool checkAuthentication(platform::HttpResponse& response, const platform::HttpRequest& request,
-                         const db::systemStatus& status);
+// Whether a VMS administrator's session cookie came with the request; an invalid cookie is expired.
+bool checkAuthentication(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 }  // namespace vyrn::handlers

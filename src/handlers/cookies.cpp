@@ -1,6 +1,7 @@
 #include "handlers/cookies.hpp"
 
-#include <ctime>
+#include "platform/text.hpp"
+#include "platform/time_text.hpp"
 
 namespace vyrn::handlers {
 
@@ -12,7 +13,7 @@ std::string_view trim(std::string_view s) {
 }
 }  // namespace
 
-std::optional<std::string> requestCookie(const platform::HttpRequest& request, std::string_view name) {
+std::optional<std::string> requestCookie(const http::HttpRequest& request, std::string_view name) {
     for (const auto& header : request.headers) {
         if (!platform::equalsIgnoreCase(header.name, "Cookie")) continue;
         std::string_view rest = header.value;
@@ -31,24 +32,15 @@ std::optional<std::string> requestCookie(const platform::HttpRequest& request, s
     return std::nullopt;
 }
 
-std::string httpDate(std::chrono::system_clock::time_point when) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char buf[64];
-    std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return std::string(buf, n);
-}
-
-void setSessionCookie(platform::HttpResponse& response, std::string_view token,
-                      std::chrono::system_clock::time_point now) {
+void setSessionCookie(http::HttpResponse& response, std::string_view token,
+                      platform::Clock::WallTime now) {
     response.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + std::string(token) +
-                                         "; Path=/; Expires=" + httpDate(now + kSessionCookieLifetime) + "; HttpOnly");
+                                         "; Path=/; Expires=" + platform::httpDate(now + kSessionCookieLifetime) + "; HttpOnly");
 }
 
-void expireSessionCookie(platform::HttpResponse& response, std::chrono::system_clock::time_point now) {
+void expireSessionCookie(http::HttpResponse& response, platform::Clock::WallTime now) {
     response.addHeader("Set-Cookie",
-                       std::string(kSessionCookie) + "=; Expires=" + httpDate(now - std::chrono::hours(1)));
+                       std::string(kSessionCookie) + "=; Expires=" + platform::httpDate(now - std::chrono::hours(1)));
 }
 
 }  // namespace vyrn::handlers

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
+#include "platform/clock.hpp"
 
 namespace vyrn::handlers {
 
@@ -14,17 +15,14 @@ inline constexpr std::string_view kSessionCookie = "vyrn-runtime-guid";
 inline constexpr std::chrono::hours kSessionCookieLifetime{24};
 
 // The value of the named cookie in the request's Cookie headers, if present.
-std::optional<std::string> requestCookie(const platform::HttpRequest& request, std::string_view name);
-
-// "Mon, 14 Dec 2026 05:00:00 GMT"
-std::string httpDate(std::chrono::system_clock::time_point when);
+std::optional<std::string> requestCookie(const http::HttpRequest& request, std::string_view name);
 
 // Path "/", Expires 24 hours from now, HttpOnly.
-void setSessionCookie(platform::HttpResponse& response, std::string_view token,
-                      std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+void setSessionCookie(http::HttpResponse& response, std::string_view token,
+                      platform::Clock::WallTime now = platform::systemClock().wallNow());
 
 // The same name with an empty value and an Expires date one hour ago; nothing else.
-void expireSessionCookie(platform::HttpResponse& response,
-                         std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+void expireSessionCookie(http::HttpResponse& response,
+                         platform::Clock::WallTime now = platform::systemClock().wallNow());
 
 }  // namespace vyrn::handlers

@@ -1,6 +1,8 @@
 #include "handlers/form.hpp"
 
+#include <boost/url/encode.hpp>
 #include <boost/url/pct_string_view.hpp>
+#include <boost/url/rfc/unreserved_chars.hpp>
 
 namespace vyrn::handlers {
 
@@ -49,5 +51,12 @@ platform::Result<std::map<std::string, std::string>> parseQuery(std::string_view
     query = query.substr(0, query.find('#'));
     return parseForm(query);
 }
+
+std::string firstValue(const std::map<std::string, std::string>& fields, const std::string& key) {
+    auto it = fields.find(key);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+std::string percentEncode(std::string_view text) { return boost::urls::encode(text, boost::urls::unreserved_chars); }
 
 }  // namespace vyrn::handlers

@@ -5,16 +5,17 @@
 #include <vector>
 
 #include "db/system_status.hpp"
-#include "nx/rule_store.hpp"
+#include "db/rule_groups.hpp"
 
 namespace vyrn::handlers {
 
-// Fields of the pages that exist so far; list fields join with their pages.
+// Fields of the pages that exist so far. TODO(pages): the list fields of the timer, schedule,
+// status and device pages.
 struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it
     db::systemStatus Status;
-    std::vector<nx::Profile> Profiles;  // rule-group pages
+    std::vector<db::Profile> Profiles;  // rule-group pages
     bool IsAuthUser = false;
     std::string Filter;
     std::string Build;

@@ -4,22 +4,21 @@
 #include "handlers/cookies.hpp"
 #include "handlers/form.hpp"
 #include "handlers/render.hpp"
-#include "nx/nx_request.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::handlers {
 
 using platform::logInfo;
 
-void redirect(platform::HttpResponse& response, std::string location) {
+void redirect(http::HttpResponse& response, std::string location) {
     response.status = 302;
     response.setHeader("Location", std::move(location));
 }
 
-void handleLoginGet(platform::HttpResponse& response, const platform::HttpRequest& request, bool isAuthUser,
-                    const db::systemStatus& status) {
+void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    bool isAuthUser = ctx.isAuthUser;
     if (auto cookie = requestCookie(request, kSessionCookie)) {
-        TokenConfirmation confirmation = confirmToken(*cookie);
+        TokenConfirmation confirmation = confirmToken(ctx.vms(), *cookie);
         if (!confirmation.username.empty()) {
             isAuthUser = confirmation.isAdmin;
             if (!isAuthUser) {
@@ -34,27 +33,22 @@ void handleLoginGet(platform::HttpResponse& response, const platform::HttpReques
     }
     logInfo(isAuthUser ? "User is authenticated" : "User is not authenticated");
     HtmlOut page;
-    page.Content = nx::getNxServerURL();
-    page.Status = status;
+    page.Content = ctx.vms().getNxServerURL();
+    page.Status = ctx.status;
     page.IsAuthUser = isAuthUser;
     renderPage(response, {"templates/layout.html", "templates/login.html"}, page);
 }
 
-void handleLoginPost(platform::HttpResponse& response, const platform::HttpRequest& request,
-                     const db::systemStatus&) {
+void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto form = parseForm(request.body);
     if (!form) return;  // an unreadable form gets an empty 200
-    auto value = [&](const char* name) {
-        auto it = form->find(name);
-        return it == form->end() ? std::string() : it->second;
-    };
-    std::string token = nx::refreshBearerToken(value("username"), value("password"));
+    std::string token = ctx.vms().refreshBearerToken(firstValue(*form, "username"), firstValue(*form, "password"));
     if (!token.empty()) setSessionCookie(response, token);
     else expireSessionCookie(response);
     redirect(response, "/login.html");
 }
 
-void handleLogoutGet(platform::HttpResponse& response, const platform::HttpRequest& request) {
+void handleLogoutGet(http::HttpResponse& response, const http::HttpRequest& request) {
     if (auto cookie = requestCookie(request, kSessionCookie)) confirmedTokens().forget(*cookie);
     expireSessionCookie(response);
     redirect(response, "/index.html");

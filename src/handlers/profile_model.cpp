@@ -13,15 +13,15 @@ ProfilesGet selectProfilesGet(std::string_view target) {
     return ProfilesGet::Delete;
 }
 
-std::vector<nx::EventRulesJson> mergeEditRules(const std::vector<nx::EventRulesJson>& stored,
-                                               const std::vector<nx::EventRulesJson>& current) {
-    std::vector<nx::EventRulesJson> rules;
+std::vector<records::EventRulesJson> mergeEditRules(const std::vector<records::EventRulesJson>& stored,
+                                               const std::vector<records::EventRulesJson>& current) {
+    std::vector<records::EventRulesJson> rules;
     std::vector<bool> taken(current.size(), false);
     for (const auto& member : stored) {
-        auto [found, index] = nx::ContainsRuleset(current, member.ID);
+        auto [found, index] = db::ContainsRuleset(current, member.ID);
         if (!found || taken[index]) continue;
         taken[index] = true;
-        nx::EventRulesJson rule = current[index];
+        records::EventRulesJson rule = current[index];
         rule.VyrnActivated = member.VyrnActivated;
         rule.VyrnEnabled = member.VyrnEnabled;
         rules.push_back(std::move(rule));
@@ -29,28 +29,28 @@ std::vector<nx::EventRulesJson> mergeEditRules(const std::vector<nx::EventRulesJ
     for (std::size_t i = 0; i < current.size(); ++i) {
         if (!taken[i]) rules.push_back(current[i]);
     }
-    nx::sortRulesByComment(rules);
+    db::sortRulesByComment(rules);
     return rules;
 }
 
 ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule) {
     ProfileForm form;
-    auto setFlag = [&](const std::string& id, bool nx::EventRulesJson::*flag) {
-        auto [found, index] = nx::ContainsRuleset(form.Rules, id);
+    auto setFlag = [&](const std::string& id, bool records::EventRulesJson::*flag) {
+        auto [found, index] = db::ContainsRuleset(form.Rules, id);
         if (found) {
             form.Rules[index].*flag = true;
             return;
         }
-        nx::EventRulesJson rule = loadRule(id);
+        records::EventRulesJson rule = loadRule(id);
         rule.*flag = true;
         form.Rules.push_back(std::move(rule));
     };
     bool seenName = false, seenOldName = false, seenEnable = false;
     for (const auto& [name, value] : fields) {
         if (name == "rule_enable") {
-            setFlag(value, &nx::EventRulesJson::VyrnEnabled);
+            setFlag(value, &records::EventRulesJson::VyrnEnabled);
         } else if (name == "rule_include") {
-            setFlag(value, &nx::EventRulesJson::VyrnActivated);
+            setFlag(value, &records::EventRulesJson::VyrnActivated);
         } else if (name == "rule_filter") {
             if (!form.Filter) form.Filter = value;
         } else if (name == "delete") {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "handlers/form.hpp"
-#include "nx/rule_store.hpp"
+#include "db/rule_table.hpp"
 
 namespace vyrn::handlers {
 
@@ -24,12 +24,12 @@ ProfilesGet selectProfilesGet(std::string_view target);
 // The edit form's rules: each stored member that is among the current rules, as the current
 // record with the member's two flags; then every other current rule unchanged; sorted by comment.
 // Members the filter hides or the VMS no longer has are dropped.
-std::vector<nx::EventRulesJson> mergeEditRules(const std::vector<nx::EventRulesJson>& stored,
-                                               const std::vector<nx::EventRulesJson>& current);
+std::vector<records::EventRulesJson> mergeEditRules(const std::vector<records::EventRulesJson>& stored,
+                                               const std::vector<records::EventRulesJson>& current);
 
 // What a posted rule-group form asks for.
 struct ProfileForm {
-    std::vector<nx::EventRulesJson> Rules;  // every rule named by rule_enable or rule_include
+    std::vector<records::EventRulesJson> Rules;  // every rule named by rule_enable or rule_include
     std::optional<std::string> Filter;      // rule_filter: the request only sets the filter
     std::optional<std::string> DeleteName;  // delete: a group to delete before saving
     std::string Name;                       // profile_name
@@ -38,7 +38,7 @@ struct ProfileForm {
 };
 
 // Looks a rule up by ID; a record with an empty ID when there is none.
-using RuleLoader = std::function<nx::EventRulesJson(std::string_view id)>;
+using RuleLoader = std::function<records::EventRulesJson(std::string_view id)>;
 
 // Walks the fields: a rule ID already collected (compared in canonical form) gets the flag of
 // its field, any other is loaded and appended with it. Single-valued fields take their first

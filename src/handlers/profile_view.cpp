@@ -22,7 +22,7 @@ void showMode(ctemplate::TemplateDictionary& dict, Mode mode) {
     dict.ShowSection(mode == Mode::Edit ? "EDIT_MODE" : "NEW_MODE");
 }
 
-void fillRule(ctemplate::TemplateDictionary& row, const nx::EventRulesJson& rule, Mode mode) {
+void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson& rule, Mode mode) {
     showMode(row, mode);
     row.SetValue("RULE_ID", rule.ID);
     row.SetValue("RULE_COMMENT", rule.Comment);
@@ -38,7 +38,7 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& pag
     showMode(dict, mode);
     if (mode == Mode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
     for (std::size_t i = 0; i < page.Profiles.size(); ++i) {
-        const nx::Profile& profile = page.Profiles[i];
+        const db::Profile& profile = page.Profiles[i];
         auto* entry = dict.AddSectionDictionary("PROFILE");
         showMode(*entry, mode);
         entry->SetValue("PROFILE_ID", profile.ProfileId);
@@ -53,7 +53,7 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& pag
 
 }  // namespace
 
-void renderProfilesPage(platform::HttpResponse& response, const HtmlOut& page) {
+void renderProfilesPage(http::HttpResponse& response, const HtmlOut& page) {
     renderPage(response, {"templates/layout.html", "templates/profiles.html"}, page, fillProfileSections);
 }
 

@@ -81,14 +81,14 @@ void fillDictionary(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
     }
 }
 
-void fail(platform::HttpResponse& response) {
-    response = platform::HttpResponse{};
+void fail(http::HttpResponse& response) {
+    response = http::HttpResponse{};
     response.status = 500;
 }
 
 }  // namespace
 
-void renderPage(platform::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
+void renderPage(http::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
                 const SectionFiller& fillSections) {
     if (files.empty()) return fail(response);
     // Which file gives each block: the last page file that defines it, else the layout's default.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "handlers/html_out.hpp"
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace ctemplate {
 class TemplateDictionary;
@@ -24,7 +24,7 @@ using SectionFiller =
 
 // files: paths under the embedded folder, "templates/layout.html" first. A file that does not
 // exist or does not parse gives 500 with an empty body.
-void renderPage(platform::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
+void renderPage(http::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
                 const SectionFiller& fillSections = {});
 
 }  // namespace vyrn::handlers

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/system_status.hpp"
+#include "handlers/request_context.hpp"
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/login.hpp"
@@ -10,15 +11,16 @@
 #include "handlers/routes.hpp"
 #include "handlers/static_pages.hpp"
 #include "platform/log.hpp"
-#include "vyrn/memory_stats.hpp"
+#include "handlers/memory_stats_page.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::handlers {
 
 namespace {
 
 // The request's headers as the debug record shows them, the Cookie header left out.
-std::string headersForLog(const platform::HttpRequest& request) {
-    std::vector<const platform::HttpHeader*> headers;
+std::string headersForLog(const http::HttpRequest& request) {
+    std::vector<const http::HttpHeader*> headers;
     for (const auto& h : request.headers) {
         if (!platform::equalsIgnoreCase(h.name, "Cookie")) headers.push_back(&h);
     }
@@ -33,7 +35,7 @@ std::string headersForLog(const platform::HttpRequest& request) {
 
 }  // namespace
 
-void requestHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
+void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
     if (request.path == "/memory-stats") {
         memoryStatsHandler(response, request);
         return;
@@ -50,34 +52,35 @@ void requestHandler(platform::HttpResponse& response, const platform::HttpReques
     platform::logDebug("Request received", {{"uri", request.target}});
 }
 
-void getHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
-    db::systemStatus status = db::getSystemDb();
-    bool isAuthUser = checkAuthentication(response, request, status);
+void getHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    RequestContext ctx(db::getSystemDb());
+    ctx.isAuthUser = checkAuthentication(response, request, ctx);
     switch (routeGet(request.target)) {
-        case GetRoute::ApiV1: return handleAPIV1Get(response, request, isAuthUser, status);
-        case GetRoute::Profiles: return handleProfilesGet(response, request, isAuthUser, status);
-        case GetRoute::Login: return handleLoginGet(response, request, isAuthUser, status);
+        case GetRoute::ApiV1: return handleAPIV1Get(response, request, ctx);
+        case GetRoute::Profiles: return handleProfilesGet(response, request, ctx);
+        case GetRoute::Login: return handleLoginGet(response, request, ctx);
         case GetRoute::Logout: return handleLogoutGet(response, request);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
-        case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, isAuthUser, status);
+        case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
         default:
-            // Pages still to come: their targets go on to the rows after theirs.
+            // TODO(pages): the timer, schedule, status and device pages; until they exist their
+            // targets go on to the rows after theirs.
             if (request.target.find(".html") != std::string::npos || request.target == "/") {
-                return handleStaticHTMLGet(response, request, isAuthUser, status);
+                return handleStaticHTMLGet(response, request, ctx);
             }
             return handleStaticFileGet(response, request);
     }
 }
 
-void postHandler(platform::HttpResponse& response, const platform::HttpRequest& request) {
-    db::systemStatus status = db::getSystemDb();
-    bool isAuthUser = checkAuthentication(response, request, status);
+void postHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    RequestContext ctx(db::getSystemDb());
+    ctx.isAuthUser = checkAuthentication(response, request, ctx);
     switch (routePost(request.target)) {
-        case PostRoute::Profiles: return handleProfilesPost(response, request, isAuthUser, status);
-        case PostRoute::Login: return handleLoginPost(response, request, status);
-        case PostRoute::ApiV1: return handleAPIV1Post(response, request, status);
+        case PostRoute::Profiles: return handleProfilesPost(response, request, ctx);
+        case PostRoute::Login: return handleLoginPost(response, request, ctx);
+        case PostRoute::ApiV1: return handleAPIV1Post(response, request, ctx);
         default:
-            // Nothing is written; pages still to come join above.
+            // Nothing is written. TODO(pages): the timer, schedule and status forms.
             platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});
             response.status = 200;
     }

@@ -1,15 +1,15 @@
 // The one handler the HTTP server calls for every request.
 #pragma once
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::handlers {
 
 // Memory figures first (on the decoded path), then by method: GET and POST to their routers,
 // PUT and DELETE 501, anything else 405.
-void requestHandler(platform::HttpResponse& response, const platform::HttpRequest& request);
+void requestHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
-void getHandler(platform::HttpResponse& response, const platform::HttpRequest& request);
-void postHandler(platform::HttpResponse& response, const platform::HttpRequest& request);
+void getHandler(http::HttpResponse& response, const http::HttpRequest& request);
+void postHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
 }  // namespace vyrn::handlers

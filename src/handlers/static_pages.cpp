@@ -24,16 +24,15 @@ std::string contentTypeFor(std::string_view target) {
     return {};
 }
 
-void handleStaticHTMLGet(platform::HttpResponse& response, const platform::HttpRequest& request, bool isAuthUser,
-                         const db::systemStatus& status) {
+void handleStaticHTMLGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     std::string target = request.target == "/" ? "/index.html" : request.target;
     HtmlOut page;
-    page.Status = status;
-    page.IsAuthUser = isAuthUser;
+    page.Status = ctx.status;
+    page.IsAuthUser = ctx.isAuthUser;
     renderPage(response, {"templates/layout.html", "templates" + target}, page);
 }
 
-void handleStaticFileGet(platform::HttpResponse& response, const platform::HttpRequest& request) {
+void handleStaticFileGet(http::HttpResponse& response, const http::HttpRequest& request) {
     // Answers 200 whatever is found: an unknown file is an empty body with an empty type.
     response.status = 200;
     response.setHeader("Content-Type", contentTypeFor(request.target));

@@ -4,14 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "db/system_status.hpp"
-#include "platform/http.hpp"
+#include "handlers/request_context.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::handlers {
 
-void handleStaticHTMLGet(platform::HttpResponse& response, const platform::HttpRequest& request, bool isAuthUser,
-                         const db::systemStatus& status);
-void handleStaticFileGet(platform::HttpResponse& response, const platform::HttpRequest& request);
+void handleStaticHTMLGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+void handleStaticFileGet(http::HttpResponse& response, const http::HttpRequest& request);
 
 // The type for the text after the last "." of the target (the whole target without one), or empty.
 std::string contentTypeFor(std::string_view target);

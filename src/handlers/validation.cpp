@@ -1,8 +1,6 @@
 #include "handlers/validation.hpp"
 
-#include <boost/url/encode.hpp>
-#include <boost/url/rfc/unreserved_chars.hpp>
-
+#include "handlers/form.hpp"
 #include "handlers/login.hpp"
 
 namespace vyrn::handlers {
@@ -18,12 +16,10 @@ std::string validateNoSpaces(std::string_view value, std::string_view fieldName)
 
 std::string validationErrorLocation(std::string_view errorMessage, std::string_view context, std::string_view pageName) {
     if (pageName != "schedule" && pageName != "timers" && pageName != "profiles") return "/";
-    // The message is percent-encoded so that it cannot add query parameters or break the header.
-    std::string encoded = boost::urls::encode(errorMessage, boost::urls::unreserved_chars);
-    return "/" + std::string(pageName) + ".html?" + std::string(context) + "&error=" + encoded;
+    return "/" + std::string(pageName) + ".html?" + std::string(context) + "&error=" + percentEncode(errorMessage);
 }
 
-void handleValidationError(platform::HttpResponse& response, const platform::HttpRequest&,
+void handleValidationError(http::HttpResponse& response, const http::HttpRequest&,
                            std::string_view errorMessage, std::string_view context, std::string_view pageName) {
     redirect(response, validationErrorLocation(errorMessage, context, pageName));
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::handlers {
 
@@ -14,7 +14,7 @@ std::string validateNoSpaces(std::string_view value, std::string_view fieldName)
 // Where a form with an error goes back to ("/" for an unknown page).
 std::string validationErrorLocation(std::string_view errorMessage, std::string_view context, std::string_view pageName);
 
-void handleValidationError(platform::HttpResponse& response, const platform::HttpRequest& request,
+void handleValidationError(http::HttpResponse& response, const http::HttpRequest& request,
                            std::string_view errorMessage, std::string_view context, std::string_view pageName);
 
 }  // namespace vyrn::handlers

@@ -1,7 +1,6 @@
 #include "nx/event_rules.hpp"
 
 #include "nx/rule_conversion.hpp"
-#include "nx/version_gates.hpp"
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
 
@@ -14,8 +13,8 @@ namespace {
 
 // Both listings work alike; only the record and the names in the log differ.
 template <class Rule>
-std::vector<Rule> readRules(std::string_view endpoint, std::string_view name) {
-    auto body = getNxAPI(endpoint);
+std::vector<Rule> readRules(VmsClient& vms, std::string_view endpoint, std::string_view name) {
+    auto body = vms.getNxAPI(endpoint);
     if (!body || body->empty()) {
         logDebug(std::string(name) + ": No data returned from API");
         return {};
@@ -31,23 +30,23 @@ std::vector<Rule> readRules(std::string_view endpoint, std::string_view name) {
 
 }  // namespace
 
-std::vector<EventRulesJson> getEventRulesLegacy() {
-    return readRules<EventRulesJson>("ec2/getEventRules", "getEventRulesLegacy");
+std::vector<EventRulesJson> getEventRulesLegacy(VmsClient& vms) {
+    return readRules<EventRulesJson>(vms, "ec2/getEventRules", "getEventRulesLegacy");
 }
 
-std::vector<ModernEventRule> getEventRulesModern() {
-    return readRules<ModernEventRule>("rest/v4/events/rules", "getEventRulesModern");
+std::vector<ModernEventRule> getEventRulesModern(VmsClient& vms) {
+    return readRules<ModernEventRule>(vms, "rest/v4/events/rules", "getEventRulesModern");
 }
 
-std::vector<UnifiedEventRule> getEventRulesUnified() {
+std::vector<UnifiedEventRule> getEventRulesUnified(VmsClient& vms) {
     std::vector<UnifiedEventRule> unified;
-    if (isNxVersionLegacy()) {
-        for (const auto& rule : getEventRulesLegacy()) {
+    if (vms.isNxVersionLegacy()) {
+        for (const auto& rule : getEventRulesLegacy(vms)) {
             logDebug("Processing legacy rule", {{"id", rule.ID}, {"comment", rule.Comment}});
             unified.push_back(legacyToUnified(rule));
         }
     } else {
-        for (const auto& rule : getEventRulesModern()) {
+        for (const auto& rule : getEventRulesModern(vms)) {
             logDebug("Processing modern rule", {{"id", rule.ID}, {"comment", rule.Comment}});
             unified.push_back(modernToUnified(rule));
         }
@@ -55,58 +54,58 @@ std::vector<UnifiedEventRule> getEventRulesUnified() {
     return unified;
 }
 
-NxReply setEventRuleCommon(std::string_view payload, std::string_view endpoint, std::string_view method) {
-    return setNxAPI(endpoint, payload, method);
+NxReply setEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint,
+                           std::string_view method) {
+    return vms.setNxAPI(endpoint, payload, method);
 }
 
-NxReply createEventRuleCommon(std::string_view payload, std::string_view endpoint) {
-    return setEventRuleCommon(payload, endpoint, "POST");
+NxReply createEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint) {
+    return setEventRuleCommon(vms, payload, endpoint, "POST");
 }
 
-std::optional<std::string> createEventRuleLegacy(const EventRulesJson& event) {
-    return createEventRuleCommon(encodeJson(event), "ec2/saveEventRule").body;
+std::optional<std::string> createEventRuleLegacy(VmsClient& vms, const EventRulesJson& event) {
+    return createEventRuleCommon(vms, encodeJson(event), "ec2/saveEventRule").body;
 }
 
-std::optional<std::string> createEventRuleModern(const ModernEventRule& event) {
-    return createEventRuleCommon(encodeJson(event), "rest/v4/events/rules").body;
+std::optional<std::string> createEventRuleModern(VmsClient& vms, const ModernEventRule& event) {
+    return createEventRuleCommon(vms, encodeJson(event), "rest/v4/events/rules").body;
 }
 
-platform::Status deleteNxRule(std::string_view ruleID) {
-    if (isNxVersionLegacy()) {
-        auto reply = setNxAPI("ec2/removeEventRule", "{\"id\":" + platform::jsonQuote(ruleID) + "}", "POST");
+platform::Status deleteNxRule(VmsClient& vms, std::string_view ruleID) {
+    if (vms.isNxVersionLegacy()) {
+        auto reply = vms.setNxAPI("ec2/removeEventRule", "{\"id\":" + platform::jsonQuote(ruleID) + "}", "POST");
         if (!reply.body) {
             logDebug("Failed to delete event rule via legacy API", {{"ruleID", ruleID}});
             return platform::Error("failed to delete event rule via legacy API");
         }
         logDebug("Successfully deleted event rule via legacy API", {{"ruleID", ruleID}, {"response", *reply.body}});
-        return std::nullopt;
+        return {};
     }
-    auto reply = setNxAPI("rest/v4/events/rules/" + std::string(ruleID), {}, "DELETE");
+    auto reply = vms.setNxAPI("rest/v4/events/rules/" + std::string(ruleID), {}, "DELETE");
     if (reply.status == 200 || reply.status == 204) {
         logDebug("Successfully deleted event rule via modern API", {{"ruleID", ruleID}, {"statusCode", reply.status}});
-        return std::nullopt;
+        return {};
     }
     logDebug("Failed to delete event rule via modern API",
              {{"ruleID", ruleID}, {"statusCode", reply.status}, {"response", reply.body.value_or("")}});
     return platform::Error("failed to delete event rule via modern API: HTTP " + std::to_string(reply.status));
 }
 
-void setRuleEnabledInNx(std::string_view serverID, std::string_view ruleID, bool enabled, bool isLegacy) {
+void setRuleEnabledInNx(VmsClient& vms, std::string_view ruleID, bool enabled, bool isLegacy) {
     if (ruleID.empty()) {
         platform::logWarn("Cannot update NX rule state: missing rule ID");
         return;
     }
-    std::string proxy = "proxy/https-insecure/" + std::string(serverID) + "/";
     if (isLegacy) {
         EventRulesSimpleJson change;
         change.Disabled = !enabled;
         change.ID = std::string(ruleID);
-        setNxAPI(proxy + "ec2/saveEventRule", encodeJson(change), "POST");
+        vms.setNxAPI(vms.proxyPath("ec2/saveEventRule"), encodeJson(change), "POST");
         return;
     }
     ModernEventRuleSimpleJson change;
     change.Enabled = enabled;
-    setNxAPI(proxy + "rest/v4/events/rules/" + std::string(ruleID), encodeJson(change), "PATCH");
+    vms.setNxAPI(vms.proxyPath("rest/v4/events/rules/" + std::string(ruleID)), encodeJson(change), "PATCH");
 }
 
 }  // namespace vyrn::nx

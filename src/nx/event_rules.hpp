@@ -6,26 +6,28 @@
 #include <string_view>
 #include <vector>
 
-#include "nx/nx_request.hpp"
-#include "nx/rule_records.hpp"
+#include "nx/vms_client.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/rule_formats.hpp"
 #include "platform/error.hpp"
 
 namespace vyrn::nx {
 
-std::vector<EventRulesJson> getEventRulesLegacy();
-std::vector<ModernEventRule> getEventRulesModern();
+std::vector<EventRulesJson> getEventRulesLegacy(VmsClient& vms);
+std::vector<ModernEventRule> getEventRulesModern(VmsClient& vms);
 // Every rule in the VMS's order, converted from the form the version gate chooses.
-std::vector<UnifiedEventRule> getEventRulesUnified();
+std::vector<UnifiedEventRule> getEventRulesUnified(VmsClient& vms);
 
 // POST of a whole rule; the answer's body, or none.
-std::optional<std::string> createEventRuleLegacy(const EventRulesJson& event);
-std::optional<std::string> createEventRuleModern(const ModernEventRule& event);
-NxReply createEventRuleCommon(std::string_view payload, std::string_view endpoint);
-NxReply setEventRuleCommon(std::string_view payload, std::string_view endpoint, std::string_view method);
+std::optional<std::string> createEventRuleLegacy(VmsClient& vms, const EventRulesJson& event);
+std::optional<std::string> createEventRuleModern(VmsClient& vms, const ModernEventRule& event);
+NxReply createEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint);
+NxReply setEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint, std::string_view method);
 
-platform::Status deleteNxRule(std::string_view ruleID);
+platform::Status deleteNxRule(VmsClient& vms, std::string_view ruleID);
 
-// Switches one rule on or off through the proxy path of the local server.
-void setRuleEnabledInNx(std::string_view serverID, std::string_view ruleID, bool enabled, bool isLegacy);
+// Switches one rule on or off through the proxy path of the local server, in the legacy or the
+// modern form.
+void setRuleEnabledInNx(VmsClient& vms, std::string_view ruleID, bool enabled, bool isLegacy);
 
 }  // namespace vyrn::nx

@@ -2,7 +2,6 @@
 
 #include "nx/event_rules.hpp"
 #include "nx/notification_rules.hpp"
-#include "nx/version_gates.hpp"
 #include "platform/crypto.hpp"
 #include "platform/log.hpp"
 
@@ -17,9 +16,9 @@ constexpr std::string_view kRuleExists = "Event notification rule already exists
 
 // Looks for the legacy rule of (eventType, marker); on a rename carries the old marker's rule
 // over to the new one in place (same ID, so the VMS replaces it). True when a rule now exists.
-bool legacyRuleInPlace(std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
+bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
     bool exists = false;
-    for (auto rule : getEventRulesLegacy()) {
+    for (auto rule : getEventRulesLegacy(vms)) {
         EventConditionJson condition;
         if (!rule.EventCondition.empty()) {
             if (auto decoded = decodeJsonText<EventConditionJson>(rule.EventCondition)) condition = std::move(*decoded);
@@ -30,7 +29,7 @@ bool legacyRuleInPlace(std::string_view eventType, const std::string& marker, co
             condition.ResourceName = marker;
             condition.Caption = std::string(eventType);
             rule.EventCondition = encodeJson(condition);
-            createEventRuleLegacy(rule);
+            createEventRuleLegacy(vms, rule);
             exists = true;
         } else if (rule.Comment == marker) {
             exists = true;
@@ -39,15 +38,15 @@ bool legacyRuleInPlace(std::string_view eventType, const std::string& marker, co
     return exists;
 }
 
-bool modernRuleInPlace(std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
+bool modernRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
     bool exists = false;
-    for (auto rule : getEventRulesModern()) {
+    for (auto rule : getEventRulesModern(vms)) {
         if (rule.Event.Caption.Value != eventType) continue;
         if (oldMarker != nullptr && rule.Comment == *oldMarker) {
             rule.Comment = marker;
             rule.Event.Caption.Value = std::string(eventType);
             rule.Event.Source.Value = marker;
-            setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
+            vms.setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
             exists = true;
         } else if (rule.Comment == marker) {
             exists = true;
@@ -58,7 +57,7 @@ bool modernRuleInPlace(std::string_view eventType, const std::string& marker, co
 
 }  // namespace
 
-void createNxGenericEventHandler(std::string_view eventType, std::string_view eventId,
+void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std::string_view eventId,
                                  const std::vector<std::string>& oldEventId) {
     if (eventType.empty() || eventId.empty()) {
         logDebug("createNxGenericEventHandler: invalid parameters, returning",
@@ -70,8 +69,8 @@ void createNxGenericEventHandler(std::string_view eventType, std::string_view ev
     const std::string oldMarker = rename ? genericEventMarker(oldEventId.front()) : std::string();
     const std::string* renamedFrom = rename ? &oldMarker : nullptr;
 
-    const bool exists = isNxVersionLegacy() ? legacyRuleInPlace(eventType, marker, renamedFrom)
-                                            : modernRuleInPlace(eventType, marker, renamedFrom);
+    const bool exists = vms.isNxVersionLegacy() ? legacyRuleInPlace(vms, eventType, marker, renamedFrom)
+                                                : modernRuleInPlace(vms, eventType, marker, renamedFrom);
     if (exists) {
         logDebug(kRuleExists, {{"eventType", eventType}, {"eventId", eventId}});
         return;
@@ -82,21 +81,21 @@ void createNxGenericEventHandler(std::string_view eventType, std::string_view ev
         logError("Failed to create event notification rule ID", {{"err", ruleId.error().text()}});
         return;
     }
-    if (isNxVersionLegacy()) {
-        createEventRuleLegacy(legacyNotificationRule(eventType, eventId, *ruleId));
+    if (vms.isNxVersionLegacy()) {
+        createEventRuleLegacy(vms, legacyNotificationRule(eventType, eventId, *ruleId));
     } else {
-        createEventRuleModern(modernNotificationRule(eventType, eventId, *ruleId));
+        createEventRuleModern(vms, modernNotificationRule(eventType, eventId, *ruleId));
     }
 }
 
-void sendNxGenericEventNotification(std::string_view eventType, std::string_view eventId, std::string_view action) {
+void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId, std::string_view action) {
     if (eventType.empty() || eventId.empty() || action.empty()) {
         logDebug("sendNxGenericEventNotification: invalid parameters, returning",
                  {{"eventType", eventType}, {"eventId", eventId}, {"action", action}});
         return;
     }
     const std::string payload = encodeJson(genericEventNotification(eventType, eventId, action));
-    auto reply = setNxAPI(genericEventEndpoint(isNxVersionLegacy()), payload, "POST");
+    auto reply = vms.setNxAPI(genericEventEndpoint(vms.isNxVersionLegacy()), payload, "POST");
     if (reply.status == 200) {
         logDebug("Event notification sent to NX", {{"eventType", eventType},
                                                    {"eventId", eventId},
@@ -107,16 +106,16 @@ void sendNxGenericEventNotification(std::string_view eventType, std::string_view
     logError("Failed to send event notification to NX", {{"eventType", eventType}, {"eventId", eventId}, {"action", action}});
 }
 
-void deleteNxGenericEventRules(std::string_view eventType, std::string_view eventId) {
+void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::string_view eventId) {
     const std::string marker = genericEventMarker(eventId);
     int totalDeleted = 0;
-    for (const auto& rule : getEventRulesUnified()) {
+    for (const auto& rule : getEventRulesUnified(vms)) {
         if (rule.Comment != marker || rule.EventCaption != eventType) continue;
         logDebug("Found event notification rule to delete",
                  {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}});
-        if (auto err = deleteNxRule(rule.ID)) {
+        if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {
             logDebug("Failed to delete event notification rule",
-                     {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}, {"error", err->text()}});
+                     {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}, {"error", err.error().text()}});
             continue;
         }
         logDebug("Successfully deleted event notification rule",

@@ -7,38 +7,40 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/vms_client.hpp"
 
 namespace vyrn::nx {
 
 // Marker of a timer's or schedule's notification rule: its comment and the event's source.
 inline constexpr std::string_view kGenericEventPrefix = "_vyrn_generic_event_";
-// The user the notification rules name (the legacy form writes it in braces).
-inline constexpr std::string_view kNotifiedUserId = "00000000-0000-0000-0000-100000000000";
 
-// A generic event as sent to the VMS; each field omitted from the JSON when empty.
+// A generic event as sent to the VMS.
 struct nxGenericEventMetadata {
-    std::string Caption;      // "caption"
-    std::string Description;  // "description"
-    std::string Source;       // "source"
+    std::string Caption;
+    std::string Description;
+    std::string Source;
+
+    static constexpr std::string_view kJsonName = "nxGenericEventMetadata";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("caption", r.Caption, Omit::WhenEmpty);
+        v.field("description", r.Description, Omit::WhenEmpty);
+        v.field("source", r.Source, Omit::WhenEmpty);
+    }
 
     bool operator==(const nxGenericEventMetadata&) const = default;
 };
 
-// Compact JSON, keys in the order caption, description, source; Go's escaping.
-std::string encodeJson(const nxGenericEventMetadata& event);
-// Decoding as Go's json.Unmarshal would; a wrong type or bad JSON is an error.
-platform::Result<nxGenericEventMetadata> decodeGenericEventMetadata(std::string_view text);
-
 // Makes sure the notification rule of (eventType, eventId) exists; oldEventId holds the previous
 // ID when a timer or schedule was saved under a new one (its rule is then carried over).
-void createNxGenericEventHandler(std::string_view eventType, std::string_view eventId,
+void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std::string_view eventId,
                                  const std::vector<std::string>& oldEventId);
 
 // Sends the generic event {eventType, action, marker of eventId} to the VMS.
-void sendNxGenericEventNotification(std::string_view eventType, std::string_view eventId, std::string_view action);
+void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId, std::string_view action);
 
 // Deletes the notification rules of (eventType, eventId).
-void deleteNxGenericEventRules(std::string_view eventType, std::string_view eventId);
+void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::string_view eventId);
 
 }  // namespace vyrn::nx

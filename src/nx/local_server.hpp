@@ -2,25 +2,35 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "nx/json_codec.hpp"
+#include "nx/vms_client.hpp"
 
 namespace vyrn::nx {
 
 struct local {
-    std::string ID;       // "id", braces as the VMS writes them
-    std::string Version;  // "version"
+    std::string ID;       // braces as the VMS writes them
+    std::string Version;
+
+    static constexpr std::string_view kJsonName = "local";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("id", r.ID, Omit::Never);
+        v.field("version", r.Version, Omit::Never);
+    }
 };
 
 // GET rest/v2/servers/this/info; empty fields on failure.
-local getLocalServer();
+local getLocalServer(VmsClient& vms);
 
-// The setting "NxVersion"; when empty, a warning and "nxstatus" "Not Connected".
-std::string getNxServerVersion();
+// The last dot-separated piece of a version ("" when unknown).
+std::string localServerBuild(std::string_view version);
+// The same of the client's version (which marks the VMS not connected when it is unknown).
+std::string getLocalServerBuild(const VmsClient& vms);
 
-// The last dot-separated piece of the version ("" when unknown).
-std::string getLocalServerBuild();
-
-// Stores the local server's ID (braces stripped) and version; keeps the stored values when the
-// VMS cannot tell.
-void refreshLocalServerInfo();
+// Asks the VMS for the local server and stores its ID (braces stripped) and version; keeps the
+// stored values when the VMS cannot tell.
+void refreshLocalServerInfo(VmsClient& vms);
 
 }  // namespace vyrn::nx

@@ -19,7 +19,7 @@ EventRulesJson legacyNotificationRule(std::string_view eventType, std::string_vi
     const std::string marker = genericEventMarker(eventId);
 
     ActionParamsJson params = commonActionParams();
-    params.AdditionalResources = {"{" + std::string(kNotifiedUserId) + "}"};
+    params.AdditionalResources = {"{" + std::string(kAdministratorsGroupId) + "}"};
 
     EventConditionJson condition;
     condition.Caption = std::string(eventType);
@@ -55,7 +55,7 @@ ModernEventRule modernNotificationRule(std::string_view eventType, std::string_v
     rule.Action.IntervalS = 0;
     rule.Action.Type = "desktopNotification";
     rule.Action.Users.AcceptAll = false;
-    rule.Action.Users.IDs = {std::string(kNotifiedUserId)};
+    rule.Action.Users.IDs = {std::string(kAdministratorsGroupId)};
     rule.Enabled = true;
     rule.Comment = marker;
     return rule;

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "nx/generic_events.hpp"
-#include "nx/rule_records.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/rule_formats.hpp"
 
 namespace vyrn::nx {
 

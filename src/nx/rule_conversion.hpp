@@ -1,7 +1,8 @@
 // Conversions of the VMS's legacy and modern rules into the program's unified rule.
 #pragma once
 
-#include "nx/rule_records.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/rule_formats.hpp"
 
 namespace vyrn::nx {
 

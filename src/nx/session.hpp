@@ -6,35 +6,71 @@
 #include <string_view>
 #include <vector>
 
+#include "nx/json_codec.hpp"
+#include "nx/vms_groups.hpp"
+#include "nx/vms_client.hpp"
+
 namespace vyrn::nx {
 
+// The VMS's answer about a login session.
 struct Session {
-    std::int64_t AgeS = 0;        // "ageS"
-    std::int64_t ExpiresInS = 0;  // "expiresInS"
-    std::string Token;            // "token"
-    std::string Username;         // "username"
+    std::int64_t AgeS = 0;        // seconds since the login
+    std::int64_t ExpiresInS = 0;  // seconds until the session ends
+    std::string Token;
+    std::string Username;         // the VMS user who owns the session
+
+    static constexpr std::string_view kJsonName = "Session";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("ageS", r.AgeS, Omit::Never);
+        v.field("expiresInS", r.ExpiresInS, Omit::Never);
+        v.field("token", r.Token, Omit::Never);
+        v.field("username", r.Username, Omit::Never);
+    }
 };
 
 // One entry of the VMS users list, as far as the administrator check reads it.
 struct UserRole {
-    std::vector<std::string> AccessibleResources;  // "accessibleResources"
-    std::string ID;                                // "id"
-    std::string Name;                              // "name"
-    std::string Permissions;                       // "permissions" (5.x flag words joined by "|")
-    bool IsHttpDigestEnabled = false;              // "isHttpDigestEnabled"
-    bool IsAdmin = false;                          // "isAdmin" / "isOwner" (5.x)
-    std::vector<std::string> GroupIds;             // "groupIds" (6.x)
+    std::vector<std::string> AccessibleResources;
+    std::string ID;
+    std::string Name;
+    std::string Permissions;           // 5.x flag words joined by "|"
+    bool IsHttpDigestEnabled = false;
+    bool IsAdmin = false;              // 5.x
+    bool IsOwner = false;              // 5.x
+    std::vector<std::string> GroupIds;  // 6.x
+
+    static constexpr std::string_view kJsonName = "UserRole";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("accessibleResources", r.AccessibleResources, Omit::Never);
+        v.field("id", r.ID, Omit::Never);
+        v.field("name", r.Name, Omit::Never);
+        v.field("permissions", r.Permissions, Omit::WhenEmpty);
+        v.field("isHttpDigestEnabled", r.IsHttpDigestEnabled, Omit::WhenEmpty);
+        v.field("isAdmin", r.IsAdmin, Omit::WhenEmpty);
+        v.field("isOwner", r.IsOwner, Omit::WhenEmpty);
+        v.field("groupIds", r.GroupIds, Omit::WhenEmpty);
+    }
 };
 
-inline constexpr std::string_view kAdministratorsGroupId = "00000000-0000-0000-0000-100000000000";
-inline constexpr std::string_view kPowerUsersGroupId = "00000000-0000-0000-0000-100000000001";
+// The answer to a login.
+struct LoginAnswer {
+    std::string Token;
 
-// The session the token belongs to; every field empty when the VMS does not know it, or while
-// "nxstatus" reads "Not Connected" (then without asking).
-Session getSessionDetails(std::string_view token);
+    static constexpr std::string_view kJsonName = "LoginAnswer";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("token", r.Token, Omit::Never);
+    }
+};
 
-// Whether the VMS user (name compared byte for byte) is an administrator.
-bool isNxAdmin(std::string_view username);
+// The session the token belongs to (one request); every field empty when the VMS does not know
+// it, or while "nxstatus" reads "Not Connected" (then without asking).
+Session getSessionDetails(VmsClient& vms, std::string_view token);
+
+// Whether the VMS user (name compared byte for byte) is an administrator (one request).
+bool isNxAdmin(VmsClient& vms, std::string_view username);
 
 // The decision on a users list (pure): on 5.x the entry must carry GlobalAdminPermission (or
 // isAdmin/isOwner); from 6.0 it must be in the Administrators or Power Users group.

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "nx/generic_events.hpp"
-#include "nx/rule_records.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/rule_formats.hpp"
+#include "nx/vms_groups.hpp"
 
 namespace vyrn::nx {
 
@@ -17,11 +19,8 @@ ActionParamsJson commonActionParams();
 // The body the callback rule posts; the VMS fills in the event's caption and description.
 inline constexpr std::string_view kCallbackBodyTemplate =
     "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";
-// The program's HTTP port when the setting "Port" is empty.
-inline constexpr std::string_view kDefaultProgramPort = "8080";
 // The users who may press a soft trigger.
-inline constexpr std::string_view kSoftTriggerUserIds[] = {"00000000-0000-0000-0000-100000000000",
-                                                           "00000000-0000-0000-0000-100000000001"};
+inline constexpr std::string_view kSoftTriggerUserIds[] = {kAdministratorsGroupId, kPowerUsersGroupId};
 inline constexpr std::string_view kSoftTriggerIcon = "_bell_on";
 // What log lines show instead of a password found in a URL.
 inline constexpr std::string_view kPasswordMask = "xxxxx";

@@ -1,11 +1,8 @@
 #include "nx/soft_triggers.hpp"
 
-#include "db/settings.hpp"
-#include "db/settings_keys.hpp"
 #include "nx/event_rules.hpp"
-#include "nx/local_server.hpp"
 #include "nx/soft_trigger_rules.hpp"
-#include "nx/version_gates.hpp"
+#include "platform/build_info.hpp"
 #include "platform/crypto.hpp"
 #include "platform/log.hpp"
 
@@ -15,10 +12,6 @@ using platform::logDebug;
 using platform::logError;
 
 namespace {
-
-std::string proxyPath(std::string_view endpoint) {
-    return "proxy/https-insecure/" + getLocalServer().ID + "/" + std::string(endpoint);
-}
 
 std::optional<std::string> newUuid() {
     auto id = platform::uuidV4();
@@ -61,13 +54,13 @@ void renameModernSoftTrigger(ModernEventRule& rule, std::string_view newId, std:
     if (!rule.Action.Content.empty()) rule.Action.Content = encodeJson(softTriggerEventTexts(eventType, newId));
 }
 
-int updateLegacySoftTriggers(std::string_view oldId, std::string_view newId, std::string_view eventType) {
+int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
     int updated = 0;
-    for (auto rule : getEventRulesLegacy()) {
+    for (auto rule : getEventRulesLegacy(vms)) {
         if (rule.Comment != oldComment) continue;
         renameLegacySoftTrigger(rule, newId, eventType);
-        auto reply = setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
+        auto reply = vms.setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
         if (reply.body) {
             logDebug("Successfully updated profile notification rule via legacy API",
                      {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
@@ -80,14 +73,14 @@ int updateLegacySoftTriggers(std::string_view oldId, std::string_view newId, std
     return updated;
 }
 
-int updateModernSoftTriggers(std::string_view oldId, std::string_view newId, std::string_view eventType) {
+int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
     int updated = 0;
-    for (auto rule : getEventRulesModern()) {
+    for (auto rule : getEventRulesModern(vms)) {
         if (rule.Comment != oldComment) continue;
         logDebug("Found profile notification rule to update", {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
         renameModernSoftTrigger(rule, newId, eventType);
-        auto reply = setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
+        auto reply = vms.setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
         if (reply.body) {
             logDebug("Successfully updated profile notification rule via modern API",
                      {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
@@ -102,29 +95,29 @@ int updateModernSoftTriggers(std::string_view oldId, std::string_view newId, std
 
 }  // namespace
 
-void createVyrnSoftTriggerHandler(std::string_view prefix, std::string_view hardwareid) {
+void createVyrnSoftTriggerHandler(VmsClient& vms, std::string_view prefix, std::string_view hardwareid) {
     logDebug("Creating Vyrn Generic Event Handler...");
-    std::string port = db::getSetting(db::keys::Port);
-    if (port.empty()) port = std::string(kDefaultProgramPort);
+    std::string port = vms.settings().Port;
+    if (port.empty()) port = std::string(platform::kDefaultPort);
     auto ruleId = newUuid();
     if (!ruleId) return;
 
-    if (isNxVersionLegacy()) {
+    if (vms.isNxVersionLegacy()) {
         const std::string event = encodeJson(legacyCallbackRule(prefix, hardwareid, port, *ruleId));
-        auto reply = setNxAPI(proxyPath("ec2/saveEventRule"), event, "POST");
+        auto reply = vms.setNxAPI(vms.proxyPath("ec2/saveEventRule"), event, "POST");
         logDebug("createVyrnEventHandler (Legacy)", {{"event", maskUrlPasswords(event)}});
         if (reply.body) logDebug("Response (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
         return;
     }
     const std::string event = encodeJson(modernCallbackRule(prefix, hardwareid, port, *ruleId));
-    auto reply = setNxAPI(proxyPath("rest/v4/events/rules"), event, "POST");
+    auto reply = vms.setNxAPI(vms.proxyPath("rest/v4/events/rules"), event, "POST");
     logDebug("createVyrnEventHandler (Modern)", {{"event", maskUrlPasswords(event)}});
     if (reply.body) logDebug("Response (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
 }
 
-std::optional<std::string> createVyrnSoftTrigger(std::string_view vyrnid, const std::vector<std::string>& cameras,
-                                                 std::string_view eventType) {
-    const std::string hardwareId = db::getSetting(db::keys::HardwareID);
+std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_view vyrnid,
+                                                 const std::vector<std::string>& cameras, std::string_view eventType) {
+    const std::string& hardwareId = vms.settings().HardwareID;
     if (vyrnid.empty() || hardwareId.empty()) {
         logDebug("createVyrnEvent: calldata is empty, returning nil");
         return std::nullopt;
@@ -132,29 +125,31 @@ std::optional<std::string> createVyrnSoftTrigger(std::string_view vyrnid, const 
     auto ids = newSoftTriggerIds();
     if (!ids) return std::nullopt;
 
-    if (shouldUseLegacyVyrnSoftTriggerCreate()) {
+    if (vms.shouldUseLegacyVyrnSoftTriggerCreate()) {
         // The VMS calls its own API with these credentials when the button is pressed.
-        const std::string url = legacyEventUrl(getNxServerURL(), hardwareId, db::getSetting(db::keys::Username),
-                                               db::getSetting(db::keys::Password));
+        const std::string url =
+            legacyEventUrl(vms.getNxServerURL(), hardwareId, vms.settings().Username, vms.settings().Password);
         const std::string event = encodeJson(legacySoftTriggerRule(vyrnid, eventType, url, *ids));
-        auto reply = setNxAPI(proxyPath("ec2/saveEventRule"), event, "POST");
+        auto reply = vms.setNxAPI(vms.proxyPath("ec2/saveEventRule"), event, "POST");
         logDebug("createVyrnEvent (Legacy)", {{"event", maskUrlPasswords(event)}});
         if (reply.body) logDebug("Return (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
         return reply.body;
     }
 
-    const bool genericEndpoint = isNxVersionStrictlyGreaterThan("6.1.2");
+    const bool genericEndpoint = vms.isNxVersionStrictlyGreaterThan("6.1.2");
     const std::string event =
         encodeJson(modernSoftTriggerRule(vyrnid, eventType, hardwareId, cameras, genericEndpoint, *ids));
-    auto reply = setNxAPI(proxyPath("rest/v4/events/rules"), event, "POST");
+    auto reply = vms.setNxAPI(vms.proxyPath("rest/v4/events/rules"), event, "POST");
     logDebug("createVyrnEvent (Modern)", {{"event", maskUrlPasswords(event)}});
     if (reply.body) logDebug("Return (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
     return reply.body;
 }
 
-void updateSoftTriggerRules(std::string_view oldId, std::string_view newId, std::string_view eventType) {
-    const int totalUpdated = shouldUseLegacyVyrnSoftTriggerCreate() ? updateLegacySoftTriggers(oldId, newId, eventType)
-                                                                    : updateModernSoftTriggers(oldId, newId, eventType);
+void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_view newId,
+                            std::string_view eventType) {
+    const int totalUpdated = vms.shouldUseLegacyVyrnSoftTriggerCreate()
+                                 ? updateLegacySoftTriggers(vms, oldId, newId, eventType)
+                                 : updateModernSoftTriggers(vms, oldId, newId, eventType);
     if (totalUpdated > 0) {
         logDebug("Completed update of profile notification rules",
                  {{"oldId", oldId}, {"newId", newId}, {"totalUpdated", totalUpdated}});
@@ -163,15 +158,15 @@ void updateSoftTriggerRules(std::string_view oldId, std::string_view newId, std:
     }
 }
 
-void deleteSoftTriggerRules(std::string_view profileId) {
+void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId) {
     const std::string comment = std::string(kSoftTriggerPrefix) + std::string(profileId);
     int totalDeleted = 0;
-    for (const auto& rule : getEventRulesUnified()) {
+    for (const auto& rule : getEventRulesUnified(vms)) {
         if (rule.Comment != comment) continue;
         logDebug("Found SoftTrigger rule to delete", {{"profileId", profileId}, {"ruleID", rule.ID}});
-        if (auto err = deleteNxRule(rule.ID)) {
+        if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {
             logDebug("Failed to delete SoftTrigger rule",
-                     {{"profileId", profileId}, {"ruleID", rule.ID}, {"error", err->text()}});
+                     {{"profileId", profileId}, {"ruleID", rule.ID}, {"error", err.error().text()}});
             continue;
         }
         logDebug("Successfully deleted SoftTrigger rule", {{"profileId", profileId}, {"ruleID", rule.ID}});

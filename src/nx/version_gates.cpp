@@ -4,7 +4,6 @@
 #include <charconv>
 #include <vector>
 
-#include "nx/local_server.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::nx {
@@ -87,12 +86,6 @@ bool versionStrictlyGreaterThan(std::string_view current, std::string_view targe
     return result;
 }
 
-bool isNxVersionAtLeast(std::string_view targetVersion) { return versionAtLeast(getNxServerVersion(), targetVersion); }
-
-bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion) {
-    return versionStrictlyGreaterThan(getNxServerVersion(), targetVersion);
-}
-
 bool legacyRuleApiFor(std::string_view version) {
     bool legacy = !versionAtLeast(version, "6.1");
     logDebug("NX version check", {{"isLegacy", legacy}, {"version", version}});
@@ -103,9 +96,5 @@ bool legacySoftTriggerCreateFor(std::string_view version) {
     if (legacyRuleApiFor(version) || version.empty()) return true;
     return compareNxVersionParts(version, "6.1.2") < 0;
 }
-
-bool isNxVersionLegacy() { return legacyRuleApiFor(getNxServerVersion()); }
-
-bool shouldUseLegacyVyrnSoftTriggerCreate() { return legacySoftTriggerCreateFor(getNxServerVersion()); }
 
 }  // namespace vyrn::nx

@@ -1,4 +1,5 @@
-// The VMS version thresholds that choose between API forms, asked afresh at every use.
+// The VMS version thresholds that choose between API forms, as pure functions of a version text
+// (VmsClient asks them of its snapshot's version).
 #pragma once
 
 #include <string>
@@ -16,13 +17,5 @@ bool versionStrictlyGreaterThan(std::string_view current, std::string_view targe
 
 bool legacyRuleApiFor(std::string_view version);
 bool legacySoftTriggerCreateFor(std::string_view version);
-
-// The gates on the stored VMS version (setting "NxVersion", through getNxServerVersion).
-bool isNxVersionAtLeast(std::string_view targetVersion);
-bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion);
-// True when the legacy rule API (ec2/...) is to be used: below 6.1 or unknown.
-bool isNxVersionLegacy();
-// True when soft triggers are created in the legacy form: legacy API, unknown or below 6.1.2.
-bool shouldUseLegacyVyrnSoftTriggerCreate();
 
 }  // namespace vyrn::nx

@@ -28,12 +28,24 @@ private:
     std::shared_ptr<const Error> cause_;
 };
 
-// Success or an error, for operations that return nothing else.
-using Status = std::optional<Error>;
+// Success or an error, for operations that return nothing else. A default-made Status is a
+// success; ask ok(), then error() for the failure's text.
+class [[nodiscard]] Status {
+public:
+    Status() = default;
+    Status(Error error) : error_(std::move(error)) {}
 
-// A value or an error.
+    bool ok() const { return !error_; }
+    // Only for a failed status.
+    const Error& error() const { return *error_; }
+
+private:
+    std::optional<Error> error_;
+};
+
+// A value or an error; true (and ok()) when it holds the value.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::move(value)) {}
     Result(Error error) : state_(std::move(error)) {}

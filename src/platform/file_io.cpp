@@ -61,7 +61,23 @@ Status writeWholeFile(const std::filesystem::path& path, std::string_view conten
         left -= static_cast<std::size_t>(n);
     }
     if (::close(fd.release()) != 0) return Error("close " + path.string() + ": " + std::strerror(errno));
-    return std::nullopt;
+    return {};
+}
+
+Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!fd.valid()) {
+        if (errno == EEXIST) return false;
+        return Error("create " + path.string() + ": " + std::strerror(errno));
+    }
+    bool written = ::write(fd.get(), content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    bool synced = ::fsync(fd.get()) == 0;
+    bool closed = ::close(fd.release()) == 0;
+    if (!written || !synced || !closed) {
+        ::unlink(path.c_str());
+        return Error("write " + path.string() + ": " + std::strerror(errno));
+    }
+    return true;
 }
 
 }  // namespace vyrn::platform

@@ -46,4 +46,9 @@ Result<std::string> readAll(int fd, const std::filesystem::path& path);
 // Creates the file with the mode when missing, else truncates it and writes it again in place.
 Status writeWholeFile(const std::filesystem::path& path, std::string_view content, mode_t mode = 0644);
 
+// Creates the file with the content only when no file of that name exists (O_EXCL, so two
+// processes racing agree on one winner) and syncs it to disk. False when the file was already
+// there; a failed write removes the new file again.
+Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode);
+
 }  // namespace vyrn::platform

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/clock.hpp"
+
 namespace vyrn::platform {
 
 // A one-way switch that loops watch; cancelling twice is harmless.
@@ -25,11 +27,14 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return cancelled_; });
     }
-    // Sleeps for the duration or until cancelled; true when cancelled.
-    template <class Rep, class Period>
-    bool waitFor(std::chrono::duration<Rep, Period> timeout) const {
+    // Sleeps until the clock reaches the deadline or the token is cancelled; true when cancelled.
+    bool waitUntil(const Clock& clock, Clock::SteadyTime deadline) const {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] { return cancelled_; });
+        return clock.waitUntil(lock, changed_, deadline, [&] { return cancelled_; });
+    }
+    template <class Rep, class Period>
+    bool waitFor(const Clock& clock, std::chrono::duration<Rep, Period> timeout) const {
+        return waitUntil(clock, clock.steadyNow() + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout));
     }
 
 private:

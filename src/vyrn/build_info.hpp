@@ -7,11 +7,11 @@
 
 namespace vyrn {
 
-using platform::buildDate;
-using platform::DefaultPort;
-using platform::serviceName;  // the name under which the service is registered
-using platform::vyrnVersion;
+using platform::kBuildDate;
+using platform::kDefaultPort;
+using platform::kServiceName;  // the name under which the service is registered
+using platform::kVyrnVersion;
 
-inline constexpr std::string_view defaultInstallDirectory = "C:\\Program Files\\Vyrn";
+inline constexpr std::string_view kDefaultInstallDirectory = "C:\\Program Files\\Vyrn";
 
 }  // namespace vyrn

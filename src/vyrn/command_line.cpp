@@ -24,8 +24,8 @@ struct OptionRow {
 constexpr std::array<OptionRow, 9> options{{
     {"help", "h", false, "", "Show help message and exit", Action::Help},
     {"version", "v", false, "", "Show version information and exit", Action::Version},
-    {"port", "p", true, DefaultPort, "Specify the port to listen on", Action::None},
-    {"install-directory", "d", true, defaultInstallDirectory, "Install directory", Action::None},
+    {"port", "p", true, kDefaultPort, "Specify the port to listen on", Action::None},
+    {"install-directory", "d", true, kDefaultInstallDirectory, "Install directory", Action::None},
     {"install", "i", false, "", "Install as a Windows service", Action::Install},
     {"uninstall", "u", false, "", "Uninstall the Windows service", Action::Uninstall},
     {"start", "s", false, "", "Start the Windows service", Action::Start},
@@ -42,11 +42,14 @@ std::string textOption(const FlagSet& flags, std::string_view longName, std::str
     return longValue;
 }
 
-void logOutcome(const platform::Status& error, std::string_view failure, std::string_view success) {
-    if (error)
-        platform::logError(failure, {{"err", error->text()}});
-    else
-        platform::logInfo(success);
+// Logs the outcome and gives the exit status.
+int logOutcome(const platform::Status& status, std::string_view failure, std::string_view success) {
+    if (!status.ok()) {
+        platform::logError(failure, {{"err", status.error().text()}});
+        return 1;
+    }
+    platform::logInfo(success);
+    return 0;
 }
 
 }  // namespace
@@ -76,8 +79,8 @@ std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::strin
             break;
         }
     }
-    commandLine.port = textOption(flags, "port", "p", DefaultPort);
-    commandLine.installDirectory = textOption(flags, "install-directory", "d", defaultInstallDirectory);
+    commandLine.port = textOption(flags, "port", "p", kDefaultPort);
+    commandLine.installDirectory = textOption(flags, "install-directory", "d", kDefaultInstallDirectory);
     return commandLine;
 }
 
@@ -90,43 +93,34 @@ int runCommand(const CommandLine& commandLine, service::ServiceManager& services
         return 0;
     case Action::Help: {
         bool admin = services.isAdmin();
-        helpOut << helpText(admin, services.serviceExists(serviceName));
+        helpOut << helpText(admin, services.serviceExists(kServiceName));
         helpOut.flush();
         return 0;
     }
     case Action::Version:
-        platform::logInfo("Version", {{"version", vyrnVersion}, {"buildDate", buildDate}});
+        platform::logInfo("Version", {{"version", kVyrnVersion}, {"buildDate", kBuildDate}});
         return 0;
     case Action::Install: {
-        auto error = services.installService(serviceName, commandLine.sourcePath, commandLine.port,
-                                             commandLine.installDirectory);
-        logOutcome(error, "Failed to install service", "Service installed successfully.");
-        return error ? 1 : 0;
+        return logOutcome(services.installService(kServiceName, commandLine.sourcePath, commandLine.port,
+                                             commandLine.installDirectory), "Failed to install service", "Service installed successfully.");
     }
     case Action::Uninstall: {
         // The manager leaves the success record and the end of the process to this caller.
-        auto error = services.uninstallService(serviceName);
-        logOutcome(error, "Failed to uninstall service", "Service uninstalled successfully.");
-        return error ? 1 : 0;
+        return logOutcome(services.uninstallService(kServiceName), "Failed to uninstall service", "Service uninstalled successfully.");
     }
     case Action::Start: {
-        auto error = services.startService(serviceName);
-        logOutcome(error, "Failed to start service", "Service started successfully.");
-        return error ? 1 : 0;
+        return logOutcome(services.startService(kServiceName), "Failed to start service", "Service started successfully.");
     }
     case Action::Stop: {
-        auto error = services.stopService(serviceName);
-        logOutcome(error, "Failed to stop service", "Service stopped successfully.");
-        return error ? 1 : 0;
+        return logOutcome(services.stopService(kServiceName), "Failed to stop service", "Service stopped successfully.");
     }
     case Action::Restart: {
         // A service that fails to stop may already be stopped; starting it is still worth a try.
-        if (auto error = services.stopService(serviceName))
-            platform::logError("Failed to stop service", {{"err", error->text()}});
+        if (auto stopped = services.stopService(kServiceName); !stopped.ok()) {
+            platform::logError("Failed to stop service", {{"err", stopped.error().text()}});
+        }
         sleep(std::chrono::seconds(15));
-        auto error = services.startService(serviceName);
-        logOutcome(error, "Failed to start service", "Service restarted successfully.");
-        return error ? 1 : 0;
+        return logOutcome(services.startService(kServiceName), "Failed to start service", "Service restarted successfully.");
     }
     }
     return 0;

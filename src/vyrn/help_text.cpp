@@ -23,8 +23,8 @@ std::string helpText(bool isAdmin, bool serviceExists) {
     line("  -i, --install        \t\t\tInstall as a Windows service");
     line("  -u, --uninstall      \t\t\tUninstall the Windows service");
     line("Installer options:");
-    line("  -p, --port <port>    \t\t\tSpecify the port to listen on (default: " + std::string(DefaultPort) + ")");
-    line("  -d, --install-directory <path>\tInstall directory (default: " + std::string(defaultInstallDirectory) +
+    line("  -p, --port <port>    \t\t\tSpecify the port to listen on (default: " + std::string(kDefaultPort) + ")");
+    line("  -d, --install-directory <path>\tInstall directory (default: " + std::string(kDefaultInstallDirectory) +
          ")");
     if (serviceExists) {
         line("Service control options:");

@@ -3,13 +3,13 @@
 #include <thread>
 
 #include "platform/log.hpp"
-#include "vyrn/memory_stats.hpp"
+#include "platform/memory_stats.hpp"
 
 namespace vyrn {
 
 void logMemoryStats() {
     constexpr std::uint64_t MiB = 1048576;
-    MemoryStats s = getMemoryStats();
+    platform::MemoryStats s = platform::getMemoryStats();
     platform::logDebug("Memory Stats", {{"allocMB", s.Alloc / MiB},
                                         {"heapInuseMB", s.HeapInuse / MiB},
                                         {"heapSysMB", s.HeapSys / MiB},
@@ -22,10 +22,11 @@ void logMemoryStats() {
 }
 
 void startMemoryMonitoring(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
-                           std::chrono::milliseconds interval) {
+                           const platform::Clock& clock, std::chrono::milliseconds interval) {
     tasks.add();
-    std::thread([&shutdown, &tasks, interval] {
-        while (!shutdown.waitFor(interval)) logMemoryStats();
+    std::thread([&shutdown, &tasks, &clock, interval] {
+        // Each wait starts from the clock's own now, so a slow record delays the next one.
+        while (!shutdown.waitFor(clock, interval)) logMemoryStats();
         tasks.done();
     }).detach();
 }

@@ -9,11 +9,11 @@
 #include "nx/local_server.hpp"
 #include "platform/build_info.hpp"
 #include "platform/fatal.hpp"
-#include "platform/http_server.hpp"
+#include "http/http_server.hpp"
+#include "platform/memory_stats.hpp"
 #include "platform/net.hpp"
 #include "vyrn/memory_monitor.hpp"
-#include "vyrn/memory_stats.hpp"
-#include "vyrn/signal_watcher.hpp"
+#include "platform/signal_watcher.hpp"
 
 namespace vyrn {
 
@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::chrono::seconds kShutdownDeadline{30};
 
-std::unique_ptr<SignalWatcher> signalWatcher;
-std::unique_ptr<platform::HttpServer> server;
+std::unique_ptr<platform::SignalWatcher> signalWatcher;
+std::unique_ptr<http::HttpServer> server;
 
 }  // namespace
 
@@ -59,22 +59,26 @@ bool isWellFormedPort(std::string_view port) {
 bool isPortAvailable(std::string_view port) { return platform::canListenOnAllInterfaces(port); }
 
 void setupGracefulShutdown() {
-    if (!signalWatcher) signalWatcher = std::make_unique<SignalWatcher>(shutdownToken());
+    if (!signalWatcher) signalWatcher = std::make_unique<platform::SignalWatcher>(shutdownToken());
 }
 
-void runServer(const platform::HttpHandler& handler) {
-    setMemoryBudget();
+void runServer(const http::HttpHandler& handler) {
+    platform::setMemoryBudget();
     setupGracefulShutdown();
 
-    if (auto error = db::initSQLite()) {
-        logError("Failed to initialize database", {{"err", error->text()}});
+    if (auto error = db::initSQLite(); !error.ok()) {
+        logError("Failed to initialize database", {{"err", error.error().text()}});
         platform::exitProcess(1);
     }
     setLogLevel();
-    // The recent actions log is set up here once it exists.
+    // TODO(timers): initTimerLogging, the recent actions log.
     db::migrateDebugSetting();
-    nx::refreshLocalServerInfo();
-    // The timer loop and the cron scheduler start here once they exist.
+    {
+        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::refreshLocalServerInfo(vms);
+    }
+    // TODO(timers): startScheduler, the timer loop with its one-minute refreshLocalServerInfo.
+    // TODO(schedules): the cron scheduler and loadSchedulesFromDatabase.
 
     // The level set above decides the monitor and the bind address; later changes do not.
     bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);
@@ -93,14 +97,14 @@ void runServer(const platform::HttpHandler& handler) {
     }
 
     logInfo("Debug mode", {{"debug", db::getSetting(db::keys::Debug)}});
-    logInfo("Vyrn version", {{"version", platform::vyrnVersion}});
-    logInfo("Vyrn build date", {{"buildDate", platform::buildDate}});
+    logInfo("Vyrn version", {{"version", platform::kVyrnVersion}});
+    logInfo("Vyrn build date", {{"buildDate", platform::kBuildDate}});
 
     std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
     logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
-    server = std::make_unique<platform::HttpServer>(handler);
-    if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port)))) {
-        logError("HTTP server error", {{"err", error->text()}});
+    server = std::make_unique<http::HttpServer>(handler);
+    if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
+        logError("HTTP server error", {{"err", error.error().text()}});
     }
 
     shutdownToken().wait();
@@ -113,8 +117,8 @@ void cleanupResources() {
 
     if (server) {
         logInfo("Shutting down HTTP server...");
-        if (auto error = server->shutdown(kShutdownDeadline)) {
-            logError("HTTP server shutdown error", {{"err", error->text()}});
+        if (auto error = server->shutdown(kShutdownDeadline); !error.ok()) {
+            logError("HTTP server shutdown error", {{"err", error.error().text()}});
         } else {
             logInfo("HTTP server shutdown completed");
         }
@@ -125,8 +129,8 @@ void cleanupResources() {
 
     if (db::isDatabaseOpen()) {
         logInfo("Closing database connection...");
-        if (auto error = db::closeDatabase()) {
-            logError("Database close error", {{"err", error->text()}});
+        if (auto error = db::closeDatabase(); !error.ok()) {
+            logError("Database close error", {{"err", error.error().text()}});
         } else {
             logInfo("Database connection closed");
         }

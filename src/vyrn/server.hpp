@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 #include "platform/log.hpp"
 #include "platform/sync.hpp"
 
@@ -16,7 +16,7 @@ platform::WaitGroup& shutdownTasks();
 
 // Runs the start-up sequence, serves with the handler until shutdown, cleans up and returns.
 // Start-up failures end the process with status 1.
-void runServer(const platform::HttpHandler& handler);
+void runServer(const http::HttpHandler& handler);
 
 // Blocks SIGINT and SIGTERM in every thread and starts the watcher that turns the first of them
 // into a cancelled shutdown token. Later signals change nothing.

@@ -25,23 +25,23 @@ protected:
     }
 
     // One request through the handler; `cookie` is the session cookie's value.
-    static platform::HttpResponse send(const std::string& method, const std::string& target,
+    static http::HttpResponse send(const std::string& method, const std::string& target,
                                        const std::string& body = {}, const std::string& cookie = {},
                                        const std::string& peer = kLoopbackPeer) {
-        platform::HttpRequest request;
+        http::HttpRequest request;
         request.method = method;
         request.target = target;
         request.path = target.substr(0, target.find('?'));
         request.body = body;
         request.peerAddress = peer;
         if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
-        platform::HttpResponse response;
+        http::HttpResponse response;
         requestHandler(response, request);
         return response;
     }
 
     // The value of the cookie an answer sets.
-    static std::string cookieValue(const platform::HttpResponse& response) {
+    static std::string cookieValue(const http::HttpResponse& response) {
         std::string header = response.header("Set-Cookie");
         auto start = header.find('=') + 1;
         return header.substr(start, header.find(';') - start);

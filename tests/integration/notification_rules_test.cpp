@@ -34,7 +34,7 @@ protected:
 
 TEST_P(NotificationRules, CreatedOnceThenFound) {
     testing::LogCapture capture;
-    createNxGenericEventHandler("timer", "T1", {});
+    createNxGenericEventHandler(vms(), "timer", "T1", {});
     auto rules = rulesWithComment(marker("T1"));
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(captionAndSource(rules[0]), std::make_pair(std::string("timer"), marker("T1")));
@@ -51,14 +51,14 @@ TEST_P(NotificationRules, CreatedOnceThenFound) {
     for (const std::vector<std::string>& previous : {std::vector<std::string>{}, std::vector<std::string>{"T1"}}) {
         sim_->clearRequests();
         capture.clear();
-        createNxGenericEventHandler("timer", "T1", previous);
+        createNxGenericEventHandler(vms(), "timer", "T1", previous);
         EXPECT_EQ(requestLines(), std::vector<std::string>{listRequest()});
         EXPECT_TRUE(capture.contains(kAlreadyExists));
     }
     EXPECT_EQ(rulesWithComment(marker("T1")).size(), 1u);
 
     // A schedule of the same ID shares the marker but needs a rule of its own.
-    createNxGenericEventHandler("schedule", "T1", {});
+    createNxGenericEventHandler(vms(), "schedule", "T1", {});
     rules = rulesWithComment(marker("T1"));
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(captionAndSource(rules[1]).first, "schedule");
@@ -74,14 +74,14 @@ TEST_P(NotificationRules, RenameCarriesTheOldRuleOver) {
                                            {"A3", "B3", false, false},
                                            {"A4", "B4", true, true}}) {
         SCOPED_TRACE(c.oldId + " -> " + c.newId);
-        if (c.oldRule) createNxGenericEventHandler("timer", c.oldId, {});
-        if (c.newRule) createNxGenericEventHandler("timer", c.newId, {});
+        if (c.oldRule) createNxGenericEventHandler(vms(), "timer", c.oldId, {});
+        if (c.newRule) createNxGenericEventHandler(vms(), "timer", c.newId, {});
         // The schedule of the old ID has the old marker too, but not the timer's caption.
-        createNxGenericEventHandler("schedule", c.oldId, {});
+        createNxGenericEventHandler(vms(), "schedule", c.oldId, {});
         std::string oldRuleId = c.oldRule ? rulesWithComment(marker(c.oldId))[0].value("id", "") : "";
         sim_->clearRequests();
 
-        createNxGenericEventHandler("timer", c.newId, {c.oldId});
+        createNxGenericEventHandler(vms(), "timer", c.newId, {c.oldId});
 
         auto renamed = rulesWithComment(marker(c.newId));
         auto left = rulesWithComment(marker(c.oldId));
@@ -106,12 +106,12 @@ TEST_P(NotificationRules, RenameCarriesTheOldRuleOver) {
 }
 
 TEST_P(NotificationRules, DeleteRemovesOnlyTheRulesOfThatCaption) {
-    createNxGenericEventHandler("timer", "X", {});
-    createNxGenericEventHandler("schedule", "X", {});
-    createNxGenericEventHandler("timer", "Y", {});
+    createNxGenericEventHandler(vms(), "timer", "X", {});
+    createNxGenericEventHandler(vms(), "schedule", "X", {});
+    createNxGenericEventHandler(vms(), "timer", "Y", {});
     testing::LogCapture capture;
 
-    deleteNxGenericEventRules("timer", "X");
+    deleteNxGenericEventRules(vms(), "timer", "X");
     auto left = rulesWithComment(marker("X"));
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(captionAndSource(left[0]).first, "schedule");
@@ -120,7 +120,7 @@ TEST_P(NotificationRules, DeleteRemovesOnlyTheRulesOfThatCaption) {
     EXPECT_TRUE(capture.contains("totalDeleted=1"));
 
     capture.clear();
-    deleteNxGenericEventRules("timer", "X");
+    deleteNxGenericEventRules(vms(), "timer", "X");
     EXPECT_TRUE(capture.contains("No event notification rules found to delete"));
     EXPECT_EQ(rulesWithComment(marker("X")).size(), 1u);
 }
@@ -128,7 +128,7 @@ TEST_P(NotificationRules, DeleteRemovesOnlyTheRulesOfThatCaption) {
 TEST_P(NotificationRules, NotificationIsPostedToTheVersionsPath) {
     const std::string path = legacyRuleApi() ? "api/createEvent" : "rest/v4/events/generic";
     testing::LogCapture capture;
-    sendNxGenericEventNotification("timer", "X", "start");
+    sendNxGenericEventNotification(vms(), "timer", "X", "start");
 
     auto requests = sim_->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -144,17 +144,17 @@ TEST_P(NotificationRules, NotificationIsPostedToTheVersionsPath) {
     EXPECT_TRUE(capture.contains("Event notification sent to NX"));
 
     sim_->setStatus500(true);
-    sendNxGenericEventNotification("schedule", "nightly", "execute");
+    sendNxGenericEventNotification(vms(), "schedule", "nightly", "execute");
     EXPECT_TRUE(capture.contains("level=ERROR msg=\"Failed to send event notification to NX\""));
 }
 
 TEST_P(NotificationRules, MissingPartsSendNothing) {
     testing::LogCapture capture;
-    sendNxGenericEventNotification("timer", "X", "");
-    sendNxGenericEventNotification("", "X", "start");
-    sendNxGenericEventNotification("timer", "", "start");
-    createNxGenericEventHandler("", "X", {});
-    createNxGenericEventHandler("timer", "", {});
+    sendNxGenericEventNotification(vms(), "timer", "X", "");
+    sendNxGenericEventNotification(vms(), "", "X", "start");
+    sendNxGenericEventNotification(vms(), "timer", "", "start");
+    createNxGenericEventHandler(vms(), "", "X", {});
+    createNxGenericEventHandler(vms(), "timer", "", {});
     EXPECT_TRUE(sim_->requests().empty());
     EXPECT_TRUE(sim_->genericEvents().empty());
     EXPECT_TRUE(capture.contains("sendNxGenericEventNotification: invalid parameters, returning"));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@
 
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
-#include "nx/nx_request.hpp"
+#include "nx/vms_client.hpp"
 #include "unit/db/db_fixture.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
@@ -27,12 +28,12 @@ protected:
         vms_sim::SimOptions options;
         options.version = GetParam();
         sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
-        ASSERT_FALSE(sim_->start());
+        ASSERT_TRUE(sim_->start().ok());
         db::createSetting("NxPort", std::to_string(sim_->port()));
         db::createSetting("Username", sim_->adminName());
         db::createSetting("Password", sim_->adminPassword());
         setNxTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)});
-        refreshLocalServerInfo();
+        refreshLocalServerInfo(vms());
         ASSERT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
         ASSERT_FALSE(db::getSetting("HardwareID").empty());
         sim_->clearRequests();
@@ -44,6 +45,13 @@ protected:
     }
 
     bool legacyRuleApi() const { return std::string(GetParam()) < "6.1"; }
+
+    // A VMS client of the settings as they are now (each call takes a fresh snapshot, as each
+    // operation of the program does).
+    VmsClient& vms() {
+        vms_.emplace(VmsClient::fromSettings());
+        return *vms_;
+    }
 
     // "METHOD /target" of every request since the last clear.
     std::vector<std::string> requestLines() const {
@@ -83,6 +91,7 @@ protected:
     std::string proxyPrefix() const { return "/proxy/https-insecure/" + sim_->serverId() + "/"; }
 
     std::unique_ptr<vms_sim::VmsSimulator> sim_;
+    std::optional<VmsClient> vms_;
 };
 
 inline std::string versionTestName(const ::testing::TestParamInfo<const char*>& info) {

@@ -7,7 +7,7 @@
 
 #include "db/settings.hpp"
 #include "integration/handler_fixture.hpp"
-#include "nx/rule_store.hpp"
+#include "db/rule_groups.hpp"
 #include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
 
@@ -41,20 +41,20 @@ protected:
     bool legacy() const { return legacyRuleApi(); }
 
 
-    platform::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
-    platform::HttpResponse post(const std::string& target, const std::string& body) {
+    http::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
+    http::HttpResponse post(const std::string& target, const std::string& body) {
         return send("POST", target, body, token_);
     }
 
     // The stored members of a group as "ID:state".
     std::vector<std::string> members(const std::string& group) {
         std::vector<std::string> out;
-        for (const auto& r : nx::getProfileRules(group)) out.push_back(r.ID + (r.VyrnEnabled ? ":on" : ":off"));
+        for (const auto& r : db::getProfileRules(group)) out.push_back(r.ID + (r.VyrnEnabled ? ":on" : ":off"));
         return out;
     }
     std::vector<std::string> groupNames() {
         std::vector<std::string> out;
-        for (const auto& p : nx::getProfiles()) out.push_back(p.ProfileId);
+        for (const auto& p : db::getProfiles()) out.push_back(p.ProfileId);
         return out;
     }
     std::size_t simRulesWithComment(const std::string& comment) const {

@@ -7,8 +7,10 @@
 
 #include "db/settings.hpp"
 #include "integration/nx_sim_fixture.hpp"
-#include "nx/rule_store.hpp"
-#include "nx/rule_sync.hpp"
+#include "automation/rule_groups.hpp"
+#include "automation/rule_sync.hpp"
+#include "db/rule_groups.hpp"
+#include "db/rule_table.hpp"
 #include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
 
@@ -49,21 +51,21 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     addPlainRule(kLight, "Light", false);
     addPlainRule(kSiren, "");
 
-    refreshRules();
+    automation::refreshRules(vms());
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"1a2b3c4d-0000-4000-8000-00000000000a", kLight}));
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u) << "the callback rule is created";
     EXPECT_TRUE(enabledInSim(handlers[0]));
-    EXPECT_TRUE(getRule(kLight).Disabled);
+    EXPECT_TRUE(db::getRule(kLight).Disabled);
 
     // A second synchronisation finds it and creates nothing; the callback rule is never stored.
-    refreshRules();
+    automation::refreshRules(vms());
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
     EXPECT_EQ(storedIds().size(), 2u);
 }
 
 TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
-    refreshRules();
+    automation::refreshRules(vms());
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     Json off = handlers[0];
@@ -76,7 +78,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
     ASSERT_FALSE(enabledInSim(rulesWithComment(callbackComment())[0]));
 
     testing::LogCapture log;
-    refreshRules();
+    automation::refreshRules(vms());
     auto lines = log.lines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) {
@@ -90,7 +92,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
 
     std::string oldId = handlers[0].value("id", "");
     ASSERT_TRUE(sim_->removeRule(oldId));
-    refreshRules();
+    automation::refreshRules(vms());
     handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     EXPECT_NE(handlers[0].value("id", ""), oldId) << "a new rule";
@@ -110,7 +112,7 @@ TEST_P(RuleSync, RuleFilterMatchesCommentsWithoutRegardToCase) {
                                            {"nothing", {}}}) {
         db::createSetting("rulePrefix", c.prefix);
         std::vector<std::string> got;
-        for (const auto& rule : getRules()) {
+        for (const auto& rule : automation::synchronisedRules(vms())) {
             if (rule.Comment.rfind(kSoftTriggerPrefix, 0) != 0) got.push_back(rule.Comment);
         }
         EXPECT_EQ(got, c.comments) << "prefix " << c.prefix;
@@ -121,26 +123,23 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     addPlainRule(kDoor, "b door", false);
     addPlainRule(kLight, "a light", true);
     addPlainRule(kSiren, "c siren", true);
-    refreshRules();
-    Profile night;
+    automation::refreshRules(vms());
+    db::Profile night;
     night.ProfileId = "Night";
     for (auto [id, enable] : {std::pair{kSiren, false}, std::pair{kDoor, true}, std::pair{kLight, false}}) {
-        EventRulesJson rule;
+        records::EventRulesJson rule;
         rule.ID = id;
         rule.VyrnActivated = true;
         rule.VyrnEnabled = enable;
         night.Rules.push_back(rule);
     }
-    createProfile(night);
+    db::createProfile(night);
     sim_->clearRequests();
 
-    enableProfile("Night");
+    automation::enableProfile(vms(), "Night");
     std::string hw = db::getSetting("HardwareID");
     std::vector<std::string> got;
-    for (const auto& r : sim_->requests()) {
-        if (r.target.find("servers/this/info") != std::string::npos) continue;
-        got.push_back(r.method + " " + r.target + " " + r.body);
-    }
+    for (const auto& r : sim_->requests()) got.push_back(r.method + " " + r.target + " " + r.body);
     std::string door = "1a2b3c4d-0000-4000-8000-00000000000a";
     std::vector<std::string> expected;
     if (legacy()) {
@@ -159,32 +158,32 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     // A group without members present in the table sends nothing.
     sim_->clearRequests();
     testing::LogCapture log;
-    enableProfile("Empty");
+    automation::enableProfile(vms(), "Empty");
     EXPECT_TRUE(log.contains("msg=\"No rules found for profile\" profileName=Empty"));
     EXPECT_TRUE(sim_->requests().empty());
 }
 
 TEST_P(RuleSync, AnUnreachableVmsEmptiesTheTableButKeepsTheGroups) {
     addPlainRule(kDoor, "Door");
-    refreshRules();
-    Profile p;
+    automation::refreshRules(vms());
+    db::Profile p;
     p.ProfileId = "G";
-    EventRulesJson member;
+    records::EventRulesJson member;
     member.ID = kDoor;
     member.VyrnActivated = true;
     p.Rules = {member};
-    createProfile(p);
-    ASSERT_EQ(getProfileRules("G").size(), 1u);
+    db::createProfile(p);
+    ASSERT_EQ(db::getProfileRules("G").size(), 1u);
 
     sim_->setDown(true);
-    refreshRules();
+    automation::refreshRules(vms());
     EXPECT_TRUE(storedIds().empty());
-    EXPECT_TRUE(getProfileRules("G").empty());
-    enableProfile("G");  // nothing to send, nothing breaks
+    EXPECT_TRUE(db::getProfileRules("G").empty());
+    automation::enableProfile(vms(), "G");  // nothing to send, nothing breaks
 
     sim_->setDown(false);
-    refreshRules();
-    EXPECT_EQ(getProfileRules("G").size(), 1u) << "the link survives and finds its rule again";
+    automation::refreshRules(vms());
+    EXPECT_EQ(db::getProfileRules("G").size(), 1u) << "the link survives and finds its rule again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RuleSync, ::testing::Values("5.1.5", "6.2.0"), versionTestName);

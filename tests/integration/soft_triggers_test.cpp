@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
-    auto answer = createVyrnSoftTrigger("Night", {}, kModuleEventRules);
+    auto answer = createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules);
     EXPECT_EQ(answer.has_value(), simKeepsSoftTriggers());
 
     auto requests = sim_->requests();
@@ -62,34 +62,34 @@ TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
 
 TEST_P(SoftTriggers, CreatedTwiceDeletedTogether) {
     if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
-    ASSERT_TRUE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
-    ASSERT_TRUE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
-    ASSERT_TRUE(createVyrnSoftTrigger("Nightly", {}, kModuleTimers));
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Nightly", {}, kModuleTimers));
     auto night = rulesWithComment(comment("Night"));
     ASSERT_EQ(night.size(), 2u);
     EXPECT_NE(night[0]["id"], night[1]["id"]);
 
     testing::LogCapture capture;
-    deleteSoftTriggerRules("Night");
+    deleteSoftTriggerRules(vms(), "Night");
     EXPECT_TRUE(rulesWithComment(comment("Night")).empty());
     EXPECT_EQ(rulesWithComment(comment("Nightly")).size(), 1u) << "only the exact comment";
     EXPECT_TRUE(capture.contains("totalDeleted=2"));
 
     capture.clear();
-    deleteSoftTriggerRules("Night");
+    deleteSoftTriggerRules(vms(), "Night");
     EXPECT_TRUE(capture.contains("No SoftTrigger rules found to delete"));
 }
 
 TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
     if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
-    ASSERT_TRUE(createVyrnSoftTrigger("Early", {}, kModuleTimers));
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Early", {}, kModuleTimers));
     auto before = rulesWithComment(comment("Early"));
     ASSERT_EQ(before.size(), 1u);
     const std::string ruleId = before[0].value("id", "");
     sim_->clearRequests();
     testing::LogCapture capture;
 
-    updateSoftTriggerRules("Early", "Late", kModuleTimers);
+    updateSoftTriggerRules(vms(), "Early", "Late", kModuleTimers);
 
     EXPECT_TRUE(rulesWithComment(comment("Early")).empty());
     auto after = rulesWithComment(comment("Late"));
@@ -115,7 +115,7 @@ TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
 
     sim_->clearRequests();
     capture.clear();
-    updateSoftTriggerRules("Nobody", "Else", kModuleTimers);
+    updateSoftTriggerRules(vms(), "Nobody", "Else", kModuleTimers);
     EXPECT_TRUE(capture.contains("No profile notification rules found to update"));
     EXPECT_EQ(requestLines().size(), 1u) << "only the rule list";
 }
@@ -128,7 +128,7 @@ TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {
         SCOPED_TRACE(c.hardwareId);
         db::createSetting("Port", c.port);
         sim_->clearRequests();
-        createVyrnSoftTriggerHandler("_vyrn_event_trigger_", c.hardwareId);
+        createVyrnSoftTriggerHandler(vms(), "_vyrn_event_trigger_", c.hardwareId);
 
         auto requests = sim_->requests();
         ASSERT_FALSE(requests.empty());
@@ -152,9 +152,9 @@ TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {
 
 TEST_P(SoftTriggers, NothingIsSentWithoutAnId) {
     testing::LogCapture capture;
-    EXPECT_FALSE(createVyrnSoftTrigger("", {}, kModuleEventRules));
+    EXPECT_FALSE(createVyrnSoftTrigger(vms(), "", {}, kModuleEventRules));
     db::createSetting("HardwareID", "");
-    EXPECT_FALSE(createVyrnSoftTrigger("Night", {}, kModuleEventRules));
+    EXPECT_FALSE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
     EXPECT_TRUE(sim_->requests().empty());
     EXPECT_TRUE(capture.contains("createVyrnEvent: calldata is empty, returning nil"));
 }
@@ -165,9 +165,9 @@ TEST_P(SoftTriggers, NoPasswordReachesTheLog) {
     db::createSetting("Password", password);
     testing::LogCapture capture;
 
-    createVyrnSoftTrigger("Night", {}, kModuleEventRules);
-    createVyrnSoftTriggerHandler("_vyrn_event_trigger_", hardwareId_);
-    updateSoftTriggerRules("Night", "Day", kModuleEventRules);
+    createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules);
+    createVyrnSoftTriggerHandler(vms(), "_vyrn_event_trigger_", hardwareId_);
+    updateSoftTriggerRules(vms(), "Night", "Day", kModuleEventRules);
 
     if (legacySoftTrigger()) {
         auto requests = sim_->requests();

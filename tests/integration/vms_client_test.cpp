@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 #include "db/rule_ids.hpp"
 #include "db/settings.hpp"
 #include "nx/event_rules.hpp"
 #include "nx/local_server.hpp"
-#include "nx/nx_request.hpp"
 #include "nx/session.hpp"
-#include "nx/version_gates.hpp"
+#include "nx/vms_client.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
 #include "vms_sim/vms_simulator.hpp"
@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class VmsClient : public db::DbFixture, public ::testing::WithParamInterface<const char*> {
+class VmsClientTest : public db::DbFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
@@ -27,7 +27,7 @@ protected:
         options.version = GetParam();
         options.modernDeleteNoContent = true;
         sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
-        ASSERT_FALSE(sim_->start());
+        ASSERT_TRUE(sim_->start().ok());
         db::createSetting("NxPort", std::to_string(sim_->port()));
         db::createSetting("Username", sim_->adminName());
         db::createSetting("Password", sim_->adminPassword());
@@ -41,7 +41,7 @@ protected:
 
     // Logs in and learns the version, as start-up does.
     void connect() {
-        refreshLocalServerInfo();
+        refreshLocalServerInfo(vms());
         ASSERT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
         sim_->clearRequests();
     }
@@ -52,11 +52,18 @@ protected:
         return lines;
     }
 
+    // A client of the settings as they are now.
+    VmsClient& vms() {
+        vms_.emplace(VmsClient::fromSettings());
+        return *vms_;
+    }
+
     std::unique_ptr<vms_sim::VmsSimulator> sim_;
+    std::optional<VmsClient> vms_;
 };
 
-TEST_P(VmsClient, FirstRequestLogsInAndStartUpStoresTheIdentity) {
-    refreshLocalServerInfo();
+TEST_P(VmsClientTest, FirstRequestLogsInAndStartUpStoresTheIdentity) {
+    refreshLocalServerInfo(vms());
     std::string id = sim_->serverId();
     EXPECT_EQ(db::getSetting("HardwareID"), id.substr(1, id.size() - 2)) << "stored without braces";
     EXPECT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
@@ -72,10 +79,10 @@ TEST_P(VmsClient, FirstRequestLogsInAndStartUpStoresTheIdentity) {
     EXPECT_EQ(sim_->requests()[1].body.find("\"password\":"), 1u) << "password first, then username";
 }
 
-TEST_P(VmsClient, ExpiredTokenLogsInAgainOnce) {
+TEST_P(VmsClientTest, ExpiredTokenLogsInAgainOnce) {
     connect();
     sim_->expireAllTokens();
-    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 200);
     ASSERT_TRUE(reply.body);
     auto lines = requestLines();
@@ -84,11 +91,11 @@ TEST_P(VmsClient, ExpiredTokenLogsInAgainOnce) {
     EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
 }
 
-TEST_P(VmsClient, UnauthorizedForeverEndsWithoutLooping) {
+TEST_P(VmsClientTest, UnauthorizedForeverEndsWithoutLooping) {
     connect();
     sim_->setUnauthorized(true);
     testing::LogCapture capture;
-    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 401);
     EXPECT_FALSE(reply.body);
     EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
@@ -97,7 +104,7 @@ TEST_P(VmsClient, UnauthorizedForeverEndsWithoutLooping) {
     EXPECT_FALSE(capture.contains(sim_->adminPassword()));
 }
 
-TEST_P(VmsClient, RefusedAgainAfterALoginIsRepeatedOnlyOnce) {
+TEST_P(VmsClientTest, RefusedAgainAfterALoginIsRepeatedOnlyOnce) {
     connect();
     // Sessions that end the moment they are made: the login works, the request is refused.
     sim_->expireAllTokens();
@@ -106,38 +113,38 @@ TEST_P(VmsClient, RefusedAgainAfterALoginIsRepeatedOnlyOnce) {
     options.version = GetParam();
     options.sessionLifetime = 0s;
     sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
-    ASSERT_FALSE(sim_->start());
+    ASSERT_TRUE(sim_->start().ok());
     db::createSetting("NxPort", std::to_string(sim_->port()));
     db::createSetting("BearerToken", "");
 
-    auto reply = nxAPIRequest("rest/v2/users", "GET", {});
+    auto reply = vms().nxAPIRequest("rest/v2/users", "GET", {});
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
     EXPECT_EQ(sim_->requests().size(), 3u) << "request, login, the one repeat";
 }
 
-TEST_P(VmsClient, EmptyCredentialsMeanNoLoginAttempt) {
+TEST_P(VmsClientTest, EmptyCredentialsMeanNoLoginAttempt) {
     db::createSetting("Password", "");
-    auto reply = nxAPIRequest("rest/v2/users", "GET", {});
+    auto reply = vms().nxAPIRequest("rest/v2/users", "GET", {});
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(sim_->requests().size(), 1u);
     EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
 }
 
-TEST_P(VmsClient, DownGivesNoAnswerAndLeavesTheStatus) {
+TEST_P(VmsClientTest, DownGivesNoAnswerAndLeavesTheStatus) {
     connect();
     sim_->setDown(true);
-    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 0);
     EXPECT_FALSE(reply.body);
     EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
 }
 
-TEST_P(VmsClient, StalledVmsCostsOneTimeOut) {
+TEST_P(VmsClientTest, StalledVmsCostsOneTimeOut) {
     connect();
     sim_->setStall(true);
     auto started = std::chrono::steady_clock::now();
-    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(reply.status, 0);
     EXPECT_GE(took, 1900ms);
@@ -146,49 +153,49 @@ TEST_P(VmsClient, StalledVmsCostsOneTimeOut) {
     sim_->setStall(false);
 }
 
-TEST_P(VmsClient, GarbageAnswersGiveEmptyResults) {
+TEST_P(VmsClientTest, GarbageAnswersGiveEmptyResults) {
     connect();
     sim_->setGarbage(true);
     testing::LogCapture capture;
-    EXPECT_TRUE(getEventRulesUnified().empty());
+    EXPECT_TRUE(getEventRulesUnified(vms()).empty());
     EXPECT_TRUE(capture.contains("Failed to unmarshal API response"));
-    EXPECT_TRUE(getLocalServer().ID.empty());
-    EXPECT_FALSE(isNxAdmin(sim_->adminName()));
-    EXPECT_TRUE(getSessionDetails(db::getSetting("BearerToken")).Username.empty());
+    EXPECT_TRUE(getLocalServer(vms()).ID.empty());
+    EXPECT_FALSE(isNxAdmin(vms(), sim_->adminName()));
+    EXPECT_TRUE(getSessionDetails(vms(), db::getSetting("BearerToken")).Username.empty());
 }
 
-TEST_P(VmsClient, ServerErrorsAreReportedWithTheirStatus) {
+TEST_P(VmsClientTest, ServerErrorsAreReportedWithTheirStatus) {
     connect();
     sim_->setStatus500(true);
     testing::LogCapture capture;
-    auto reply = nxAPIRequest(getUsersApiEndpoint(), "GET", {});
+    auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 500);
     EXPECT_TRUE(capture.contains(
         "level=ERROR msg=\"Unexpected status code\" statusCode=500 statusText=\"Internal Server Error\" method=GET"));
     EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
 }
 
-TEST_P(VmsClient, AdminCheckAndSessionLookup) {
+TEST_P(VmsClientTest, AdminCheckAndSessionLookup) {
     connect();
     sim_->addUser("operator", "op-Pass-1", false);
-    EXPECT_TRUE(isNxAdmin(sim_->adminName()));
-    EXPECT_FALSE(isNxAdmin("operator"));
-    EXPECT_FALSE(isNxAdmin("ADMIN"));
-    EXPECT_FALSE(isNxAdmin(""));
+    EXPECT_TRUE(isNxAdmin(vms(), sim_->adminName()));
+    EXPECT_FALSE(isNxAdmin(vms(), "operator"));
+    EXPECT_FALSE(isNxAdmin(vms(), "ADMIN"));
+    EXPECT_FALSE(isNxAdmin(vms(), ""));
 
-    std::string token = refreshBearerToken("operator", "op-Pass-1");
+    std::string token = vms().refreshBearerToken("operator", "op-Pass-1");
     ASSERT_FALSE(token.empty());
-    EXPECT_TRUE(refreshBearerToken("operator", "wrong").empty());
-    Session session = getSessionDetails(token);
+    EXPECT_TRUE(vms().refreshBearerToken("operator", "wrong").empty());
+    Session session = getSessionDetails(vms(), token);
     EXPECT_EQ(session.Username, "operator");
     EXPECT_EQ(session.Token, token);
     EXPECT_GT(session.ExpiresInS, 0);
-    EXPECT_TRUE(getSessionDetails("vms-unknown-token").Username.empty());
+    EXPECT_TRUE(getSessionDetails(vms(), "vms-unknown-token").Username.empty());
 }
 
-TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
+TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     connect();
-    bool legacy = isNxVersionLegacy();
+    bool legacy = vms().isNxVersionLegacy();
     std::string created;
     if (legacy) {
         EventRulesJson rule;
@@ -197,7 +204,7 @@ TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
         rule.EventType = "userDefinedEvent";
         rule.ActionType = "showPopupAction";
         rule.EventCondition = R"({"caption":"door","metadata":{}})";
-        ASSERT_TRUE(createEventRuleLegacy(rule));
+        ASSERT_TRUE(createEventRuleLegacy(vms(), rule));
         created = rule.ID;
     } else {
         ModernEventRule rule;
@@ -207,12 +214,12 @@ TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
         rule.Event.Type = "generic";
         rule.Event.Caption.Value = "door";
         rule.Action.Type = "desktopNotification";
-        ASSERT_TRUE(createEventRuleModern(rule));
+        ASSERT_TRUE(createEventRuleModern(vms(), rule));
         created = rule.ID;
     }
 
     auto find = [&]() -> std::optional<UnifiedEventRule> {
-        for (const auto& rule : getEventRulesUnified()) {
+        for (const auto& rule : getEventRulesUnified(vms())) {
             if (db::normalizeRuleID(rule.ID) == db::normalizeRuleID(created)) return rule;
         }
         return std::nullopt;
@@ -224,19 +231,19 @@ TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
     EXPECT_TRUE(rule->Enabled);
 
     sim_->clearRequests();
-    setRuleEnabledInNx(getLocalServer().ID, created, false, legacy);
+    setRuleEnabledInNx(vms(), created, false, legacy);
     auto requests = sim_->requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].target.rfind("/proxy/https-insecure/" + sim_->serverId() + "/", 0), 0u);
-    if (legacy) EXPECT_EQ(requests[1].body, "{\"disabled\":true,\"id\":\"" + created + "\"}");
-    else EXPECT_EQ(requests[1].body, "{\"enabled\":false}");
+    ASSERT_EQ(requests.size(), 1u) << "the proxy path comes from the stored server ID";
+    EXPECT_EQ(requests[0].target.rfind("/proxy/https-insecure/" + sim_->serverId() + "/", 0), 0u);
+    if (legacy) EXPECT_EQ(requests[0].body, "{\"disabled\":true,\"id\":\"" + created + "\"}");
+    else EXPECT_EQ(requests[0].body, "{\"enabled\":false}");
     rule = find();
     ASSERT_TRUE(rule);
     EXPECT_FALSE(rule->Enabled);
     EXPECT_EQ(rule->Comment, "Door alarm") << "a state change keeps the rest of the rule";
 
     testing::LogCapture capture;
-    EXPECT_FALSE(deleteNxRule(created));
+    EXPECT_TRUE(deleteNxRule(vms(), created).ok());
     EXPECT_FALSE(find());
     if (!legacy) {
         // The simulator answers the modern delete with 204: success here, though the wrapper
@@ -244,10 +251,10 @@ TEST_P(VmsClient, RulesAreReadSwitchedAndDeleted) {
         EXPECT_TRUE(capture.contains("Successfully deleted event rule via modern API"));
         EXPECT_TRUE(capture.contains("statusCode=204"));
     }
-    EXPECT_TRUE(deleteNxRule("0b0b0b0b-0000-4000-8000-00000000ffff")) << "an unknown rule is an error";
+    EXPECT_FALSE(deleteNxRule(vms(), "0b0b0b0b-0000-4000-8000-00000000ffff").ok()) << "an unknown rule is an error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VmsClient, ::testing::Values("5.1.5", "6.1.1", "6.2.0"),
+INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.2.0"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), '.', '_');

@@ -1,8 +1,9 @@
 #include "vms_sim/action_runner.hpp"
 
 #include "platform/crypto.hpp"
-#include "platform/https_client.hpp"
+#include "http/https_client.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "vms_sim/action_url.hpp"
 #include "vms_sim/http_sender.hpp"
 
@@ -112,7 +113,7 @@ int ActionRunner::sendHttp(const PlannedAction& action, std::stop_token stop) {
         enqueue(std::move(result.fired));
         return result.status;
     }
-    std::vector<platform::HttpHeader> headers{{"Content-Type", action.contentType}};
+    std::vector<http::HttpHeader> headers{{"Content-Type", action.contentType}};
     if (!user.empty()) headers.push_back({"Authorization", basicAuth(user, password)});
     if (url->scheme == "http") {
         auto reply = sendPlainHttp({action.method, url->host, url->port, url->target, headers, action.body}, kSendTimeout, stop);
@@ -122,8 +123,8 @@ int ActionRunner::sendHttp(const PlannedAction& action, std::stop_token stop) {
         return reply.status;
     }
     if (url->scheme == "https") {
-        platform::HttpsRequest request{action.method, url->host, url->port, url->target, headers, action.body};
-        auto reply = platform::httpsExchange(request, {std::chrono::seconds(2), kSendTimeout});
+        http::HttpsRequest request{action.method, url->host, url->port, url->target, headers, action.body};
+        auto reply = http::httpsExchange(request, {std::chrono::seconds(2), kSendTimeout});
         if (!reply) {
             platform::logError("VMS simulator rule action got no answer", {{"rule", action.ruleId}, {"err", reply.error().text()}});
             return 0;

@@ -47,8 +47,8 @@ ApiReply errorReply(ErrorId id, std::string text, int status) {
 
 Json legacyOkBody() { return errorBody(ErrorId::ok, ""); }
 
-platform::HttpResponse toHttpResponse(const ApiReply& reply) {
-    platform::HttpResponse out;
+http::HttpResponse toHttpResponse(const ApiReply& reply) {
+    http::HttpResponse out;
     out.status = reply.status;
     if (reply.json) {
         out.setHeader("Content-Type", "application/json");

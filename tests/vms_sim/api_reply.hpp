@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -47,6 +47,6 @@ Json errorBody(ErrorId id, std::string text);
 // The legacy API's success wrapper without data: {"error":"0","errorId":"ok","errorString":""}.
 Json legacyOkBody();
 
-platform::HttpResponse toHttpResponse(const ApiReply& reply);
+http::HttpResponse toHttpResponse(const ApiReply& reply);
 
 }  // namespace vyrn::vms_sim

@@ -12,18 +12,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-void reply(platform::HttpResponse& response, int status, const Json& body) {
+void reply(http::HttpResponse& response, int status, const Json& body) {
     response.status = status;
     response.setHeader("Content-Type", "application/json");
     response.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-void fail(platform::HttpResponse& response, int status, const std::string& text) {
+void fail(http::HttpResponse& response, int status, const std::string& text) {
     reply(response, status, Json{{"error", text}});
 }
 
 // The parsed body when it is a JSON object; otherwise answers 400 and gives nothing.
-std::optional<Json> objectBody(platform::HttpResponse& response, const platform::HttpRequest& request) {
+std::optional<Json> objectBody(http::HttpResponse& response, const http::HttpRequest& request) {
     Json body = Json::parse(request.body, nullptr, false);
     if (!body.is_object()) {
         fail(response, 400, "the body must be a JSON object");
@@ -32,7 +32,7 @@ std::optional<Json> objectBody(platform::HttpResponse& response, const platform:
     return body;
 }
 
-void info(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void info(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     reply(response, 200,
           Json{{"port", sim.port()},
                {"controlPort", sim.controlPort()},
@@ -44,7 +44,7 @@ void info(VmsSimulator& sim, platform::HttpResponse& response, const platform::H
                {"adminPassword", sim.adminPassword()}});
 }
 
-void listRequests(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void listRequests(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     Json out = Json::array();
     for (const auto& r : sim.requests()) {
         out.push_back({{"method", r.method},
@@ -56,12 +56,12 @@ void listRequests(VmsSimulator& sim, platform::HttpResponse& response, const pla
     reply(response, 200, out);
 }
 
-void clearRequests(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void clearRequests(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     sim.clearRequests();
     reply(response, 200, Json::object());
 }
 
-void listEvents(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void listEvents(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     Json out = Json::array();
     for (const auto& e : sim.genericEvents()) {
         out.push_back({{"path", e.path}, {"source", e.source}, {"caption", e.caption}, {"description", e.description},
@@ -70,11 +70,11 @@ void listEvents(VmsSimulator& sim, platform::HttpResponse& response, const platf
     reply(response, 200, out);
 }
 
-void listRules(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void listRules(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     reply(response, 200, sim.rules());
 }
 
-void addRule(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void addRule(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
     auto id = sim.addRule(*body);
@@ -84,13 +84,13 @@ void addRule(VmsSimulator& sim, platform::HttpResponse& response, const platform
 
 constexpr std::string_view kRulePrefix = "/control/rules/";
 
-void removeRule(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void removeRule(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     std::string id = request.path.substr(kRulePrefix.size());
     if (!sim.removeRule(id)) return fail(response, 404, "no rule with the ID " + id);
     reply(response, 200, Json::object());
 }
 
-void pressSoftTrigger(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void pressSoftTrigger(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
     auto name = body->find("name");
@@ -100,7 +100,7 @@ void pressSoftTrigger(VmsSimulator& sim, platform::HttpResponse& response, const
     reply(response, 200, Json{{"rules", *pressed}});
 }
 
-void listActions(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void listActions(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     Json out = Json::array();
     for (const auto& a : sim.actions()) {
         out.push_back({{"ruleId", a.ruleId},
@@ -113,12 +113,12 @@ void listActions(VmsSimulator& sim, platform::HttpResponse& response, const plat
     reply(response, 200, out);
 }
 
-void clearActions(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void clearActions(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     sim.clearActions();
     reply(response, 200, Json::object());
 }
 
-void listNotifications(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void listNotifications(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     Json out = Json::array();
     for (const auto& n : sim.notifications()) {
         out.push_back({{"ruleId", n.ruleId},
@@ -130,7 +130,7 @@ void listNotifications(VmsSimulator& sim, platform::HttpResponse& response, cons
     reply(response, 200, out);
 }
 
-void addUser(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void addUser(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
     auto name = body->find("name");
@@ -144,25 +144,25 @@ void addUser(VmsSimulator& sim, platform::HttpResponse& response, const platform
     reply(response, 200, Json::object());
 }
 
-void getFaults(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void getFaults(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     reply(response, 200, faultsJson(sim.faults()));
 }
 
-void setFaults(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void setFaults(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
     auto faults = patchedFaults(sim.faults(), *body);
     if (!faults) return fail(response, 400, faults.error().text());
-    if (auto failed = sim.setFaults(*faults)) return fail(response, 500, failed->text());
+    if (auto failed = sim.setFaults(*faults); !failed.ok()) return fail(response, 500, failed.error().text());
     reply(response, 200, faultsJson(sim.faults()));
 }
 
-void expireTokens(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest&) {
+void expireTokens(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     sim.expireAllTokens();
     reply(response, 200, Json::object());
 }
 
-void advanceClock(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void advanceClock(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
     auto seconds = body->find("seconds");
@@ -176,7 +176,7 @@ void advanceClock(VmsSimulator& sim, platform::HttpResponse& response, const pla
 struct ControlRoute {
     std::string_view method;
     std::string_view path;  // ending in '/': any path under it with one more step
-    void (*handler)(VmsSimulator&, platform::HttpResponse&, const platform::HttpRequest&);
+    void (*handler)(VmsSimulator&, http::HttpResponse&, const http::HttpRequest&);
 };
 
 bool pathMatches(std::string_view pattern, std::string_view path) {
@@ -206,7 +206,7 @@ constexpr ControlRoute kRoutes[] = {
 
 }  // namespace
 
-void handleControlRequest(VmsSimulator& sim, platform::HttpResponse& response, const platform::HttpRequest& request) {
+void handleControlRequest(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     bool pathKnown = false;
     for (const auto& route : kRoutes) {
         if (!pathMatches(route.path, request.path)) continue;

@@ -4,14 +4,14 @@
 
 namespace vyrn::vms_sim {
 
-std::optional<platform::HttpResponse> forcedAnswer(const Faults& faults) {
+std::optional<http::HttpResponse> forcedAnswer(const Faults& faults) {
     if (faults.unauthorized) return toHttpResponse(errorReply(ErrorId::unauthorized, "Unauthorized"));
     if (faults.status500) {
         return toHttpResponse(errorReply(ErrorId::internalServerError, "Simulated server failure"));
     }
     if (faults.garbage) {
         // Labelled as JSON, as a confused proxy or a half-written answer would be.
-        platform::HttpResponse out;
+        http::HttpResponse out;
         out.setHeader("Content-Type", "application/json");
         out.body = "<html><body>garbage {\"not\": json</body></html>";
         return out;

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/error.hpp"
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -22,7 +22,7 @@ struct Faults {
 
 // The answer a fault forces instead of the normal one: unauthorized before status500 before
 // garbage. Down, stall and delay act in the transport and force no answer here.
-std::optional<platform::HttpResponse> forcedAnswer(const Faults& faults);
+std::optional<http::HttpResponse> forcedAnswer(const Faults& faults);
 
 // {"down":false,"stall":false,"delayMs":0,"garbage":false,"status500":false,"unauthorized":false}
 nlohmann::ordered_json faultsJson(const Faults& faults);

@@ -10,7 +10,7 @@ namespace vyrn::vms_sim {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -25,8 +25,8 @@ struct Exchange {
     tcp::resolver resolver{ioc};
     beast::tcp_stream stream{ioc};
     beast::flat_buffer buffer;
-    http::request<http::string_body> request;
-    http::response_parser<http::string_body> parser;
+    bhttp::request<bhttp::string_body> request;
+    bhttp::response_parser<bhttp::string_body> parser;
     OutgoingReply reply;
     bool done = false;
 
@@ -40,9 +40,9 @@ struct Exchange {
             if (ec) return finish("resolve", ec);
             stream.async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
                 if (ec) return finish("connect", ec);
-                http::async_write(stream, request, [this](beast::error_code ec, std::size_t) {
+                bhttp::async_write(stream, request, [this](beast::error_code ec, std::size_t) {
                     if (ec) return finish("write", ec);
-                    http::async_read(stream, buffer, parser, [this](beast::error_code ec, std::size_t) {
+                    bhttp::async_read(stream, buffer, parser, [this](beast::error_code ec, std::size_t) {
                         if (parser.is_header_done()) reply.status = parser.get().result_int();
                         if (!ec) reply.body = parser.get().body();
                         finish("read", ec);
@@ -67,14 +67,14 @@ OutgoingReply sendPlainHttp(const OutgoingRequest& request, std::chrono::millise
     Exchange x;
     x.parser.body_limit(kBodyLimit);
     x.request.version(11);
-    if (auto verb = http::string_to_verb(request.method); verb != http::verb::unknown) {
+    if (auto verb = bhttp::string_to_verb(request.method); verb != bhttp::verb::unknown) {
         x.request.method(verb);
     } else {
         x.request.method_string(request.method);
     }
     x.request.target(request.target);
-    x.request.set(http::field::host, request.host + ":" + std::to_string(request.port));
-    x.request.set(http::field::user_agent, "vms-sim");
+    x.request.set(bhttp::field::host, request.host + ":" + std::to_string(request.port));
+    x.request.set(bhttp::field::user_agent, "vms-sim");
     for (const auto& header : request.headers) x.request.set(header.name, header.value);
     x.request.keep_alive(false);
     x.request.body() = request.body;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -17,7 +17,7 @@ struct OutgoingRequest {
     std::string host;
     std::uint16_t port = 80;
     std::string target;  // path and query, starting with "/"
-    std::vector<platform::HttpHeader> headers;
+    std::vector<http::HttpHeader> headers;
     std::string body;
 };
 

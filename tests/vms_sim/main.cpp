@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     vyrn::vms_sim::VmsSimulator sim(*options);
-    if (auto failed = sim.start()) {
-        std::cerr << "vms-sim: " << failed->text() << "\n";
+    if (auto failed = sim.start(); !failed.ok()) {
+        std::cerr << "vms-sim: " << failed.error().text() << "\n";
         return 1;
     }
     std::cout << "port=" << sim.port() << "\n"

@@ -1,5 +1,6 @@
 #include "vms_sim/router.hpp"
 
+#include "platform/text.hpp"
 #include "vms_sim/ids.hpp"
 
 namespace vyrn::vms_sim {
@@ -83,7 +84,7 @@ ProxyTarget resolveProxy(std::string_view path, std::string_view ownServerId) {
     return out;
 }
 
-std::string bearerToken(const platform::HttpRequest& request) {
+std::string bearerToken(const http::HttpRequest& request) {
     std::string value = request.header("Authorization");
     constexpr std::string_view kScheme = "bearer ";
     if (value.size() <= kScheme.size() || !platform::equalsIgnoreCase(value.substr(0, kScheme.size()), kScheme)) {
@@ -95,7 +96,7 @@ std::string bearerToken(const platform::HttpRequest& request) {
     return value.substr(start, end - start + 1);
 }
 
-ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now, Caller caller) {
+ApiReply routeRequest(SimState& state, const http::HttpRequest& request, TimePoint now, Caller caller) {
     auto target = splitTarget(request.target);
     auto proxy = resolveProxy(target.path, state.serverId);
     if (proxy.kind == ProxyTarget::Kind::OtherServer) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/http.hpp"
+#include "http/http.hpp"
 #include "vms_sim/api_reply.hpp"
 #include "vms_sim/query.hpp"
 #include "vms_sim/sim_state.hpp"
@@ -15,7 +15,7 @@ namespace vyrn::vms_sim {
 
 struct RouteContext {
     SimState& state;
-    const platform::HttpRequest& request;
+    const http::HttpRequest& request;
     std::string path;                 // without the proxy prefix and the leading '/'
     std::vector<std::string> params;  // the {placeholders} of the route, in order
     QueryParams query;
@@ -62,7 +62,7 @@ struct ProxyTarget {
 ProxyTarget resolveProxy(std::string_view path, std::string_view ownServerId);
 
 // The token of an "Authorization: Bearer <token>" header, or empty text.
-std::string bearerToken(const platform::HttpRequest& request);
+std::string bearerToken(const http::HttpRequest& request);
 
 enum class Caller {
     Client,  // a request from outside: routes that need a token check it
@@ -72,7 +72,7 @@ enum class Caller {
 // One request against the state, without faults or transport: 404 for unknown paths and for
 // paths of the other API generation, 405 for a known path with another method, 401 where a
 // live token is needed and missing (clients only).
-ApiReply routeRequest(SimState& state, const platform::HttpRequest& request, TimePoint now,
+ApiReply routeRequest(SimState& state, const http::HttpRequest& request, TimePoint now,
                       Caller caller = Caller::Client);
 
 }  // namespace vyrn::vms_sim

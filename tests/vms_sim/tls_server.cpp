@@ -18,7 +18,7 @@ namespace vyrn::vms_sim {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
@@ -95,7 +95,7 @@ private:
         parser_.emplace();
         parser_->body_limit(kBodyLimit);
         lowest().expires_after(kIdleTimeout);
-        http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->closeNow();
             self->answer();
         });
@@ -103,7 +103,7 @@ private:
 
     void answer() {
         auto message = parser_->release();
-        platform::HttpRequest request;
+        http::HttpRequest request;
         request.method = std::string(message.method_string());
         request.target = std::string(message.target());
         auto split = splitTarget(request.target);
@@ -127,7 +127,7 @@ private:
             server_->stalled.push_back(shared_from_this());
             return;
         }
-        auto out = std::make_shared<http::response<http::string_body>>();
+        auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
         out->version(message.version());
         out->result(static_cast<unsigned>(answer.response.status));
         for (const auto& h : answer.response.headers) out->insert(h.name, h.value);
@@ -142,9 +142,9 @@ private:
         });
     }
 
-    void write(std::shared_ptr<http::response<http::string_body>> response) {
+    void write(std::shared_ptr<bhttp::response<bhttp::string_body>> response) {
         lowest().expires_after(kWriteTimeout);
-        http::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
             if (ec) return self->closeNow();
             if (response->keep_alive()) return self->read();
             self->lowest().expires_after(kWriteTimeout);
@@ -154,7 +154,7 @@ private:
 
     beast::ssl_stream<beast::tcp_stream> stream_;
     beast::flat_buffer buffer_;
-    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     asio::steady_timer delay_;
     TlsServer::Impl* server_;
     std::string peer_;
@@ -192,7 +192,7 @@ platform::Status TlsServer::Impl::openAcceptor() {
     endpoint.port(boundPort);
     acceptor.emplace(std::move(a));
     accept();
-    return std::nullopt;
+    return {};
 }
 
 void TlsServer::Impl::closeConnections() {
@@ -220,12 +220,12 @@ platform::Status TlsServer::start(const std::string& host, std::uint16_t port) {
     if (!ec) impl_->tls.use_certificate_chain(asio::buffer(impl_->identity.certificatePem), ec);
     if (!ec) impl_->tls.use_private_key(asio::buffer(impl_->identity.privateKeyPem), ssl::context::pem, ec);
     if (ec) return platform::Error("failed to load the TLS certificate: " + ec.message());
-    if (auto failed = impl_->openAcceptor()) return failed;
+    if (auto failed = impl_->openAcceptor(); !failed.ok()) return failed;
     impl_->thread = std::thread([impl = impl_.get()] {
         auto guard = asio::make_work_guard(impl->ioc);
         impl->ioc.run();
     });
-    return std::nullopt;
+    return {};
 }
 
 std::uint16_t TlsServer::port() const { return impl_->boundPort; }
@@ -240,9 +240,9 @@ platform::Status TlsServer::setListening(bool listening) {
                 impl->acceptor.reset();
             }
             impl->closeConnections();
-            return std::nullopt;
+            return {};
         }
-        if (impl->acceptor) return std::nullopt;
+        if (impl->acceptor) return {};
         return impl->openAcceptor();
     });
 }

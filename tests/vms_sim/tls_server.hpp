@@ -9,19 +9,19 @@
 #include <string>
 
 #include "platform/error.hpp"
-#include "platform/http.hpp"
+#include "http/http.hpp"
 #include "vms_sim/tls_identity.hpp"
 
 namespace vyrn::vms_sim {
 
 struct Answer {
-    platform::HttpResponse response;
+    http::HttpResponse response;
     std::chrono::milliseconds delay{0};  // wait this long before writing the response
     bool stall = false;                  // never answer; the connection stays open
 };
 
 // Called on the I/O thread, one request at a time.
-using Responder = std::function<Answer(const platform::HttpRequest&)>;
+using Responder = std::function<Answer(const http::HttpRequest&)>;
 
 class TlsServer {
 public:

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/crypto.hpp"
-#include "platform/http_server.hpp"
+#include "http/http_server.hpp"
 #include "platform/log.hpp"
 #include "vms_sim/action_runner.hpp"
 #include "vms_sim/control_api.hpp"
@@ -45,7 +45,7 @@ struct VmsSimulator::Impl {
     // Made before the transports start and dropped after they stop, so their threads may use it.
     std::unique_ptr<ActionRunner> runner;
     std::unique_ptr<TlsServer> tls;
-    std::unique_ptr<platform::HttpServer> control;
+    std::unique_ptr<http::HttpServer> control;
 
     TimePoint now() const { return SimClock::now() + clockOffset; }
 
@@ -64,7 +64,7 @@ struct VmsSimulator::Impl {
         return out;
     }
 
-    Answer answer(const platform::HttpRequest& request) {
+    Answer answer(const http::HttpRequest& request) {
         Answer out;
         std::vector<PlannedAction> fired;
         {
@@ -92,7 +92,7 @@ struct VmsSimulator::Impl {
     // A rule action calling the server's own API. Faults do not apply: they stand for what a
     // client meets on the network.
     DispatchResult dispatch(const InternalRequest& internal) {
-        platform::HttpRequest request;
+        http::HttpRequest request;
         request.method = internal.method;
         request.target = internal.target;
         request.body = internal.body;
@@ -149,17 +149,17 @@ VmsSimulator::VmsSimulator(SimOptions options) : impl_(std::make_unique<Impl>())
 VmsSimulator::~VmsSimulator() { stop(); }
 
 platform::Status VmsSimulator::start() {
-    if (impl_->setupError) return impl_->setupError;
+    if (!impl_->setupError.ok()) return impl_->setupError;
     if (impl_->tls) return platform::Error("failed to start the VMS simulator: already running");
     auto identity = makeSelfSignedIdentity("localhost");
     if (!identity) return platform::Error("failed to start the VMS simulator", identity.error());
 
     impl_->runner = std::make_unique<ActionRunner>(impl_->actionHost());
     auto tls = std::make_unique<TlsServer>(std::move(*identity),
-                                           [impl = impl_.get()](const platform::HttpRequest& r) { return impl->answer(r); });
-    if (auto failed = tls->start("127.0.0.1", impl_->options.port)) {
+                                           [impl = impl_.get()](const http::HttpRequest& r) { return impl->answer(r); });
+    if (auto failed = tls->start("127.0.0.1", impl_->options.port); !failed.ok()) {
         impl_->runner.reset();
-        return platform::Error("failed to start the VMS simulator", *failed);
+        return platform::Error("failed to start the VMS simulator", failed.error());
     }
     bool startDown = false;
     {
@@ -172,20 +172,20 @@ platform::Status VmsSimulator::start() {
     impl_->tls = std::move(tls);
 
     if (impl_->options.controlPort) {
-        platform::HttpServerLimits limits;
+        http::HttpServerLimits limits;
         limits.workerThreads = 2;
         // In place before it listens: its handlers read it (controlPort()) from the first request on.
-        impl_->control = std::make_unique<platform::HttpServer>(
-            [this](platform::HttpResponse& response, const platform::HttpRequest& request) {
+        impl_->control = std::make_unique<http::HttpServer>(
+            [this](http::HttpResponse& response, const http::HttpRequest& request) {
                 handleControlRequest(*this, response, request);
             },
             limits);
-        if (auto failed = impl_->control->listen("127.0.0.1", *impl_->options.controlPort)) {
+        if (auto failed = impl_->control->listen("127.0.0.1", *impl_->options.controlPort); !failed.ok()) {
             stop();
-            return platform::Error("failed to start the VMS simulator's control API", *failed);
+            return platform::Error("failed to start the VMS simulator's control API", failed.error());
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 void VmsSimulator::stop() {
@@ -244,10 +244,10 @@ platform::Status VmsSimulator::setFaults(const Faults& faults) {
         before = impl_->faults;
         impl_->faults = faults;
     }
-    if (!impl_->tls) return std::nullopt;
+    if (!impl_->tls) return {};
     if (before.stall && !faults.stall) impl_->tls->releaseStalled();
     if (before.down != faults.down) return impl_->tls->setListening(!faults.down);
-    return std::nullopt;
+    return {};
 }
 
 namespace {
@@ -255,7 +255,7 @@ template <class Change>
 void changeFaults(VmsSimulator& sim, Change change) {
     Faults faults = sim.faults();
     change(faults);
-    if (auto failed = sim.setFaults(faults)) platform::logError("VMS simulator fault switch failed", {{"err", failed->text()}});
+    if (auto failed = sim.setFaults(faults); !failed.ok()) platform::logError("VMS simulator fault switch failed", {{"err", failed.error().text()}});
 }
 }  // namespace
 
@@ -304,7 +304,7 @@ platform::Result<std::string> VmsSimulator::addRule(const nlohmann::ordered_json
     auto id = ruleIdFor(rule);
     if (!id) return platform::Error("failed to add a rule", id.error());
     std::lock_guard lock(impl_->mutex);
-    if (!impl_->state) return platform::Error("failed to add a rule", *impl_->setupError);
+    if (!impl_->state) return platform::Error("failed to add a rule", impl_->setupError.error());
     SimState& state = *impl_->state;
     Json body = state.version.modernApi() ? createdModernRule(rule, *id) : savedLegacyRule(nullptr, rule, *id);
     state.rules.put(*id, std::move(body));

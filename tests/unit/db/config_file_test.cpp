@@ -105,7 +105,7 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
     createSetting("Password", "db-pw");
     createSetting("Port", "9100");
     auto loaded = loadConfig(platform::programPaths().configFile);
-    EXPECT_FALSE(loaded.error);
+    EXPECT_TRUE(loaded.error.ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"8080\"\n}");
     struct stat info{};
     ASSERT_EQ(stat(platform::programPaths().configFile.c_str(), &info), 0);
@@ -119,21 +119,21 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
 TEST_F(ConfigFileTest, UnreadableFileGivesDefaultsAndTheError) {
     writeConfig(R"({"Port": 9000})");
     auto loaded = loadConfig(platform::programPaths().configFile);
-    ASSERT_TRUE(loaded.error);
+    ASSERT_FALSE(loaded.error.ok());
     EXPECT_EQ(loaded.config.Port, "8080");
     EXPECT_EQ(readFile(platform::programPaths().configFile), R"({"Port": 9000})");
 
     auto directory = dir_.path() / "etc" / "as-directory";
     std::filesystem::create_directories(directory);
     auto notAFile = loadConfig(directory);
-    EXPECT_TRUE(notAFile.error);
+    EXPECT_FALSE(notAFile.error.ok());
 }
 
 TEST_F(ConfigFileTest, PasswordNeverReachesTheLog) {
     writeConfig(R"({"Username":"op","Password":"file-secret-pw","Port":"9000","debug":"true"})");
     testing::LogCapture capture(platform::LogLevel::Debug);
     auto loaded = loadConfig(platform::programPaths().configFile);
-    ASSERT_FALSE(loaded.error);
+    ASSERT_TRUE(loaded.error.ok());
     EXPECT_EQ(loaded.config.Password, "file-secret-pw");
     EXPECT_TRUE(capture.contains("Setting Password from config.json"));
     EXPECT_TRUE(capture.contains("Password:********"));
@@ -144,10 +144,10 @@ TEST_F(ConfigFileTest, RebuildWritesPortThenDebugOnly) {
     writeConfig(R"({"Username":"op","Password":"pw","Port":"9000"})");
     createSetting("Port", "9001");
     createSetting("debug", "true");
-    ASSERT_FALSE(rebuildConfigFile(platform::programPaths().configFile));
+    ASSERT_TRUE(rebuildConfigFile(platform::programPaths().configFile).ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"9001\",\n  \"debug\": \"true\"\n}");
 
-    EXPECT_TRUE(rebuildConfigFile(dir_.path() / "missing-dir" / "config.json"));
+    EXPECT_FALSE(rebuildConfigFile(dir_.path() / "missing-dir" / "config.json").ok());
 }
 
 }  // namespace

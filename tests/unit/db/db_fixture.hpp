@@ -22,10 +22,8 @@ protected:
         std::filesystem::create_directories(dir_.path() / "etc");
         std::filesystem::create_directories(dir_.path() / "var" / "backup");
         setKeySeedForTesting(kTestSeed);
-        ASSERT_FALSE(openDatabaseAt(platform::programPaths().dbFile.string()));
-        dbExec("PRAGMA journal_mode=WAL;");
-        for (auto statement : kSchemaStatements) dbExec(statement);
-        for (auto statement : kIndexStatements) dbExec(statement);
+        ASSERT_TRUE(openDatabaseAt(platform::programPaths().dbFile.string()).ok());
+        createSchema();
     }
     void TearDown() override {
         (void)closeDatabase();

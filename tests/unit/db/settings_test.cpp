@@ -85,7 +85,7 @@ TEST_F(SettingsTest, DamagedOrForeignSealedValueReadsEmptyWithARecord) {
     for (const auto& c : cases) {
         auto update = handle().prepare("UPDATE settings SET value = ? WHERE key = 'Password'");
         update->bind(1, c.stored);
-        ASSERT_FALSE(update->run());
+        ASSERT_TRUE(update->run().ok());
         testing::LogCapture capture;
         EXPECT_EQ(getSetting(keys::Password), "") << c.name;
         EXPECT_TRUE(capture.contains("level=ERROR msg=\"Password decryption failed\" err=")) << c.name;
@@ -96,7 +96,7 @@ TEST_F(SettingsTest, DamagedOrForeignSealedValueReadsEmptyWithARecord) {
     // Sealed under another installation's seed.
     auto update = handle().prepare("UPDATE settings SET value = ? WHERE key = 'Password'");
     update->bind(1, sealed);
-    ASSERT_FALSE(update->run());
+    ASSERT_TRUE(update->run().ok());
     setKeySeedForTesting("ffffffff-ffff-ffff-ffff-ffffffffff");
     testing::LogCapture capture;
     EXPECT_EQ(getSetting(keys::Password), "");

@@ -3,6 +3,7 @@
 #include "handlers/api_v1.hpp"
 #include "handlers/form.hpp"
 #include "handlers/peer_address.hpp"
+#include "support/fake_vms.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -33,7 +34,8 @@ TEST(ApiV1Get, TheFirstPresentKeyInTheFixedOrderWins) {
 }
 
 // What a request answers when nothing is carried out: no login for the page-facing keys, a
-// foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS.
+// foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS (the
+// fixture has no database; the VMS client records what it would have sent).
 TEST(ApiV1Get, ResponsesWithoutActing) {
     struct Case {
         const char* target;
@@ -56,55 +58,37 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
         {"/api/v1/?name=%zz", true, "127.0.0.1:5000", 200, ""},
     };
     for (const auto& c : cases) {
-        platform::HttpRequest request;
+        http::HttpRequest request;
         request.method = "GET";
         request.target = c.target;
         request.peerAddress = c.peer;
-        platform::HttpResponse response;
-        handleAPIV1Get(response, request, c.isAuthUser, {});
+        http::HttpResponse response;
+        testing::FakeVms vms;
+        RequestContext ctx({});
+        ctx.isAuthUser = c.isAuthUser;
+        ctx.useVms(vms.client());
+        handleAPIV1Get(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
         EXPECT_TRUE(response.body.empty()) << c.target;
+        EXPECT_TRUE(vms.requests().empty()) << c.target;
     }
 }
 
 TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
-    platform::HttpRequest request;
+    http::HttpRequest request;
     request.method = "POST";
     request.target = "/api/v1/?callback";
     request.body = R"({"module":"eventRules","name_action":"Night"})";
     request.peerAddress = "192.0.2.7:5000";
-    platform::HttpResponse response;
-    handleAPIV1Post(response, request, {});
+    http::HttpResponse response;
+    testing::FakeVms vms;
+    RequestContext ctx({});
+    ctx.useVms(vms.client());
+    handleAPIV1Post(response, request, ctx);
     EXPECT_EQ(response.status, 403);
     EXPECT_TRUE(response.body.empty());
-}
-
-TEST(CallbackBody, DecodesOnlyAnObjectWithTextMembers) {
-    struct Case {
-        const char* body;
-        const char* module;
-        const char* nameAction;
-    };
-    const Case cases[] = {
-        {"{\n   \"module\": \"eventRules\",\n   \"name_action\": \"Night\"\n}", "eventRules", "Night"},
-        {R"({"name_action":"T1","module":"timers","extra":[1,2]})", "timers", "T1"},
-        {R"({"Module":"eventRules","NAME_ACTION":"Night"})", "eventRules", "Night"},
-        {R"({"module":"Timers","name_action":"T1"})", "Timers", "T1"},
-        {R"({"module":"eventRules"})", "eventRules", ""},
-        {R"({"module":"eventRules","name_action":null})", "eventRules", ""},
-        {R"({"module":"eventRules","name_action":5})", "", ""},
-        {R"(["eventRules","Night"])", "", ""},
-        {R"("eventRules")", "", ""},
-        {"module=eventRules&name_action=Night", "", ""},
-        {R"({"module":"eventRules","name_action":"Night")", "", ""},
-        {"", "", ""},
-    };
-    for (const auto& c : cases) {
-        callbackJson callback = decodeCallback(c.body);
-        EXPECT_EQ(callback.Module, c.module) << c.body;
-        EXPECT_EQ(callback.NameAction, c.nameAction) << c.body;
-    }
+    EXPECT_TRUE(vms.requests().empty());
 }
 
 TEST(PeerAddress, OnlyLoopbackAddressesCount) {

@@ -35,7 +35,7 @@ TEST(Escaping, HostileValuesAreEscapedForTheirPlace) {
 TEST(Escaping, PageModelValuesReachThePageEscaped) {
     HtmlOut page;
     page.Status.VyrnVersion = "<img src=x onerror=alert(1)>";
-    platform::HttpResponse response;
+    http::HttpResponse response;
     renderPage(response, {"templates/layout.html", "templates/about.html"}, page);
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.body.find("<img src=x"), std::string::npos);
@@ -44,12 +44,12 @@ TEST(Escaping, PageModelValuesReachThePageEscaped) {
 
 TEST(Rendering, UnknownPagesGiveAnEmpty500) {
     for (const char* file : {"templates/nosuch.html", "templates/about.html?x", "templates/status.html?tab=1"}) {
-        platform::HttpResponse response;
+        http::HttpResponse response;
         renderPage(response, {"templates/layout.html", file}, {});
         EXPECT_EQ(response.status, 500) << file;
         EXPECT_TRUE(response.body.empty());
     }
-    platform::HttpResponse login;
+    http::HttpResponse login;
     HtmlOut page;
     page.IsAuthUser = true;
     renderPage(login, {"templates/layout.html", "templates/login.html"}, page);

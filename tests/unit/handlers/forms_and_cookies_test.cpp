@@ -36,7 +36,7 @@ TEST(ValidationError, GoesBackToTheFormOrHome) {
     EXPECT_EQ(validationErrorLocation("bad", "new", ""), "/");
     EXPECT_EQ(validationErrorLocation("bad", "new", "status"), "/");
 
-    platform::HttpResponse response;
+    http::HttpResponse response;
     handleValidationError(response, {}, "bad", "new", "timers");
     EXPECT_EQ(response.status, 302);
     EXPECT_EQ(response.header("Location"), "/timers.html?new&error=bad");
@@ -53,24 +53,24 @@ TEST(Form, DecodesUrlEncodedBodies) {
 }
 
 TEST(SessionCookie, ReadSetAndExpired) {
-    platform::HttpRequest request;
+    http::HttpRequest request;
     request.headers = {{"Cookie", "theme=dark; vyrn-runtime-guid=vms-abc-123 ; other=1"}};
     EXPECT_EQ(requestCookie(request, kSessionCookie), "vms-abc-123");
     EXPECT_FALSE(requestCookie(request, "missing"));
 
     auto now = std::chrono::system_clock::from_time_t(1777464309);  // 2026-04-29 12:05:09 UTC
-    platform::HttpResponse response;
+    http::HttpResponse response;
     setSessionCookie(response, "vms-abc-123", now);
     EXPECT_EQ(response.header("Set-Cookie"),
               "vyrn-runtime-guid=vms-abc-123; Path=/; Expires=Thu, 30 Apr 2026 12:05:09 GMT; HttpOnly");
-    platform::HttpResponse expired;
+    http::HttpResponse expired;
     expireSessionCookie(expired, now);
     EXPECT_EQ(expired.header("Set-Cookie"), "vyrn-runtime-guid=; Expires=Wed, 29 Apr 2026 11:05:09 GMT");
 }
 
 TEST(ConfirmedTokens, LiveAtMostSixtySecondsAndNeverPastTheSession) {
     ConfirmedTokens tokens;
-    auto t0 = ConfirmedTokens::Clock::now();
+    auto t0 = platform::ManualClock().steadyNow();
     tokens.remember("long", {"admin", true}, 3600s, t0);
     tokens.remember("short", {"op", true}, 10s, t0);
     tokens.remember("ended", {"old", true}, 0s, t0);

@@ -7,8 +7,8 @@
 namespace vyrn::handlers {
 namespace {
 
-nx::EventRulesJson rule(std::string id, std::string comment, bool enabled = false, bool activated = false) {
-    nx::EventRulesJson r;
+records::EventRulesJson rule(std::string id, std::string comment, bool enabled = false, bool activated = false) {
+    records::EventRulesJson r;
     r.ID = std::move(id);
     r.Comment = std::move(comment);
     r.EventType = "type of " + r.Comment;
@@ -18,7 +18,7 @@ nx::EventRulesJson rule(std::string id, std::string comment, bool enabled = fals
 }
 
 // "comment:E/A" per rule, E and A the two flags as 1 or 0.
-std::vector<std::string> summary(const std::vector<nx::EventRulesJson>& rules) {
+std::vector<std::string> summary(const std::vector<records::EventRulesJson>& rules) {
     std::vector<std::string> out;
     for (const auto& r : rules) {
         out.push_back(r.Comment + ":" + (r.VyrnEnabled ? "1" : "0") + "/" + (r.VyrnActivated ? "1" : "0"));
@@ -27,11 +27,11 @@ std::vector<std::string> summary(const std::vector<nx::EventRulesJson>& rules) {
 }
 
 TEST(MergeEditRules, MembersTakeTheCurrentRecordWithTheirFlagsAndTheRestFollowSorted) {
-    const std::vector<nx::EventRulesJson> current = {
+    const std::vector<records::EventRulesJson> current = {
         rule("aa", "Door", true), rule("bb", "alarm", true), rule("cc", "Siren", false), rule("dd", "beacon", true)};
     struct Case {
         const char* name;
-        std::vector<nx::EventRulesJson> stored;
+        std::vector<records::EventRulesJson> stored;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
@@ -59,14 +59,14 @@ TEST(MergeEditRules, MembersComeFirstBeforeTheExchangeSort) {
     // The exchange sort is not stable: with equal keys the order depends on the order it is
     // given, members first. From [2 "Same", 1 "same", 3 "a"] it gives 3, 1, 2; from the VMS's own
     // order [1, 2, 3] it would give 3, 2, 1.
-    const std::vector<nx::EventRulesJson> current = {rule("1", "same"), rule("2", "Same"), rule("3", "a")};
+    const std::vector<records::EventRulesJson> current = {rule("1", "same"), rule("2", "Same"), rule("3", "a")};
     std::vector<std::string> ids;
     for (const auto& r : mergeEditRules({rule("2", "", true, true)}, current)) ids.push_back(r.ID);
     EXPECT_EQ(ids, (std::vector<std::string>{"3", "1", "2"}));
 }
 
 TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
-    std::map<std::string, nx::EventRulesJson> known = {{"aa", rule("aa", "Door")}, {"bb", rule("bb", "Siren")}};
+    std::map<std::string, records::EventRulesJson> known = {{"aa", rule("aa", "Door")}, {"bb", rule("bb", "Siren")}};
     std::vector<std::string> loaded;
     RuleLoader load = [&](std::string_view id) {
         loaded.emplace_back(id);
@@ -74,7 +74,7 @@ TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
         for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (key.size() > 2 && key.front() == '{') key = key.substr(1, key.size() - 2);
         auto it = known.find(key);
-        return it == known.end() ? nx::EventRulesJson{} : it->second;
+        return it == known.end() ? records::EventRulesJson{} : it->second;
     };
     FormPairs fields = {{"profile_name", "Night"},   {"rule_include", "{AA}"},     {"rule_enable", "aa"},
                         {"rule_enable", "bb"},       {"profile_name_old", "Day"},  {"profile_name", "ignored"},
@@ -90,7 +90,7 @@ TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
 }
 
 TEST(ReadProfileForm, SingleValuedFields) {
-    RuleLoader none = [](std::string_view) { return nx::EventRulesJson{}; };
+    RuleLoader none = [](std::string_view) { return records::EventRulesJson{}; };
     struct Case {
         FormPairs fields;
         std::optional<std::string> filter;

@@ -11,8 +11,8 @@ std::size_t count(const std::string& text, std::string_view fragment) {
     return n;
 }
 
-nx::EventRulesJson rule(std::string id, std::string comment, bool enabled, bool activated) {
-    nx::EventRulesJson r;
+records::EventRulesJson rule(std::string id, std::string comment, bool enabled, bool activated) {
+    records::EventRulesJson r;
     r.ID = std::move(id);
     r.Comment = std::move(comment);
     r.EventType = "cameraMotionEvent";
@@ -22,7 +22,7 @@ nx::EventRulesJson rule(std::string id, std::string comment, bool enabled, bool 
     return r;
 }
 
-HtmlOut pageOf(const char* content, std::vector<nx::Profile> profiles) {
+HtmlOut pageOf(const char* content, std::vector<db::Profile> profiles) {
     HtmlOut page;
     page.Content = content;
     page.IsAuthUser = true;
@@ -30,15 +30,15 @@ HtmlOut pageOf(const char* content, std::vector<nx::Profile> profiles) {
     return page;
 }
 
-nx::Profile group(std::string name, std::vector<nx::EventRulesJson> rules) {
-    nx::Profile p;
+db::Profile group(std::string name, std::vector<records::EventRulesJson> rules) {
+    db::Profile p;
     p.ProfileId = std::move(name);
     p.Rules = std::move(rules);
     return p;
 }
 
 std::string render(const HtmlOut& page) {
-    platform::HttpResponse response;
+    http::HttpResponse response;
     renderProfilesPage(response, page);
     EXPECT_EQ(response.status, 200);
     return response.body;
@@ -87,7 +87,7 @@ TEST(ProfilesPage, ListShowsEachGroupReadOnly) {
 }
 
 TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
-    std::vector<nx::EventRulesJson> rules = {rule("aa", "Door", true, true), rule("bb", "Siren", true, false),
+    std::vector<records::EventRulesJson> rules = {rule("aa", "Door", true, true), rule("bb", "Siren", true, false),
                                              rule("cc", "Light", false, false)};
     struct Case {
         const char* mode;
@@ -146,11 +146,13 @@ TEST(ProfilesPage, EditAndDeleteRequestsWithoutAUsableName) {
         {"/profiles.html?profile_name=Night&delete=Delete", false, 302, "/profiles.html", ""},
     };
     for (const auto& c : cases) {
-        platform::HttpRequest request;
+        http::HttpRequest request;
         request.method = "GET";
         request.target = c.target;
-        platform::HttpResponse response;
-        handleProfilesGet(response, request, c.isAuthUser, {});
+        http::HttpResponse response;
+        RequestContext ctx({});
+        ctx.isAuthUser = c.isAuthUser;
+        handleProfilesGet(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
         EXPECT_EQ(response.body, c.body) << c.target;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nx/generic_events.hpp"
+#include "nx/json_codec.hpp"
 
 namespace vyrn::nx {
 namespace {
@@ -41,7 +42,7 @@ TEST(GenericEventMetadata, DecodeAccepts) {
         {"{\"caption\":\"bad\xFF\"}", {"bad\xEF\xBF\xBD", "", ""}},
     };
     for (const auto& c : cases) {
-        auto got = decodeGenericEventMetadata(c.text);
+        auto got = decodeJsonText<nxGenericEventMetadata>(c.text);
         ASSERT_TRUE(got) << c.text << ": " << got.error().text();
         EXPECT_EQ(*got, c.want) << c.text;
     }
@@ -50,9 +51,9 @@ TEST(GenericEventMetadata, DecodeAccepts) {
 TEST(GenericEventMetadata, DecodeRefuses) {
     for (std::string text : {"", "   ", "{", "[]", "\"text\"", R"({"caption":3})", R"({"source":true})",
                              R"({"description":{}})", R"({"caption":"a"} trailing)"}) {
-        EXPECT_FALSE(decodeGenericEventMetadata(text)) << text;
+        EXPECT_FALSE(decodeJsonText<nxGenericEventMetadata>(text)) << text;
     }
-    auto typeError = decodeGenericEventMetadata(R"({"caption":3.5})");
+    auto typeError = decodeJsonText<nxGenericEventMetadata>(R"({"caption":3.5})");
     ASSERT_FALSE(typeError);
     EXPECT_NE(typeError.error().text().find("caption"), std::string::npos) << typeError.error().text();
 }
@@ -60,7 +61,7 @@ TEST(GenericEventMetadata, DecodeRefuses) {
 TEST(GenericEventMetadata, RoundTrip) {
     for (const nxGenericEventMetadata& event : std::vector<nxGenericEventMetadata>{
              {"eventRules", "Night", "_vyrn_event_trigger_Night"}, {"q\"uote", "back\\slash", "tab\t<&>"}, {}}) {
-        auto back = decodeGenericEventMetadata(encodeJson(event));
+        auto back = decodeJsonText<nxGenericEventMetadata>(encodeJson(event));
         ASSERT_TRUE(back);
         EXPECT_EQ(*back, event);
     }

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "nx/rule_records.hpp"
+#include "nx/json_codec.hpp"
+#include "nx/rule_formats.hpp"
 
 namespace vyrn::nx {
 namespace {
@@ -308,19 +309,19 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
     auto legacy = [](std::string text) {
         return [text]() -> platform::Status {
             auto r = decodeJsonText<EventRulesJson>(text);
-            return r.ok() ? std::nullopt : platform::Status(r.error());
+            return r.ok() ? platform::Status() : platform::Status(r.error());
         };
     };
     auto modern = [](std::string text) {
         return [text]() -> platform::Status {
             auto r = decodeJsonText<ModernEventRule>(text);
-            return r.ok() ? std::nullopt : platform::Status(r.error());
+            return r.ok() ? platform::Status() : platform::Status(r.error());
         };
     };
     auto params = [](std::string text) {
         return [text]() -> platform::Status {
             auto r = decodeJsonText<ActionParamsJson>(text);
-            return r.ok() ? std::nullopt : platform::Status(r.error());
+            return r.ok() ? platform::Status() : platform::Status(r.error());
         };
     };
     const Case cases[] = {
@@ -352,9 +353,9 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
     };
     for (const auto& c : cases) {
         auto err = c.decode();
-        ASSERT_TRUE(err.has_value()) << c.error;
-        EXPECT_NE(err->text().find(c.error), std::string::npos) << err->text();
-        EXPECT_EQ(err->text().find("[json.exception"), std::string::npos) << err->text();
+        ASSERT_FALSE(err.ok()) << c.error;
+        EXPECT_NE(err.error().text().find(c.error), std::string::npos) << err.error().text();
+        EXPECT_EQ(err.error().text().find("[json.exception"), std::string::npos) << err.error().text();
     }
 }
 

@@ -2,8 +2,9 @@
 
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
-#include "nx/nx_request.hpp"
 #include "nx/session.hpp"
+#include "nx/vms_client.hpp"
+#include "support/fake_vms.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
 
@@ -52,32 +53,32 @@ TEST(AdminCheck, SixXDecidesByGroup) {
 using ClientSettingsTest = db::DbFixture;
 
 TEST_F(ClientSettingsTest, BaseUrlVersionAndBuildComeFromTheSettings) {
-    EXPECT_EQ(getNxServerURL(), "https://127.0.0.1:7001/");
+    EXPECT_EQ(VmsClient::fromSettings().getNxServerURL(), "https://127.0.0.1:7001/");
     db::createSetting("NxPort", "7443");
-    EXPECT_EQ(getNxServerURL(), "https://127.0.0.1:7443/");
+    EXPECT_EQ(VmsClient::fromSettings().getNxServerURL(), "https://127.0.0.1:7443/");
 
     testing::LogCapture capture;
     db::createSetting("nxstatus", "Connected");
-    EXPECT_EQ(getLocalServerBuild(), "");
+    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings()), "");
     EXPECT_TRUE(capture.contains("level=WARN msg=\"Could not determine NX server version\""));
     EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
 
     db::createSetting("NxVersion", "6.1.1.42624");
-    EXPECT_EQ(getLocalServerBuild(), "42624");
+    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings()), "42624");
 }
 
 TEST_F(ClientSettingsTest, NoLoginWithoutCredentialsAndNoSessionLookupWhileNotConnected) {
     testing::LogCapture capture;
-    EXPECT_EQ(refreshBearerToken("", "pw"), "");
-    EXPECT_EQ(refreshBearerToken("admin", ""), "");
+    testing::FakeVms fake;
+    VmsClient vms = fake.client();
+    EXPECT_EQ(vms.refreshBearerToken("", "pw"), "");
+    EXPECT_EQ(vms.refreshBearerToken("admin", ""), "");
     EXPECT_TRUE(capture.lines().empty()) << "nothing is tried or logged";
 
-    // Port 1 is never a VMS: a lookup that went out would log a failed request.
-    db::createSetting("NxPort", "1");
     db::createSetting("nxstatus", "Not Connected");
-    Session session = getSessionDetails("vms-token");
+    Session session = getSessionDetails(vms, "vms-token");
     EXPECT_TRUE(session.Username.empty());
-    EXPECT_FALSE(capture.contains("Request failed"));
+    EXPECT_TRUE(fake.requests().empty());
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST(ServiceUnsupported, EveryOperationFails) {
     };
     for (const auto& [name, operation] : operations) {
         auto error = operation();
-        ASSERT_TRUE(error.has_value()) << name;
-        EXPECT_EQ(error->text(), "services are not supported on this platform") << name;
+        ASSERT_FALSE(error.ok()) << name;
+        EXPECT_EQ(error.error().text(), "services are not supported on this platform") << name;
     }
     EXPECT_FALSE(services.serviceExists("vyrn"));
     EXPECT_EQ(services.isAdmin(), ::geteuid() == 0);

@@ -156,7 +156,7 @@ TEST(CommandLine, RunsTheChosenAction) {
     const std::vector<RunCase> cases = {
         {"none", Action::None, None, {}, {}, 0},
         {"version", Action::Version, None, {},
-         {"level=INFO msg=Version version=" + std::string(vyrnVersion) + " buildDate=" + std::string(buildDate)}, 0},
+         {"level=INFO msg=Version version=" + std::string(kVyrnVersion) + " buildDate=" + std::string(kBuildDate)}, 0},
         {"install", Action::Install, None, {install}, {"level=INFO msg=\"Service installed successfully.\""}, 0},
         {"install fails", Action::Install, Install, {install},
          {"level=ERROR msg=\"Failed to install service\" " + deniedAttr}, 1},
@@ -186,7 +186,7 @@ TEST(CommandLine, RunsTheChosenAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeServiceManager services;
-        auto failIf = [&](int bit) { return (c.failing & bit) ? platform::Status(platform::Error(denied)) : std::nullopt; };
+        auto failIf = [&](int bit) { return (c.failing & bit) ? platform::Status(platform::Error(denied)) : platform::Status(); };
         services.installFails = failIf(Install);
         services.uninstallFails = failIf(Uninstall);
         services.startFails = failIf(Start);

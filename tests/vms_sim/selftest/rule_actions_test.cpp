@@ -7,7 +7,7 @@
 #include <future>
 #include <mutex>
 
-#include "platform/http_server.hpp"
+#include "http/http_server.hpp"
 #include "sim_harness.hpp"
 #include "support/process.hpp"
 #include "vms_sim/action_runner.hpp"
@@ -23,7 +23,7 @@ class Receiver {
 public:
     explicit Receiver(bool hold = false)
         : hold_(hold), released_(release_.get_future().share()),
-          server_([this](platform::HttpResponse& response, const platform::HttpRequest& request) {
+          server_([this](http::HttpResponse& response, const http::HttpRequest& request) {
               {
                   std::lock_guard lock(mutex_);
                   received_.push_back(request);
@@ -32,7 +32,7 @@ public:
               response.body = "{}";
           }) {
         auto failed = server_.listen("127.0.0.1", 0);
-        EXPECT_FALSE(failed) << failed->text();
+        EXPECT_TRUE(failed.ok()) << (failed.ok() ? "" : failed.error().text());
     }
     ~Receiver() {
         release();
@@ -44,7 +44,7 @@ public:
         release_.set_value();
     }
     std::uint16_t port() const { return server_.port(); }
-    std::vector<platform::HttpRequest> received() const {
+    std::vector<http::HttpRequest> received() const {
         std::lock_guard lock(mutex_);
         return received_;
     }
@@ -62,8 +62,8 @@ private:
     std::promise<void> release_;
     std::shared_future<void> released_;
     mutable std::mutex mutex_;
-    std::vector<platform::HttpRequest> received_;
-    platform::HttpServer server_;
+    std::vector<http::HttpRequest> received_;
+    http::HttpServer server_;
 };
 
 const char* kCallbackTemplate = "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";

@@ -25,8 +25,8 @@ class SimHarness {
 public:
     explicit SimHarness(SimOptions options) : sim(std::move(options)) {
         auto failed = sim.start();
-        started = !failed;
-        EXPECT_FALSE(failed) << failed->text();
+        started = failed.ok();
+        EXPECT_TRUE(started) << (started ? "" : failed.error().text());
     }
 
     // POSTs the admin's credentials to rest/<api>/login/sessions; the token, or empty text.

@@ -12,7 +12,7 @@ namespace vyrn::vms_sim::selftest {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
+namespace bhttp = beast::http;
 namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
@@ -27,9 +27,9 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
             if (ec) return self->finish(ec);
             self->stream.async_handshake(ssl::stream_base::client, [self](beast::error_code ec) {
                 if (ec) return self->finish(ec);
-                http::async_write(self->stream, self->request, [self](beast::error_code ec, std::size_t) {
+                bhttp::async_write(self->stream, self->request, [self](beast::error_code ec, std::size_t) {
                     if (ec) return self->finish(ec);
-                    http::async_read(self->stream, self->buffer, self->response,
+                    bhttp::async_read(self->stream, self->buffer, self->response,
                                      [self](beast::error_code ec, std::size_t) { self->finish(ec); });
                 });
             });
@@ -43,13 +43,13 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
             return;
         }
         reply.status = static_cast<int>(response.result_int());
-        reply.contentType = std::string(response[http::field::content_type]);
+        reply.contentType = std::string(response[bhttp::field::content_type]);
         reply.body = response.body();
     }
 
     beast::ssl_stream<beast::tcp_stream> stream;
-    http::request<http::string_body> request;
-    http::response<http::string_body> response;
+    bhttp::request<bhttp::string_body> request;
+    bhttp::response<bhttp::string_body> response;
     beast::flat_buffer buffer;
     TlsReply reply;
     bool done = false;
@@ -69,11 +69,11 @@ TlsReply httpsRequest(std::uint16_t port, std::string_view method, std::string_v
     request.method_string(method);
     request.target(target);
     request.version(11);
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+    request.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port));
     request.keep_alive(false);
     for (const auto& [name, value] : headers) request.set(name, value);
     if (!body.empty() || method == "POST" || method == "PATCH" || method == "PUT") {
-        request.set(http::field::content_type, "application/json");
+        request.set(bhttp::field::content_type, "application/json");
         request.body() = std::string(body);
         request.prepare_payload();
     }

@@ -1,0 +1,61 @@
+#include "automation/rule_groups.hpp"
+
+#include "automation/rule_sync.hpp"
+#include "db/rule_groups.hpp"
+#include "nx/callback_body.hpp"
+#include "nx/event_rules.hpp"
+#include "nx/soft_triggers.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::automation {
+
+using platform::logDebug;
+
+std::unique_lock<std::mutex> lockAutomationWrites() {
+    static std::mutex writes;
+    return std::unique_lock(writes);
+}
+
+void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
+    std::vector<EventRulesJson> rules = db::getProfileRules(profileName);
+    if (rules.empty()) {
+        logDebug("No rules found for profile", {{"profileName", profileName}});
+        return;
+    }
+    logDebug("Enabling/Disabling Ruleset", {{"profileName", profileName}, {"ruleCount", rules.size()}});
+    bool legacy = vms.isNxVersionLegacy();
+    for (const auto& rule : rules) nx::setRuleEnabledInNx(vms, rule.ID, rule.VyrnEnabled, legacy);
+}
+
+void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_view oldName) {
+    const bool rename = !oldName.empty() && oldName != group.ProfileId;
+    if (rename) {
+        // The VMS first: the soft triggers move to the new name, the old name's leftovers go, and
+        // the rule table is read afresh.
+        nx::updateSoftTriggerRules(vms, oldName, group.ProfileId, nx::kModuleEventRules);
+        nx::deleteSoftTriggerRules(vms, oldName);
+        refreshRules(vms);
+    }
+    auto writes = lockAutomationWrites();
+    if (rename) {
+        // References move first, so deleting the old name finds none of them left.
+        db::updateProfileScheduleTargets(oldName, group.ProfileId);
+        db::updateProfileTimerRuleGroups(oldName, group.ProfileId);
+        db::deleteProfile(oldName);
+    }
+    db::createProfile(group);
+}
+
+void deleteRuleGroup(nx::VmsClient& vms, std::string_view name) {
+    nx::deleteSoftTriggerRules(vms, name);
+    auto writes = lockAutomationWrites();
+    db::deleteProfile(name);
+}
+
+std::optional<std::string> createRuleGroupSoftTrigger(nx::VmsClient& vms, std::string_view name) {
+    auto answer = nx::createVyrnSoftTrigger(vms, name, {}, nx::kModuleEventRules);
+    logDebug("Creating rule", {{"event", answer.value_or(std::string())}});
+    return answer;
+}
+
+}  // namespace vyrn::automation

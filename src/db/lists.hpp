@@ -1,0 +1,18 @@
+// The named lists (table lists) the lists page shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vyrn::db {
+
+// One entry of a named list.
+struct ListItem {
+    std::string List;
+    std::string Value;
+};
+
+// Every entry, ordered by list name, then value. A failure ends the process.
+std::vector<ListItem> getAllListItems();
+
+}  // namespace vyrn::db

@@ -1,0 +1,163 @@
+#include "db/rule_groups.hpp"
+
+#include <map>
+#include <utility>
+
+#include "db/exchange_sort.hpp"
+#include "db/rule_ids.hpp"
+#include "db/rule_rows.hpp"
+#include "db/rule_table.hpp"
+#include "db/statements.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::db {
+
+using platform::logDebug;
+using platform::logError;
+
+void sortProfilesById(std::vector<Profile>& profiles) {
+    exchangeSort(profiles, [](const Profile& p) -> const std::string& { return p.ProfileId; });
+}
+
+namespace {
+
+// Group members joined with the rule table, both sides in canonical form (written as the indexes
+// of the two tables are): the rule's five columns, then the link's group, rule ID, activate, enable.
+const std::string kMemberQuery =
+    "SELECT rule.ID, rule.comment, rule.eventType, rule.actionType, rule.disabled, "
+    "profile.profileID, profile.ruleID, profile.activate, profile.enable "
+    "FROM profile JOIN rule ON " + sqlCanonicalId("rule.ID") + " = " + sqlCanonicalId("profile.ruleID");
+
+EventRulesJson memberFromRow(const Statement& row) {
+    EventRulesJson rule = ruleFromRow(row);
+    RuleSet link{row.text(5), normalizeRuleID(row.text(6)), row.integer(8), row.integer(7)};
+    rule.VyrnEnabled = link.Enable == 1;
+    rule.VyrnActivated = link.Activate == 1;
+    return rule;
+}
+
+}  // namespace
+
+std::vector<EventRulesJson> getProfileRules(std::string_view profileName) {
+    auto select = prepareOrDie(kMemberQuery + " WHERE profile.profileID = ?");
+    select.bind(1, profileName);
+    std::vector<EventRulesJson> rules;
+    forEachRow(select, [&](const Statement& row) { rules.push_back(memberFromRow(row)); });
+    sortRulesByComment(rules);
+    return rules;
+}
+
+void createProfile(const Profile& p) {
+    // One transaction, so a reader never sees the group half written.
+    Transaction tx = beginOrDie();
+    auto clearLinks = prepareOrDie("DELETE FROM profile WHERE profileID = ?", &tx);
+    clearLinks.bind(1, p.ProfileId);
+    runOrDie(clearLinks);
+    auto clearState = prepareOrDie("DELETE FROM profileState WHERE profileID = ?", &tx);
+    clearState.bind(1, p.ProfileId);
+    runOrDie(clearState);
+    auto state = prepareOrDie("INSERT INTO profileState (profileName, profileID, enabled) VALUES (?, ?, ?)", &tx);
+    state.bindAll(p.ProfileId, p.ProfileId, p.Enable);
+    runOrDie(state);
+    for (const auto& rule : p.Rules) {
+        if (!rule.VyrnActivated) continue;
+        std::string id = normalizeRuleID(rule.ID);
+        if (id.empty()) {
+            logDebug("Skipping profile rule link with empty ID", {{"profileId", p.ProfileId}});
+            continue;
+        }
+        auto link = prepareOrDie("INSERT INTO profile (profileID, ruleID, activate, enable) VALUES (?, ?, 1, ?)", &tx);
+        link.bindAll(p.ProfileId, id, rule.VyrnEnabled ? 1 : 0);
+        runOrDie(link);
+    }
+    commitOrDie(tx);
+}
+
+namespace {
+
+// The rename statements log their outcome and carry on: a group rename never stops on them.
+void renameReferences(std::string_view sql, std::string_view oldProfileId, std::string_view newProfileId,
+                      std::string_view failure, std::string_view success) {
+    auto statement = handle().prepare(sql);
+    platform::Status status = statement ? statement->bindAll(newProfileId, oldProfileId).run() : statement.error();
+    if (!status.ok()) {
+        logError(failure,
+                 {{"err", status.error().text()}, {"oldProfileId", oldProfileId}, {"newProfileId", newProfileId}});
+        return;
+    }
+    logDebug(success, {{"oldProfileId", oldProfileId}, {"newProfileId", newProfileId}});
+}
+
+void deleteReferences(std::string_view sql, std::string_view id, std::string_view failure) {
+    auto statement = handle().prepare(sql);
+    platform::Status status = statement ? statement->bind(1, id).run() : statement.error();
+    if (!status.ok()) logError(failure, {{"err", status.error().text()}, {"profileId", id}});
+}
+
+}  // namespace
+
+void updateProfileScheduleTargets(std::string_view oldProfileId, std::string_view newProfileId) {
+    renameReferences("UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'rulegroup' AND targetId = ?",
+                     oldProfileId, newProfileId, "Error updating schedule targets for renamed rule group",
+                     "Updated schedule targets for renamed rule group");
+}
+
+void updateProfileTimerRuleGroups(std::string_view oldProfileId, std::string_view newProfileId) {
+    renameReferences("UPDATE timerRuleGroup SET ruleGroup = ? WHERE ruleGroup = ?", oldProfileId, newProfileId,
+                     "Error updating timer rule groups for renamed rule group",
+                     "Updated timer rule groups for renamed rule group");
+}
+
+void deleteProfile(std::string_view id) {
+    deleteReferences("DELETE FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = ?", id,
+                     "Error deleting schedule targets for rule group");
+    deleteReferences("DELETE FROM timerRuleGroup WHERE ruleGroup = ?", id,
+                     "Error deleting timer rule groups for rule group");
+    auto links = prepareOrDie("DELETE FROM profile WHERE profileID = ?");
+    links.bind(1, id);
+    runOrDie(links);
+    auto state = prepareOrDie("DELETE FROM profileState WHERE profileID = ?");
+    state.bind(1, id);
+    runOrDie(state);
+}
+
+std::vector<Profile> getProfiles() {
+    std::vector<Profile> profiles;
+    {
+        auto select = prepareOrDie("SELECT DISTINCT profileID FROM profileState ORDER BY profileID ASC");
+        forEachRow(select, [&](const Statement& row) {
+            Profile profile;
+            profile.ProfileId = row.text(0);
+            profiles.push_back(std::move(profile));
+        });
+    }
+    // Every group's members in one query rather than one per group: the same rows as
+    // getProfileRules gives each group.
+    std::map<std::string, std::vector<EventRulesJson>, std::less<>> members;
+    {
+        auto select = prepareOrDie(kMemberQuery);
+        forEachRow(select, [&](const Statement& row) { members[row.text(5)].push_back(memberFromRow(row)); });
+    }
+    for (auto& profile : profiles) {
+        auto found = members.find(profile.ProfileId);
+        if (found == members.end()) continue;
+        profile.Rules = std::move(found->second);
+        sortRulesByComment(profile.Rules);
+    }
+    sortProfilesById(profiles);
+    return profiles;
+}
+
+Profile getProfile(std::string_view id) {
+    {
+        auto select = prepareOrDie("SELECT profileName FROM profileState WHERE profileName = ? LIMIT 1");
+        select.bind(1, id);
+        if (select.step() == Step::Error) fatalStoreError(select.errorText());
+    }
+    Profile profile;
+    profile.ProfileId = std::string(id);
+    profile.Rules = getProfileRules(profile.ProfileId);
+    return profile;
+}
+
+}  // namespace vyrn::db

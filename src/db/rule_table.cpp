@@ -1,0 +1,88 @@
+#include "db/rule_table.hpp"
+
+#include "db/exchange_sort.hpp"
+#include "db/rule_ids.hpp"
+#include "db/rule_rows.hpp"
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
+#include "db/statements.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::db {
+
+using platform::logDebug;
+
+void sortRulesByComment(std::vector<EventRulesJson>& rules) {
+    exchangeSort(rules, [](const EventRulesJson& r) -> const std::string& { return r.Comment; });
+}
+
+void createDbRuleFromUnified(const UnifiedEventRule& rule, Transaction* tx) {
+    std::string id = normalizeRuleID(rule.ID);
+    if (id.empty()) {
+        logDebug("Skipping unified rule with empty ID during createDbRuleFromUnified");
+        return;
+    }
+    if (id != rule.ID) logDebug("Normalized unified rule ID", {{"from", rule.ID}, {"to", id}});
+
+    bool exists = false;
+    {
+        auto find = prepareOrDie("SELECT ID FROM rule WHERE ID = ?", tx);
+        find.bind(1, id);
+        Step step = find.step();
+        if (step == Step::Error) fatalStoreError(find.errorText());
+        exists = step == Step::Row;
+    }
+    if (exists) {
+        auto remove = prepareOrDie("DELETE FROM rule WHERE ID = ?", tx);
+        remove.bind(1, id);
+        runOrDie(remove);
+    }
+    auto insert = prepareOrDie("INSERT INTO rule (" + std::string(kRuleColumns) + ") VALUES (?, ?, ?, ?, ?)", tx);
+    insert.bindAll(id, rule.Comment, rule.EventType, rule.ActionType, rule.Enabled ? 0 : 1);
+    runOrDie(insert);
+}
+
+void replaceRuleTable(const std::vector<UnifiedEventRule>& rules) {
+    Transaction tx = beginOrDie();
+    if (auto status = tx.exec("DELETE FROM rule;"); !status.ok()) fatalStoreError(status.error().text());
+    for (const auto& rule : rules) {
+        createDbRuleFromUnified(rule, &tx);
+        logDebug("Creating rule", {{"comment", rule.Comment}});
+    }
+    commitOrDie(tx);
+}
+
+EventRulesJson getRule(std::string_view id) {
+    auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) + " FROM rule WHERE " + sqlCanonicalId("ID") +
+                               " = ? LIMIT 1");
+    select.bind(1, normalizeRuleID(id));
+    Step step = select.step();
+    if (step == Step::Error) fatalStoreError(select.errorText());
+    if (step == Step::Done) return {};
+    return ruleFromRow(select);
+}
+
+std::vector<EventRulesJson> getRules() {
+    std::string prefix = getSetting(keys::RulePrefix);
+    auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) +
+                               " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
+    select.bind(1, "%" + prefix + "%");
+    std::vector<EventRulesJson> rules;
+    forEachRow(select, [&](const Statement& row) {
+        EventRulesJson rule = ruleFromRow(row);
+        rule.VyrnEnabled = !rule.Disabled;
+        rules.push_back(std::move(rule));
+    });
+    sortRulesByComment(rules);
+    return rules;
+}
+
+std::pair<bool, int> ContainsRuleset(const std::vector<EventRulesJson>& r, std::string_view ruleID) {
+    std::string wanted = normalizeRuleID(ruleID);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (normalizeRuleID(r[i].ID) == wanted) return {true, static_cast<int>(i)};
+    }
+    return {false, -1};
+}
+
+}  // namespace vyrn::db

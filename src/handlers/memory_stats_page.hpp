@@ -1,0 +1,16 @@
+// GET /memory-stats: the process's memory figures as one JSON object, without a login.
+#pragma once
+
+#include <string>
+
+#include "http/http.hpp"
+#include "platform/memory_stats.hpp"
+
+namespace vyrn::handlers {
+
+// One JSON object, members in declaration order, followed by a newline.
+std::string memoryStatsJson(const platform::MemoryStats& stats);
+
+void memoryStatsHandler(http::HttpResponse& response, const http::HttpRequest& request);
+
+}  // namespace vyrn::handlers

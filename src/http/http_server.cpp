@@ -1,0 +1,331 @@
+#include "http/http_server.hpp"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/url/parse.hpp>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_set>
+
+#include "platform/log.hpp"
+#include "platform/text.hpp"
+#include "platform/time_text.hpp"
+
+namespace vyrn::http {
+
+using platform::equalsIgnoreCase;
+using platform::logError;
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A body without a declared type is labelled the way browsers expect of a small server.
+std::string sniffContentType(const std::string& body) {
+    std::size_t i = body.find_first_not_of(" \t\r\n");
+    if (i != std::string::npos && body[i] == '<') return "text/html; charset=utf-8";
+    return "text/plain; charset=utf-8";
+}
+
+struct ParsedTarget {
+    std::string path;
+    std::string rawQuery;
+    bool ok = false;
+};
+
+ParsedTarget parseTarget(std::string_view target) {
+    ParsedTarget out;
+    auto url = boost::urls::parse_uri_reference(target);
+    if (!url) return out;
+    out.path = url->path();
+    out.rawQuery = std::string(url->encoded_query());
+    out.ok = true;
+    return out;
+}
+
+}  // namespace
+
+class Session;
+
+// Members are destroyed in reverse order: the worker pool first (it joins its threads), then the
+// acceptor and the I/O context (whose pending operations still hold sessions), and the session
+// registry last, since sessions leave it as they are destroyed.
+struct HttpServer::Impl {
+    HttpHandler handler;
+    HttpServerLimits limits;
+
+    std::mutex mutex;
+    std::condition_variable idleChanged;
+    int inFlight = 0;  // requests whose handler runs or whose response is being written
+    bool stopping = false;
+    std::unordered_set<Session*> sessions;
+    std::uint16_t boundPort = 0;
+
+    asio::io_context ioc{1};
+    std::optional<tcp::acceptor> acceptor;
+    asio::thread_pool workers;
+    std::thread ioThread;
+
+    Impl(HttpHandler h, HttpServerLimits l)
+        : handler(std::move(h)), limits(l), workers(static_cast<std::size_t>(l.workerThreads)) {}
+
+    void accept();
+    void beginRequest() {
+        std::lock_guard lock(mutex);
+        ++inFlight;
+    }
+    void endRequest() {
+        std::lock_guard lock(mutex);
+        --inFlight;
+        idleChanged.notify_all();
+    }
+    bool isStopping() {
+        std::lock_guard lock(mutex);
+        return stopping;
+    }
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(tcp::socket socket, HttpServer::Impl* server) : stream_(std::move(socket)), server_(server) {
+        beast::error_code ec;
+        auto remote = stream_.socket().remote_endpoint(ec);
+        if (!ec) peer_ = remote.address().to_string() + ":" + std::to_string(remote.port());
+        std::lock_guard lock(server_->mutex);
+        server_->sessions.insert(this);
+    }
+
+    ~Session() {
+        std::lock_guard lock(server_->mutex);
+        server_->sessions.erase(this);
+    }
+
+    void start() { readHeader(); }
+
+    // Runs on the I/O thread: closes the connection when it waits for a new request.
+    void closeIfIdle() {
+        if (waitingForRequest_) closeNow();
+    }
+
+    // Runs on the I/O thread.
+    void closeNow() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+    }
+
+private:
+    void readHeader() {
+        waitingForRequest_ = true;
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_->limits.headerBytes));
+        parser_->body_limit(server_->limits.bodyBytes);
+        stream_.expires_after(server_->limits.idleTimeout);
+        bhttp::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                    self->onHeader(ec);
+                                });
+    }
+
+    void onHeader(beast::error_code ec) {
+        waitingForRequest_ = false;
+        if (ec) return failRead(ec);
+        stream_.expires_after(server_->limits.readTimeout);
+        bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void failRead(beast::error_code ec) {
+        if (ec == bhttp::error::header_limit) return replyAndClose(bhttp::status::request_header_fields_too_large);
+        if (ec == bhttp::error::body_limit) return replyAndClose(bhttp::status::payload_too_large);
+        if (ec == bhttp::error::end_of_stream || ec == asio::error::operation_aborted ||
+            ec == beast::error::timeout || ec == asio::error::eof || ec == asio::error::connection_reset ||
+            ec == asio::error::bad_descriptor) {
+            return close();
+        }
+        if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category()) {
+            return replyAndClose(bhttp::status::bad_request);
+        }
+        close();
+    }
+
+    void onRead(beast::error_code ec) {
+        if (ec) return failRead(ec);
+        auto message = parser_->release();
+        auto target = parseTarget(message.target());
+        if (!target.ok) return replyAndClose(bhttp::status::bad_request);
+
+        HttpRequest request;
+        request.method = std::string(message.method_string());
+        request.target = std::string(message.target());
+        request.path = std::move(target.path);
+        request.rawQuery = std::move(target.rawQuery);
+        request.peerAddress = peer_;
+        for (const auto& field : message.base()) {
+            request.headers.push_back({std::string(field.name_string()), std::string(field.value())});
+        }
+        request.body = std::move(message.body());
+        bool keepAlive = message.keep_alive();
+        unsigned version = message.version();
+
+        server_->beginRequest();
+        asio::post(server_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, version] {
+            HttpResponse response;
+            try {
+                self->server_->handler(response, request);
+            } catch (const std::exception& e) {
+                logError("Request handler failed", {{"uri", request.target}, {"err", e.what()}});
+                response = HttpResponse{};
+                response.status = 500;
+            }
+            auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
+            out->version(version);
+            out->result(static_cast<unsigned>(response.status));
+            bool hasContentType = false;
+            for (auto& h : response.headers) {
+                if (equalsIgnoreCase(h.name, "Content-Type")) hasContentType = true;
+                out->insert(h.name, h.value);
+            }
+            if (!hasContentType && !response.body.empty()) {
+                out->set(bhttp::field::content_type, sniffContentType(response.body));
+            }
+            out->set(bhttp::field::date, platform::httpDate(platform::systemClock().wallNow()));
+            out->body() = std::move(response.body);
+            out->keep_alive(keepAlive);
+            out->prepare_payload();
+            asio::post(self->stream_.get_executor(), [self, out] { self->write(out); });
+        });
+    }
+
+    void write(std::shared_ptr<bhttp::response<bhttp::string_body>> response) {
+        if (server_->isStopping()) response->keep_alive(false);
+        stream_.expires_after(server_->limits.writeTimeout);
+        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+            self->server_->endRequest();
+            if (ec || !response->keep_alive()) return self->close();
+            self->readHeader();
+        });
+    }
+
+    void replyAndClose(bhttp::status status) {
+        auto response = std::make_shared<bhttp::response<bhttp::string_body>>(status, 11);
+        response->set(bhttp::field::date, platform::httpDate(platform::systemClock().wallNow()));
+        response->keep_alive(false);
+        response->prepare_payload();
+        stream_.expires_after(server_->limits.writeTimeout);
+        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
+            self->close();
+        });
+    }
+
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.close();
+    }
+
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+    HttpServer::Impl* server_;
+    std::string peer_;
+    bool waitingForRequest_ = false;
+};
+
+void HttpServer::Impl::accept() {
+    acceptor->async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
+            logError("HTTP server error", {{"err", ec.message()}});
+        } else {
+            std::make_shared<Session>(std::move(socket), self)->start();
+        }
+        if (!self->isStopping()) self->accept();
+    });
+}
+
+HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits)) {}
+
+HttpServer::~HttpServer() {
+    if (impl_->ioThread.joinable()) (void)shutdown(std::chrono::milliseconds(0));
+}
+
+Status HttpServer::listen(const std::string& host, std::uint16_t port) {
+    beast::error_code ec;
+    auto address = asio::ip::make_address(host, ec);
+    if (ec) return Error("listen tcp " + host + ":" + std::to_string(port) + ": " + ec.message());
+    tcp::endpoint endpoint(address, port);
+    tcp::acceptor acceptor(impl_->ioc);
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return Error("listen tcp " + host + ":" + std::to_string(port) + ": " + ec.message());
+    impl_->boundPort = acceptor.local_endpoint().port();
+    impl_->acceptor.emplace(std::move(acceptor));
+    impl_->accept();
+    impl_->ioThread = std::thread([impl = impl_.get()] {
+        auto guard = asio::make_work_guard(impl->ioc);
+        impl->ioc.run();
+    });
+    return {};
+}
+
+std::uint16_t HttpServer::port() const { return impl_->boundPort; }
+
+Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
+    Impl* impl = impl_.get();
+    if (!impl->ioThread.joinable()) return {};
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->stopping = true;
+    }
+    // Runs an action on every open connection, on the I/O thread, and waits for it.
+    auto forEachSession = [impl](auto action) {
+        std::promise<void> done;
+        asio::post(impl->ioc, [impl, &done, &action] {
+            beast::error_code ec;
+            if (impl->acceptor) impl->acceptor->close(ec);
+            std::vector<std::shared_ptr<Session>> open;
+            {
+                std::lock_guard lock(impl->mutex);
+                for (Session* s : impl->sessions) {
+                    if (auto alive = s->weak_from_this().lock()) open.push_back(std::move(alive));
+                }
+            }
+            for (auto& s : open) action(*s);
+            done.set_value();
+        });
+        done.get_future().wait();
+    };
+    forEachSession([](Session& s) { s.closeIfIdle(); });
+
+    Status result;
+    {
+        std::unique_lock lock(impl->mutex);
+        if (!impl->idleChanged.wait_for(lock, deadline, [&] { return impl->inFlight == 0; })) {
+            result = Error("context deadline exceeded");
+        }
+    }
+    // Whatever is still open past the deadline is cut off, so its clients are not left waiting.
+    forEachSession([](Session& s) { s.closeNow(); });
+    impl->ioc.stop();
+    impl->ioThread.join();
+    impl->workers.stop();
+    // With every request done the workers end at once; past the deadline a handler may still be
+    // waiting on the VMS, and nothing waits for it here.
+    if (result.ok()) impl->workers.join();
+    return result;
+}
+
+}  // namespace vyrn::http

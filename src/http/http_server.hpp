@@ -1,0 +1,51 @@
+// The program's HTTP listener: asynchronous I/O on one thread, handlers on a worker pool.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/error.hpp"
+#include "http/http.hpp"
+
+namespace vyrn::http {
+
+using platform::Error;
+using platform::Result;
+using platform::Status;
+
+struct HttpServerLimits {
+    std::size_t headerBytes = 64 * 1024;        // request line and headers; 431 above
+    std::size_t bodyBytes = 4 * 1024 * 1024;    // request body; 413 above
+    std::chrono::seconds idleTimeout{60};       // a kept-alive connection waiting for its next request
+    std::chrono::seconds readTimeout{30};       // reading a request body once its headers arrived
+    std::chrono::seconds writeTimeout{30};      // writing a response
+    int workerThreads = 8;                      // handlers may block on the database or the VMS
+};
+
+class HttpServer {
+public:
+    explicit HttpServer(HttpHandler handler, HttpServerLimits limits = {});
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds host:port and serves on threads of its own until shutdown().
+    Status listen(const std::string& host, std::uint16_t port);
+
+    // The port actually bound (useful when listening on port 0).
+    std::uint16_t port() const;
+
+    // Stops accepting, closes idle connections and waits for the requests in progress,
+    // at most for the deadline; an error when the deadline ran out first.
+    Status shutdown(std::chrono::milliseconds deadline);
+
+    struct Impl;  // opaque: the networking types stay in the .cpp
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vyrn::http

@@ -1,0 +1,194 @@
+#include "nx/vms_client.hpp"
+
+#include <atomic>
+#include <charconv>
+
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
+#include "nx/session.hpp"
+#include "nx/version_gates.hpp"
+#include "platform/json_text.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::nx {
+
+using platform::logDebug;
+using platform::logError;
+
+namespace {
+
+constexpr const char* kHost = "127.0.0.1";
+
+std::atomic<std::int64_t> connectTimeoutMs{3000};
+std::atomic<std::int64_t> totalTimeoutMs{10000};
+
+http::HttpsTimeouts currentTimeouts() {
+    return {std::chrono::milliseconds(connectTimeoutMs.load()), std::chrono::milliseconds(totalTimeoutMs.load())};
+}
+
+}  // namespace
+
+VmsSettings readVmsSettings() {
+    namespace keys = db::keys;
+    auto v = db::getSettings({keys::NxPort, keys::BearerToken, keys::NxVersion, keys::HardwareID, keys::Username,
+                              keys::Password, keys::Port});
+    auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
+    return {take(keys::NxPort),     take(keys::BearerToken), take(keys::NxVersion), take(keys::HardwareID),
+            take(keys::Username),   take(keys::Password),    take(keys::Port)};
+}
+
+// Written only when it changes: the value is the same either way, and a write costs a disk sync
+// on every VMS request.
+void setNxStatus(std::string_view status) {
+    if (db::getSetting(db::keys::NxStatus) != status) db::createSetting(db::keys::NxStatus, status);
+}
+
+void setNxTimeouts(NxTimeouts timeouts) {
+    connectTimeoutMs = timeouts.connect.count();
+    totalTimeoutMs = timeouts.total.count();
+}
+
+VmsClient::VmsClient(VmsSettings settings, VmsTransport transport)
+    : settings_(std::move(settings)), transport_(std::move(transport)) {}
+
+std::string VmsClient::getNxServerURL() const {
+    std::string port = settings_.NxPort.empty() ? std::string(kDefaultNxPort) : settings_.NxPort;
+    return "https://" + std::string(kHost) + ":" + port + "/";
+}
+
+std::string VmsClient::proxyPath(std::string_view endpoint) const {
+    return std::string(kProxyPrefix) + "{" + settings_.HardwareID + "}/" + std::string(endpoint);
+}
+
+// A request to the local VMS, or none when the port setting does not hold a port number.
+std::optional<http::HttpsRequest> VmsClient::requestTo(std::string_view method, std::string_view endpoint) const {
+    std::string_view port = settings_.NxPort.empty() ? kDefaultNxPort : std::string_view(settings_.NxPort);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || end != port.data() + port.size() || value > 65535) return std::nullopt;
+    http::HttpsRequest request;
+    request.method = std::string(method);
+    request.host = kHost;
+    request.port = static_cast<std::uint16_t>(value);
+    request.target = "/" + std::string(endpoint);
+    return request;
+}
+
+NxReply VmsClient::nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data) {
+    return attempt(endpoint, method, data, true);
+}
+
+NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn) {
+    const std::string token = settings_.BearerToken;
+    auto built = requestTo(method, endpoint);
+    if (!built) {
+        logError("Failed to create request", {{"err", "invalid port in NxPort"}, {"method", method}});
+        return {};
+    }
+    http::HttpsRequest& request = *built;
+    if (method != "GET") {
+        request.body = std::string(data);
+        request.headers.push_back({"Content-Type", "application/json"});
+    }
+    request.headers.push_back({"Authorization", "Bearer " + token});
+
+    auto reply = transport_(request, currentTimeouts());
+    if (!reply) {
+        logDebug("Request failed", {{"err", reply.error().text()}, {"method", method}});
+        return {};
+    }
+    if (reply->status == 401) {
+        logDebug("Bearer token expired, refreshing...");
+        std::string fresh = mayLogIn ? refreshBearerToken(settings_.Username, settings_.Password) : std::string();
+        if (!fresh.empty()) {
+            db::createSetting(db::keys::BearerToken, fresh);
+            settings_.BearerToken = std::move(fresh);
+            logDebug("Bearer token refreshed successfully.");
+            // Once only: a VMS that refuses a fresh token again is not asked a third time.
+            return attempt(endpoint, method, data, false);
+        }
+        logDebug("Failed to refresh token.");
+        setNxStatus("Not Connected");
+        return {std::nullopt, 401};
+    }
+    if (reply->status == 200) {
+        if (!reply->bodyError.ok()) {
+            logDebug("Failed to read response body", {{"err", reply->bodyError.error().text()}});
+            setNxStatus("Not Connected");
+            return {std::nullopt, 200};
+        }
+        setNxStatus(token.empty() ? "Not Connected" : "Connected");
+        return {std::move(reply->body), 200};
+    }
+    logError("Unexpected status code",
+             {{"statusCode", reply->status}, {"statusText", http::statusText(reply->status)}, {"method", method}});
+    setNxStatus("Not Connected");
+    return {std::nullopt, reply->status};
+}
+
+std::string VmsClient::refreshBearerToken(std::string_view user, std::string_view password) {
+    if (user.empty() || password.empty()) return {};
+    std::string payload =
+        "{\"password\":" + platform::jsonQuote(password) + ",\"username\":" + platform::jsonQuote(user) + "}";
+
+    auto built = requestTo("POST", getLoginSessionsEndpoint());
+    if (!built) {
+        logDebug("Failed to create request", {{"err", "invalid port in NxPort"}});
+        return {};
+    }
+    http::HttpsRequest& request = *built;
+    request.headers.push_back({"Content-Type", "application/json"});
+    request.body = std::move(payload);
+
+    auto reply = transport_(request, currentTimeouts());
+    if (!reply) {
+        logDebug("Request failed", {{"err", reply.error().text()}});
+        return {};
+    }
+    if (reply->status != 200) {
+        logDebug("Failed to refresh token", {{"statusCode", reply->status}});
+        return {};
+    }
+    if (!reply->bodyError.ok()) {
+        logDebug("Failed to read response body", {{"err", reply->bodyError.error().text()}});
+        return {};
+    }
+    auto answer = decodeJsonText<LoginAnswer>(reply->body);
+    if (!answer) {
+        logDebug("Failed to unmarshal response", {{"err", answer.error().text()}});
+        return {};
+    }
+    return std::move(answer->Token);
+}
+
+std::string VmsClient::getNxServerVersion() const {
+    if (settings_.NxVersion.empty()) {
+        platform::logWarn("Could not determine NX server version");
+        setNxStatus("Not Connected");
+    }
+    return settings_.NxVersion;
+}
+
+bool VmsClient::isNxVersionAtLeast(std::string_view targetVersion) const {
+    return versionAtLeast(getNxServerVersion(), targetVersion);
+}
+
+bool VmsClient::isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const {
+    return versionStrictlyGreaterThan(getNxServerVersion(), targetVersion);
+}
+
+bool VmsClient::isNxVersionLegacy() const { return legacyRuleApiFor(getNxServerVersion()); }
+
+bool VmsClient::shouldUseLegacyVyrnSoftTriggerCreate() const {
+    return legacySoftTriggerCreateFor(getNxServerVersion());
+}
+
+std::string VmsClient::getLoginSessionsEndpoint() const {
+    return isNxVersionAtLeast("6.2") ? "rest/v4/login/sessions" : "rest/v2/login/sessions";
+}
+
+std::string VmsClient::getUsersApiEndpoint() const {
+    return isNxVersionAtLeast("6.2") ? "rest/v4/users" : "rest/v2/users";
+}
+
+}  // namespace vyrn::nx

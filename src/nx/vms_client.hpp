@@ -1,0 +1,105 @@
+// The VMS client: every exchange with the VMS server on this machine goes through one of these.
+//
+// A client is made for one operation (a page, a callback, a tick) from one snapshot of the
+// settings it needs, and sends through a transport: the HTTPS exchange, or whatever a test hands
+// it. A 401 logs the service account in again with the snapshot's credentials, stores the new
+// token and repeats the request once. Every answer is recorded in the setting "nxstatus".
+//
+// Members that make a request say so by their names (nxAPIRequest, getNxAPI, setNxAPI,
+// refreshBearerToken); the version gates, endpoints and proxy paths ask nothing of the VMS.
+// A client belongs to one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/https_client.hpp"
+
+namespace vyrn::nx {
+
+// What one request brought back: the body only with status 200; status 0 when no answer came.
+struct NxReply {
+    std::optional<std::string> body;
+    int status = 0;
+};
+
+inline constexpr std::string_view kDefaultNxPort = "7001";
+// Requests for another server of the site go through the local one under this prefix.
+inline constexpr std::string_view kProxyPrefix = "proxy/https-insecure/";
+
+// The settings a client works from.
+struct VmsSettings {
+    std::string NxPort;       // the VMS's HTTPS port; kDefaultNxPort when empty
+    std::string BearerToken;  // the service account's session token, may be empty
+    std::string NxVersion;    // the local server's version, empty when unknown
+    std::string HardwareID;   // the local server's ID without braces
+    std::string Username;     // the service account
+    std::string Password;
+    std::string Port;         // the program's own HTTP port, where the VMS calls back
+};
+
+// The stored settings, read in one statement.
+VmsSettings readVmsSettings();
+
+// One HTTPS exchange; the default sends it over the network.
+using VmsTransport =
+    std::function<platform::Result<http::HttpsReply>(const http::HttpsRequest&, http::HttpsTimeouts)>;
+
+// How long one exchange may take. Fixed for the program; tests shorten it.
+struct NxTimeouts {
+    std::chrono::milliseconds connect{3000};
+    std::chrono::milliseconds total{10000};
+};
+void setNxTimeouts(NxTimeouts timeouts);
+
+class VmsClient {
+public:
+    explicit VmsClient(VmsSettings settings, VmsTransport transport = http::httpsExchange);
+    // A client of the stored settings.
+    static VmsClient fromSettings() { return VmsClient(readVmsSettings()); }
+
+    const VmsSettings& settings() const { return settings_; }
+
+    // One exchange as the service account; endpoints have no leading slash.
+    NxReply nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data);
+    // Reading operations use the first, writing ones the second.
+    std::optional<std::string> getNxAPI(std::string_view endpoint) { return nxAPIRequest(endpoint, "GET", {}).body; }
+    NxReply setNxAPI(std::string_view endpoint, std::string_view data, std::string_view method) {
+        return nxAPIRequest(endpoint, method, data);
+    }
+    // Logs in with these credentials; the session token, or empty text on any failure.
+    std::string refreshBearerToken(std::string_view user, std::string_view password);
+
+    // "https://127.0.0.1:<NxPort or 7001>/".
+    std::string getNxServerURL() const;
+    // "proxy/https-insecure/{<local server ID>}/" + endpoint: the local server addressed as the
+    // VMS writes its ID, in braces.
+    std::string proxyPath(std::string_view endpoint) const;
+
+    // The snapshot's version; when it is unknown, a warning and "nxstatus" "Not Connected".
+    std::string getNxServerVersion() const;
+    bool isNxVersionAtLeast(std::string_view targetVersion) const;
+    bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const;
+    // True when the legacy rule API (ec2/...) is to be used: below 6.1 or unknown.
+    bool isNxVersionLegacy() const;
+    // True when soft triggers are created in the legacy form: legacy API, unknown or below 6.1.2.
+    bool shouldUseLegacyVyrnSoftTriggerCreate() const;
+    // "rest/v4/..." from 6.2 on, "rest/v2/..." before.
+    std::string getLoginSessionsEndpoint() const;
+    std::string getUsersApiEndpoint() const;
+
+private:
+    NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn);
+    std::optional<http::HttpsRequest> requestTo(std::string_view method, std::string_view endpoint) const;
+
+    VmsSettings settings_;
+    VmsTransport transport_;
+};
+
+// "nxstatus": "Connected" or "Not Connected"; written only when it changes.
+void setNxStatus(std::string_view status);
+
+}  // namespace vyrn::nx

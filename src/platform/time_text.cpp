@@ -1,0 +1,16 @@
+#include "platform/time_text.hpp"
+
+#include <ctime>
+
+namespace vyrn::platform {
+
+std::string httpDate(Clock::WallTime when) {
+    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buf[64];
+    std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    return std::string(buf, n);
+}
+
+}  // namespace vyrn::platform

@@ -1,0 +1,13 @@
+// Times written as text in the forms the protocols and the log use.
+#pragma once
+
+#include <string>
+
+#include "platform/clock.hpp"
+
+namespace vyrn::platform {
+
+// "Mon, 14 Dec 2026 05:00:00 GMT", as HTTP dates and cookie expiries are written.
+std::string httpDate(Clock::WallTime when);
+
+}  // namespace vyrn::platform
