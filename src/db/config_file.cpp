@@ -153,25 +153,25 @@ Config mergeConfig(const ConfigFileValues& file, const SettingReader& setting, b
 
     logDebug("Checking database fallbacks for missing config.json values");
     if (merged.Username == defaults.Username) {
-        if (auto value = setting(keys::Username); !value.empty()) {
+        if (auto value = setting(keys::kUsername); !value.empty()) {
             merged.Username = value;
             logDebug("Using Username from database fallback", {{"value", value}});
         }
     }
     if (merged.Password.empty()) {
-        if (auto value = setting(keys::Password); !value.empty()) {
+        if (auto value = setting(keys::kPassword); !value.empty()) {
             merged.Password = value;
             logDebug("Using Password from database fallback");
         }
     }
     if (merged.Port == platform::kDefaultPort) {
-        if (auto value = setting(keys::Port); !value.empty()) {
+        if (auto value = setting(keys::kPort); !value.empty()) {
             merged.Port = value;
             logDebug("Using Port from database fallback", {{"value", value}});
         }
     }
     if (merged.Debug == defaults.Debug) {
-        if (auto value = setting(keys::Debug); !value.empty()) {
+        if (auto value = setting(keys::kDebug); !value.empty()) {
             merged.Debug = value;
             logDebug("Using Debug from database fallback", {{"value", value}});
         }
@@ -243,8 +243,8 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
 
 platform::Status rebuildConfigFile(const std::filesystem::path& filename) {
     logDebug("rebuildConfigFile called", {{"filename", filename.string()}});
-    std::string port = getSetting(keys::Port);
-    std::string debug = getSetting(keys::Debug);
+    std::string port = getSetting(keys::kPort);
+    std::string debug = getSetting(keys::kDebug);
     logDebug("Config to write", {{"config", "map[Port:" + port + " debug:" + debug + "]"}});
     // Members in byte order of their names: "Port" sorts before "debug".
     std::string text = configFileText({{"Port", port}, {"debug", debug}});

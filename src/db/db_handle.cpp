@@ -66,10 +66,10 @@ Status initSQLite() {
     if (!loaded.error.ok()) return Error("failed to load configuration", loaded.error.error());
     const Config& config = loaded.config;
     platform::logDebug("Populating settings table with loaded config", {{"config", maskedConfig(config)}});
-    createSettings({{keys::Username, config.Username},
-                    {keys::Password, config.Password},
-                    {keys::Port, config.Port},
-                    {keys::Debug, config.Debug}});
+    createSettings({{keys::kUsername, config.Username},
+                    {keys::kPassword, config.Password},
+                    {keys::kPort, config.Port},
+                    {keys::kDebug, config.Debug}});
     return {};
 }
 

@@ -6,16 +6,8 @@
 
 #include "db/db_handle.hpp"
 #include "platform/log.hpp"
-#include "platform/utf8.hpp"
 
 namespace vyrn::db {
-
-std::string normalizeRuleID(std::string_view ruleID) {
-    std::string_view id = platform::trimUnicodeSpace(ruleID);
-    if (!id.empty() && id.front() == '{') id.remove_prefix(1);
-    if (!id.empty() && id.back() == '}') id.remove_suffix(1);
-    return platform::toLowerUnicode(id);
-}
 
 namespace {
 

@@ -1,15 +1,16 @@
-// Canonical VMS rule IDs: the VMS writes them with or without braces and in either case.
+// Canonical VMS rule IDs in the database.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "records/rule_ids.hpp"
+
 namespace vyrn::db {
 
-// Trimmed of white space, one leading "{" and one trailing "}" removed, lower-cased.
-std::string normalizeRuleID(std::string_view ruleID);
+using records::normalizeRuleID;
 
-// The SQL form of the same idea, for comparing stored IDs inside queries.
+// The SQL form of normalizeRuleID, for comparing stored IDs inside queries.
 inline std::string sqlCanonicalId(std::string_view column) {
     return "lower(trim(replace(replace(" + std::string(column) + ", '{', ''), '}', '')))";
 }

@@ -63,7 +63,7 @@ EventRulesJson getRule(std::string_view id) {
 }
 
 std::vector<EventRulesJson> getRules() {
-    std::string prefix = getSetting(keys::RulePrefix);
+    std::string prefix = getSetting(keys::kRulePrefix);
     auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) +
                                " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
     select.bind(1, "%" + prefix + "%");

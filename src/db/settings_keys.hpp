@@ -12,33 +12,33 @@ struct SettingKey {
 };
 
 namespace keys {
-inline constexpr std::string_view Username = "Username";
-inline constexpr std::string_view Password = "Password";
-inline constexpr std::string_view Port = "Port";
-inline constexpr std::string_view NxPort = "NxPort";
-inline constexpr std::string_view Debug = "debug";
-inline constexpr std::string_view RulePrefix = "rulePrefix";
-inline constexpr std::string_view HardwareID = "HardwareID";
-inline constexpr std::string_view NxVersion = "NxVersion";
-inline constexpr std::string_view NxStatus = "nxstatus";
-inline constexpr std::string_view BearerToken = "BearerToken";
-inline constexpr std::string_view RecentActionsLogging = "recentActionsLogging";
-inline constexpr std::string_view MaxRecentActions = "maxRecentActions";
+inline constexpr std::string_view kUsername = "Username";
+inline constexpr std::string_view kPassword = "Password";
+inline constexpr std::string_view kPort = "Port";
+inline constexpr std::string_view kNxPort = "NxPort";
+inline constexpr std::string_view kDebug = "debug";
+inline constexpr std::string_view kRulePrefix = "rulePrefix";
+inline constexpr std::string_view kHardwareID = "HardwareID";
+inline constexpr std::string_view kNxVersion = "NxVersion";
+inline constexpr std::string_view kNxStatus = "nxstatus";
+inline constexpr std::string_view kBearerToken = "BearerToken";
+inline constexpr std::string_view kRecentActionsLogging = "recentActionsLogging";
+inline constexpr std::string_view kMaxRecentActions = "maxRecentActions";
 }  // namespace keys
 
 inline constexpr std::array<SettingKey, 12> kSettingKeys = {{
-    {keys::Username, false},
-    {keys::Password, true},
-    {keys::Port, false},
-    {keys::NxPort, false},
-    {keys::Debug, false},
-    {keys::RulePrefix, false},
-    {keys::HardwareID, false},
-    {keys::NxVersion, false},
-    {keys::NxStatus, false},
-    {keys::BearerToken, true},
-    {keys::RecentActionsLogging, false},
-    {keys::MaxRecentActions, false},
+    {keys::kUsername, false},
+    {keys::kPassword, true},
+    {keys::kPort, false},
+    {keys::kNxPort, false},
+    {keys::kDebug, false},
+    {keys::kRulePrefix, false},
+    {keys::kHardwareID, false},
+    {keys::kNxVersion, false},
+    {keys::kNxStatus, false},
+    {keys::kBearerToken, true},
+    {keys::kRecentActionsLogging, false},
+    {keys::kMaxRecentActions, false},
 }};
 
 constexpr bool isSealedKey(std::string_view key) {

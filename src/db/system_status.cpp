@@ -31,25 +31,25 @@ systemStatus getSystemDb() {
         platform::logError("Failed to get backup files", {{"err", backups.error().text()}});
     }
     // One statement for the whole snapshot: every request takes one.
-    auto v = getSettings({keys::Username, keys::Password, keys::HardwareID, keys::NxPort, keys::Port, keys::Debug,
-                          keys::RulePrefix, keys::NxStatus, keys::RecentActionsLogging, keys::MaxRecentActions});
+    auto v = getSettings({keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort, keys::kDebug,
+                          keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging, keys::kMaxRecentActions});
     auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
-    status.NxUsername = take(keys::Username);
-    status.NxPassword = take(keys::Password);
-    status.HardwareID = take(keys::HardwareID);
-    status.NxPort = take(keys::NxPort);
-    status.VYRNPort = take(keys::Port);
-    status.Debug = take(keys::Debug);
-    status.RuleFilter = take(keys::RulePrefix);
-    status.NxStatus = take(keys::NxStatus);
+    status.NxUsername = take(keys::kUsername);
+    status.NxPassword = take(keys::kPassword);
+    status.HardwareID = take(keys::kHardwareID);
+    status.NxPort = take(keys::kNxPort);
+    status.VYRNPort = take(keys::kPort);
+    status.Debug = take(keys::kDebug);
+    status.RuleFilter = take(keys::kRulePrefix);
+    status.NxStatus = take(keys::kNxStatus);
     status.VyrnVersion = versionText();
-    status.RecentActionsLogging = take(keys::RecentActionsLogging);
-    status.MaxRecentActions = take(keys::MaxRecentActions);
+    status.RecentActionsLogging = take(keys::kRecentActionsLogging);
+    status.MaxRecentActions = take(keys::kMaxRecentActions);
     return status;
 }
 
 bool isDebugEnabled() {
-    std::string value = getSetting(keys::Debug);
+    std::string value = getSetting(keys::kDebug);
     return value == "true" || value == "debug";
 }
 
@@ -68,7 +68,7 @@ void migrateDebugSetting() {
     auto loaded = loadConfig(platform::programPaths().configFile);
     if (!loaded.error.ok()) return;
     if (!loaded.config.Debug.empty()) {
-        createSetting(keys::Debug, loaded.config.Debug);
+        createSetting(keys::kDebug, loaded.config.Debug);
         platform::logInfo("Migrated debug setting from config.json");
     }
 }

@@ -39,7 +39,7 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         return;
     }
     ProfileForm form = readProfileForm(*fields, [](std::string_view id) { return db::getRule(id); });
-    if (form.Filter) db::createSetting(db::keys::RulePrefix, *form.Filter);
+    if (form.Filter) db::createSetting(db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.
     if (form.DeleteName && !form.DeleteName->empty()) automation::deleteRuleGroup(ctx.vms(), *form.DeleteName);
 

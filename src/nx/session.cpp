@@ -1,22 +1,22 @@
 #include "nx/session.hpp"
 
-#include "db/rule_ids.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
+#include "records/rule_ids.hpp"
 
 namespace vyrn::nx {
 
 namespace {
 
 bool isAdminGroup(const std::string& id) {
-    std::string canonical = db::normalizeRuleID(id);
+    std::string canonical = records::normalizeRuleID(id);
     return canonical == kAdministratorsGroupId || canonical == kPowerUsersGroupId;
 }
 
 }  // namespace
 
 Session getSessionDetails(VmsClient& vms, std::string_view token) {
-    if (db::getSetting(db::keys::NxStatus) == "Not Connected") return {};
+    if (db::getSetting(db::keys::kNxStatus) == "Not Connected") return {};
     auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + std::string(token), "GET", {});
     if (reply.status == 404) {
         // The VMS answered that it knows no such session: it is reachable. Left at "Not

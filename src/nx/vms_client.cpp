@@ -30,17 +30,17 @@ http::HttpsTimeouts currentTimeouts() {
 
 VmsSettings readVmsSettings() {
     namespace keys = db::keys;
-    auto v = db::getSettings({keys::NxPort, keys::BearerToken, keys::NxVersion, keys::HardwareID, keys::Username,
-                              keys::Password, keys::Port});
+    auto v = db::getSettings({keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID, keys::kUsername,
+                              keys::kPassword, keys::kPort});
     auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
-    return {take(keys::NxPort),     take(keys::BearerToken), take(keys::NxVersion), take(keys::HardwareID),
-            take(keys::Username),   take(keys::Password),    take(keys::Port)};
+    return {take(keys::kNxPort),     take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
+            take(keys::kUsername),   take(keys::kPassword),    take(keys::kPort)};
 }
 
 // Written only when it changes: the value is the same either way, and a write costs a disk sync
 // on every VMS request.
 void setNxStatus(std::string_view status) {
-    if (db::getSetting(db::keys::NxStatus) != status) db::createSetting(db::keys::NxStatus, status);
+    if (db::getSetting(db::keys::kNxStatus) != status) db::createSetting(db::keys::kNxStatus, status);
 }
 
 void setNxTimeouts(NxTimeouts timeouts) {
@@ -101,7 +101,7 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
         logDebug("Bearer token expired, refreshing...");
         std::string fresh = mayLogIn ? refreshBearerToken(settings_.Username, settings_.Password) : std::string();
         if (!fresh.empty()) {
-            db::createSetting(db::keys::BearerToken, fresh);
+            db::createSetting(db::keys::kBearerToken, fresh);
             settings_.BearerToken = std::move(fresh);
             logDebug("Bearer token refreshed successfully.");
             // Once only: a VMS that refuses a fresh token again is not asked a third time.

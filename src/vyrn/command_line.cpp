@@ -21,7 +21,7 @@ struct OptionRow {
 };
 
 // In the order actions are looked at.
-constexpr std::array<OptionRow, 9> options{{
+constexpr std::array<OptionRow, 9> kOptions{{
     {"help", "h", false, "", "Show help message and exit", Action::Help},
     {"version", "v", false, "", "Show version information and exit", Action::Version},
     {"port", "p", true, kDefaultPort, "Specify the port to listen on", Action::None},
@@ -55,7 +55,7 @@ int logOutcome(const platform::Status& status, std::string_view failure, std::st
 }  // namespace
 
 void registerOptions(FlagSet& flags) {
-    for (const auto& option : options) {
+    for (const auto& option : kOptions) {
         for (auto name : {option.longName, option.shortName}) {
             if (option.isText)
                 flags.addString(std::string(name), std::string(option.defaultValue), std::string(option.usage));
@@ -72,7 +72,7 @@ std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::strin
     registerOptions(flags);
     if (auto error = flags.parse(argv.empty() ? argv : argv.subspan(1))) return std::move(*error);
 
-    for (const auto& option : options) {
+    for (const auto& option : kOptions) {
         if (option.isText) continue;
         if (flags.getBool(option.longName) || flags.getBool(option.shortName)) {
             commandLine.action = option.action;

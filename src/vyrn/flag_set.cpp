@@ -11,11 +11,11 @@ namespace vyrn {
 namespace detail {
 
 std::optional<bool> parseGoBool(std::string_view text) {
-    static constexpr std::array<std::string_view, 6> trueWords{"1", "t", "T", "TRUE", "true", "True"};
-    static constexpr std::array<std::string_view, 6> falseWords{"0", "f", "F", "FALSE", "false", "False"};
-    for (auto word : trueWords)
+    static constexpr std::array<std::string_view, 6> kTrueWords{"1", "t", "T", "TRUE", "true", "True"};
+    static constexpr std::array<std::string_view, 6> kFalseWords{"0", "f", "F", "FALSE", "false", "False"};
+    for (auto word : kTrueWords)
         if (text == word) return true;
-    for (auto word : falseWords)
+    for (auto word : kFalseWords)
         if (text == word) return false;
     return std::nullopt;
 }

@@ -8,15 +8,15 @@
 namespace vyrn {
 
 void logMemoryStats() {
-    constexpr std::uint64_t MiB = 1048576;
+    constexpr std::uint64_t kMiB = 1048576;
     platform::MemoryStats s = platform::getMemoryStats();
-    platform::logDebug("Memory Stats", {{"allocMB", s.Alloc / MiB},
-                                        {"heapInuseMB", s.HeapInuse / MiB},
-                                        {"heapSysMB", s.HeapSys / MiB},
+    platform::logDebug("Memory Stats", {{"allocMB", s.Alloc / kMiB},
+                                        {"heapInuseMB", s.HeapInuse / kMiB},
+                                        {"heapSysMB", s.HeapSys / kMiB},
                                         {"numGC", s.NumGC},
                                         {"gcCPUFraction", s.GCCPUFraction},
-                                        {"nextGCMB", s.NextGC / MiB},
-                                        {"memoryLimitMB", s.MemoryLimit / MiB},
+                                        {"nextGCMB", s.NextGC / kMiB},
+                                        {"memoryLimitMB", s.MemoryLimit / kMiB},
                                         {"gcPercent", s.GCPercent},
                                         {"goroutines", s.NumGoroutine}});
 }
@@ -24,9 +24,14 @@ void logMemoryStats() {
 void startMemoryMonitoring(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
                            const platform::Clock& clock, std::chrono::milliseconds interval) {
     tasks.add();
-    std::thread([&shutdown, &tasks, &clock, interval] {
-        // Each wait starts from the clock's own now, so a slow record delays the next one.
-        while (!shutdown.waitFor(clock, interval)) logMemoryStats();
+    // The first record is due one interval after this call, whenever the thread gets going; each
+    // later one an interval after the record before it.
+    auto due = clock.steadyNow() + interval;
+    std::thread([&shutdown, &tasks, &clock, interval, due]() mutable {
+        while (!shutdown.waitUntil(clock, due)) {
+            logMemoryStats();
+            due = clock.steadyNow() + interval;
+        }
         tasks.done();
     }).detach();
 }

@@ -46,7 +46,7 @@ platform::LogLevel levelForDebugSetting(std::string_view value) {
     return platform::LogLevel::Info;
 }
 
-void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::Debug))); }
+void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::kDebug))); }
 
 bool isWellFormedPort(std::string_view port) {
     if (port.empty() || port.size() > 5) return false;
@@ -84,7 +84,7 @@ void runServer(const http::HttpHandler& handler) {
     bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);
     if (debugAtStart) startMemoryMonitoring(shutdownToken(), shutdownTasks());
 
-    std::string port = db::getSetting(db::keys::Port);
+    std::string port = db::getSetting(db::keys::kPort);
     if (!isWellFormedPort(port)) {
         logError("Something's really wrong with the port number in config.json. Please check the settings.");
         platform::exitProcess(1);
@@ -96,7 +96,7 @@ void runServer(const http::HttpHandler& handler) {
         platform::exitProcess(1);
     }
 
-    logInfo("Debug mode", {{"debug", db::getSetting(db::keys::Debug)}});
+    logInfo("Debug mode", {{"debug", db::getSetting(db::keys::kDebug)}});
     logInfo("Vyrn version", {{"version", platform::kVyrnVersion}});
     logInfo("Vyrn build date", {{"buildDate", platform::kBuildDate}});
 

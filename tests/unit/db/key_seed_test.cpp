@@ -1,7 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <regex>
 
 #include "db/key_seed.hpp"
 #include "support/log_capture.hpp"
@@ -23,7 +23,7 @@ TEST(KeySeed, WithoutEnvironmentASeedIsMadeOnceAndKeptPrivately) {
     testing::LogCapture capture;
     auto first = resolveKeySeed(nullptr, dir.path());
     ASSERT_TRUE(first.ok());
-    EXPECT_TRUE(std::regex_match(*first, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{10}")));
+    EXPECT_THAT(*first, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{10}"));
     struct stat info{};
     ASSERT_EQ(stat((dir.path() / kKeySeedFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

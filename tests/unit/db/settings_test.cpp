@@ -51,29 +51,29 @@ TEST_F(SettingsTest, AbsentKeyReadsEmptyWithoutARecord) {
 }
 
 TEST_F(SettingsTest, SealedKeysAreStoredSealed) {
-    createSetting(keys::Password, "s3cret");
-    createSetting(keys::BearerToken, "vms-token");
-    createSetting(keys::Username, "admin");
-    EXPECT_EQ(storedValue(keys::Username), "admin");
-    for (auto key : {keys::Password, keys::BearerToken}) {
+    createSetting(keys::kPassword, "s3cret");
+    createSetting(keys::kBearerToken, "vms-token");
+    createSetting(keys::kUsername, "admin");
+    EXPECT_EQ(storedValue(keys::kUsername), "admin");
+    for (auto key : {keys::kPassword, keys::kBearerToken}) {
         std::string stored = storedValue(key);
         EXPECT_EQ(stored.find("s3cret"), std::string::npos);
         EXPECT_EQ(stored.find("vms-token"), std::string::npos);
     }
-    EXPECT_EQ(getSetting(keys::Password), "s3cret");
-    EXPECT_EQ(getSetting(keys::BearerToken), "vms-token");
+    EXPECT_EQ(getSetting(keys::kPassword), "s3cret");
+    EXPECT_EQ(getSetting(keys::kBearerToken), "vms-token");
 
-    createSetting(keys::Password, "");
-    EXPECT_EQ(storedValue(keys::Password).size(), 40u);
+    createSetting(keys::kPassword, "");
+    EXPECT_EQ(storedValue(keys::kPassword).size(), 40u);
     testing::LogCapture capture;
-    EXPECT_EQ(getSetting(keys::Password), "");
+    EXPECT_EQ(getSetting(keys::kPassword), "");
     EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST_F(SettingsTest, DamagedOrForeignSealedValueReadsEmptyWithARecord) {
-    createSetting(keys::Password, "s3cret");
-    createSetting(keys::Username, "admin");
-    std::string sealed = storedValue(keys::Password);
+    createSetting(keys::kPassword, "s3cret");
+    createSetting(keys::kUsername, "admin");
+    std::string sealed = storedValue(keys::kPassword);
 
     struct Case {
         const char* name;
@@ -87,10 +87,10 @@ TEST_F(SettingsTest, DamagedOrForeignSealedValueReadsEmptyWithARecord) {
         update->bind(1, c.stored);
         ASSERT_TRUE(update->run().ok());
         testing::LogCapture capture;
-        EXPECT_EQ(getSetting(keys::Password), "") << c.name;
+        EXPECT_EQ(getSetting(keys::kPassword), "") << c.name;
         EXPECT_TRUE(capture.contains("level=ERROR msg=\"Password decryption failed\" err=")) << c.name;
-        EXPECT_EQ(storedValue(keys::Password), c.stored) << "the stored value stays as it was";
-        EXPECT_EQ(getSetting(keys::Username), "admin");
+        EXPECT_EQ(storedValue(keys::kPassword), c.stored) << "the stored value stays as it was";
+        EXPECT_EQ(getSetting(keys::kUsername), "admin");
     }
 
     // Sealed under another installation's seed.
@@ -99,7 +99,7 @@ TEST_F(SettingsTest, DamagedOrForeignSealedValueReadsEmptyWithARecord) {
     ASSERT_TRUE(update->run().ok());
     setKeySeedForTesting("ffffffff-ffff-ffff-ffff-ffffffffff");
     testing::LogCapture capture;
-    EXPECT_EQ(getSetting(keys::Password), "");
+    EXPECT_EQ(getSetting(keys::kPassword), "");
     EXPECT_TRUE(capture.contains("Password decryption failed"));
 }
 

@@ -1,6 +1,6 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "platform/log.hpp"
@@ -40,10 +40,11 @@ TEST(LogRecord, TimeLevelMessageThenAttributesInOrder) {
     logDebug("hidden at info level");
     auto lines = capture.lines();
     ASSERT_EQ(lines.size(), 1u);
-    std::regex shape(
-        R"(time=\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d) level=INFO msg="Server starting" )"
-        R"(address=http://127\.0\.0\.1:8080 port=8080 ok=true\n)");
-    EXPECT_TRUE(std::regex_match(lines[0], shape)) << lines[0];
+    ASSERT_EQ(lines[0].back(), '\n');
+    EXPECT_THAT(lines[0].substr(0, lines[0].size() - 1),
+                ::testing::MatchesRegex(R"(time=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3})"
+                                        R"((Z|[+-][0-9]{2}:[0-9]{2}) level=INFO msg="Server starting" )"
+                                        R"(address=http://127\.0\.0\.1:8080 port=8080 ok=true)"));
 }
 
 TEST(LogRecord, TimeIsLocalWithOffset) {

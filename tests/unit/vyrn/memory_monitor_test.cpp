@@ -32,6 +32,15 @@ TEST(MemoryMonitor, WritesOneRecordPerIntervalOfItsClockAndStopsOnCancel) {
         return n;
     };
     startMemoryMonitoring(token, tasks, clock, std::chrono::seconds(30));
+    // The monitor's thread uses the token and the clock: it ends before they do, however the test ends.
+    struct Stop {
+        platform::CancelToken& token;
+        platform::WaitGroup& tasks;
+        ~Stop() {
+            token.cancel();
+            tasks.wait();
+        }
+    } stop{token, tasks};
 
     clock.advance(std::chrono::seconds(29));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -44,8 +53,6 @@ TEST(MemoryMonitor, WritesOneRecordPerIntervalOfItsClockAndStopsOnCancel) {
         return records() == 2;
     }));
 
-    token.cancel();
-    tasks.wait();
     auto line = capture.lines().front();
     for (const char* attr : {" allocMB=", " heapInuseMB=", " heapSysMB=", " numGC=", " gcCPUFraction=",
                              " nextGCMB=", " memoryLimitMB=50 ", " gcPercent=50 ", " goroutines="}) {
