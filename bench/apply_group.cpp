@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "db/settings.hpp"
-#include "handlers/request_handler.hpp"
-#include "in_process.hpp"
-#include "nx/local_server.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
+#include "db/settings.hpp"
+#include "handlers/request_handler.hpp"
 #include "http/http_server.hpp"
 #include "http/https_client.hpp"
+#include "in_process.hpp"
+#include "nx/local_server.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "vms_rules.hpp"

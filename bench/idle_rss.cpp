@@ -33,9 +33,7 @@ long rollupKiB(pid_t pid, const std::string& field) {
     return -1;
 }
 
-void print(const char* what, long kib) {
-    std::printf("%-30s %8ld KiB  %6.2f MiB\n", what, kib, kib / 1024.0);
-}
+void print(const char* what, long kib) { std::printf("%-30s %8ld KiB  %6.2f MiB\n", what, kib, kib / 1024.0); }
 
 }  // namespace
 

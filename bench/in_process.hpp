@@ -15,11 +15,11 @@
 #include "db/key_seed.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "platform/memory_stats.hpp"
 #include "platform/paths.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
-#include "platform/memory_stats.hpp"
 
 namespace vyrn::bench {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "in_process.hpp"
 #include "handlers/request_handler.hpp"
-#include "nx/local_server.hpp"
 #include "http/http_server.hpp"
+#include "in_process.hpp"
+#include "nx/local_server.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 

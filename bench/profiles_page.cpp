@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "handlers/request_handler.hpp"
-#include "in_process.hpp"
-#include "nx/local_server.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
+#include "handlers/request_handler.hpp"
 #include "http/http_server.hpp"
+#include "in_process.hpp"
+#include "nx/local_server.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "vms_rules.hpp"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "db/settings.hpp"
+#include "http/https_client.hpp"
 #include "in_process.hpp"
 #include "nx/vms_client.hpp"
-#include "http/https_client.hpp"
 #include "platform/log.hpp"
 
 using namespace vyrn;

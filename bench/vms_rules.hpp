@@ -4,10 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "db/rule_groups.hpp"
 #include "vms_sim/vms_simulator.hpp"
@@ -21,12 +20,14 @@ inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int co
     for (int i = 0; i < count; ++i) {
         char comment[32];
         std::snprintf(comment, sizeof comment, "Rule %04d", i);
-        nlohmann::ordered_json rule =
-            legacy ? nlohmann::ordered_json{{"eventType", "userDefinedEvent"}, {"actionType", "showPopupAction"},
-                                            {"disabled", false}, {"comment", comment}}
-                   : nlohmann::ordered_json{{"event", {{"type", "generic"}}},
-                                            {"action", {{"type", "desktopNotification"}}},
-                                            {"enabled", true}, {"comment", comment}};
+        nlohmann::ordered_json rule = legacy ? nlohmann::ordered_json{{"eventType", "userDefinedEvent"},
+                                                                      {"actionType", "showPopupAction"},
+                                                                      {"disabled", false},
+                                                                      {"comment", comment}}
+                                             : nlohmann::ordered_json{{"event", {{"type", "generic"}}},
+                                                                      {"action", {{"type", "desktopNotification"}}},
+                                                                      {"enabled", true},
+                                                                      {"comment", comment}};
         auto id = sim.addRule(rule);
         if (!id) {
             std::fprintf(stderr, "cannot add a rule: %s\n", id.error().text().c_str());

@@ -14,10 +14,9 @@ const detail::EmbeddedFile* tableEnd() { return detail::kEmbeddedFiles + detail:
 }  // namespace
 
 std::optional<std::string_view> embeddedFile(std::string_view path) {
-    const auto* it = std::lower_bound(tableBegin(), tableEnd(), path,
-        [](const detail::EmbeddedFile& file, std::string_view wanted) {
-            return std::string_view(file.path) < wanted;
-        });
+    const auto* it = std::lower_bound(
+        tableBegin(), tableEnd(), path,
+        [](const detail::EmbeddedFile& file, std::string_view wanted) { return std::string_view(file.path) < wanted; });
     if (it == tableEnd() || std::string_view(it->path) != path) {
         return std::nullopt;
     }

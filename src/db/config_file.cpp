@@ -7,9 +7,9 @@
 #include "db/settings_keys.hpp"
 #include "platform/build_info.hpp"
 #include "platform/file_io.hpp"
-#include "platform/text.hpp"
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::db {
 
@@ -73,12 +73,15 @@ private:
     // A value at the top level, or the value of a member of the outermost object.
     bool scalar(const std::string* text, std::string_view kind) {
         if (depth_ == 0) {
-            if (kind != "null") noteTypeError("cannot unmarshal " + std::string(kind) + " into the configuration object");
+            if (kind != "null")
+                noteTypeError("cannot unmarshal " + std::string(kind) + " into the configuration object");
             return true;
         }
         if (depth_ != 1 || field_ == nullptr) return true;
-        if (text != nullptr) *field_ = *text;
-        else if (kind != "null") noteMemberTypeError(kind);
+        if (text != nullptr)
+            *field_ = *text;
+        else if (kind != "null")
+            noteMemberTypeError(kind);
         field_ = nullptr;
         return true;
     }
@@ -203,7 +206,8 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
     bool haveFile = true;
     if (!opened.fd.valid()) {
         if (opened.errorNumber != ENOENT) {
-            logError("Failed to open config file", {{"filename", filename.string()}, {"err", opened.error.error().text()}});
+            logError("Failed to open config file",
+                     {{"filename", filename.string()}, {"err", opened.error.error().text()}});
             result.error = opened.error;
             return result;
         }
@@ -237,7 +241,8 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
         Config decoded{fileValues.Username, fileValues.Password, fileValues.Port, fileValues.Debug};
         logDebug("Config JSON unmarshaled successfully", {{"config", maskedConfig(decoded)}});
     }
-    result.config = mergeConfig(fileValues, [](std::string_view key) { return getSetting(key); }, haveFile);
+    result.config = mergeConfig(
+        fileValues, [](std::string_view key) { return getSetting(key); }, haveFile);
     return result;
 }
 

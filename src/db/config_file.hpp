@@ -40,7 +40,7 @@ Config mergeConfig(const ConfigFileValues& file, const SettingReader& setting, b
 std::string maskedConfig(const Config& config);
 
 struct LoadedConfig {
-    Config config;        // always usable: the merged values, or the defaults on failure
+    Config config;  // always usable: the merged values, or the defaults on failure
     platform::Status error;
 };
 

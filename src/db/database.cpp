@@ -112,7 +112,8 @@ bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, col
 std::string Statement::text(int column) const {
     const unsigned char* data = sqlite3_column_text(stmt_, column);
     if (data == nullptr) return {};
-    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    return std::string(reinterpret_cast<const char*>(data),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(stmt_, column); }

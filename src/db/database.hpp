@@ -92,7 +92,7 @@ public:
 
     // Columns are numbered from 0.
     bool isNull(int column) const;
-    std::string text(int column) const;  // NULL reads as empty text
+    std::string text(int column) const;      // NULL reads as empty text
     std::int64_t integer(int column) const;  // NULL reads as 0
     int columnCount() const;
 

@@ -1,6 +1,5 @@
 #include "db/key_seed.hpp"
 
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,8 +79,10 @@ Result<std::string> keySeed() {
 
 void setKeySeedForTesting(std::string seed) {
     std::lock_guard lock(seedMutex);
-    if (seed.empty()) cachedSeed.reset();
-    else cachedSeed = std::move(seed);
+    if (seed.empty())
+        cachedSeed.reset();
+    else
+        cachedSeed = std::move(seed);
 }
 
 }  // namespace vyrn::db

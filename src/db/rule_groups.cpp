@@ -26,7 +26,8 @@ namespace {
 const std::string kMemberQuery =
     "SELECT rule.ID, rule.comment, rule.eventType, rule.actionType, rule.disabled, "
     "profile.profileID, profile.ruleID, profile.activate, profile.enable "
-    "FROM profile JOIN rule ON " + sqlCanonicalId("rule.ID") + " = " + sqlCanonicalId("profile.ruleID");
+    "FROM profile JOIN rule ON " +
+    sqlCanonicalId("rule.ID") + " = " + sqlCanonicalId("profile.ruleID");
 
 EventRulesJson memberFromRow(const Statement& row) {
     EventRulesJson rule = ruleFromRow(row);

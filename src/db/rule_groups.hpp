@@ -17,9 +17,9 @@ using records::EventRulesJson;
 
 // A rule group. Its name is its identity everywhere.
 struct Profile {
-    std::string ProfileId;    // the group's name
-    std::string ProfileName;  // the pages give it the name; not stored, reads back empty
-    std::int64_t Enable = 0;  // stored in profileState.enabled, not read back (reads give 0)
+    std::string ProfileId;              // the group's name
+    std::string ProfileName;            // the pages give it the name; not stored, reads back empty
+    std::int64_t Enable = 0;            // stored in profileState.enabled, not read back (reads give 0)
     std::vector<EventRulesJson> Rules;  // members (VyrnActivated/VyrnEnabled), or all rules for a new group
 };
 

@@ -54,7 +54,8 @@ void migrateRuleIDsToCanonical() {
     }
 
     if (auto error = tx->exec("UPDATE profile SET ruleID = " + sqlCanonicalId("ruleID") +
-                              " WHERE ruleID IS NOT NULL AND ruleID != ''"); !error.ok()) {
+                              " WHERE ruleID IS NOT NULL AND ruleID != ''");
+        !error.ok()) {
         fatalStoreError(error.error().text());
     }
     if (auto error = tx->commit(); !error.ok()) fatalStoreError(error.error().text());

@@ -64,8 +64,8 @@ EventRulesJson getRule(std::string_view id) {
 
 std::vector<EventRulesJson> getRules() {
     std::string prefix = getSetting(keys::kRulePrefix);
-    auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) +
-                               " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
+    auto select =
+        prepareOrDie("SELECT " + std::string(kRuleColumns) + " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
     select.bind(1, "%" + prefix + "%");
     std::vector<EventRulesJson> rules;
     forEachRow(select, [&](const Statement& row) {

@@ -75,7 +75,8 @@ const std::array<std::string_view, 10> kSchemaStatements = {
 
 const std::array<std::string_view, 3> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS rule_canonical_id ON rule(lower(trim(replace(replace(ID, '{', ''), '}', ''))))",
-    "CREATE INDEX IF NOT EXISTS profile_canonical_rule ON profile(lower(trim(replace(replace(ruleID, '{', ''), '}', ''))))",
+    "CREATE INDEX IF NOT EXISTS profile_canonical_rule ON profile(lower(trim(replace(replace(ruleID, '{', ''), '}', "
+    "''))))",
     "CREATE INDEX IF NOT EXISTS profile_by_group ON profile(profileID)",
 };
 

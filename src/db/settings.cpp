@@ -65,9 +65,7 @@ std::string getSetting(std::string_view key) {
     stmt->bind(1, key);
     switch (stmt->step()) {
         case Step::Done: return {};
-        case Step::Error:
-            logError("Error querying settings", {{"err", stmt->errorText()}});
-            return {};
+        case Step::Error: logError("Error querying settings", {{"err", stmt->errorText()}}); return {};
         case Step::Row: break;
     }
     if (stmt->isNull(0)) return {};

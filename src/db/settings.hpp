@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <map>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace vyrn::db {
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
+#include "automation/rule_groups.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/peer_address.hpp"
-#include "automation/rule_groups.hpp"
 #include "nx/callback_body.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -74,8 +74,7 @@ void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& reque
             response.status = 200;
             response.setHeader("Content-Type", "image/jpeg;base64");
             return;
-        case ApiV1Get::EventRules:
-            return handleEventRulesGet(response, request, query, ctx);
+        case ApiV1Get::EventRules: return handleEventRulesGet(response, request, query, ctx);
         case ApiV1Get::Callback:
             if (refuseUnlessLoopback(response, request)) return;
             platform::logDebug("GET callback received from Nx Server, currently only POST is supported.",
@@ -93,9 +92,7 @@ void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& reque
         case ApiV1Get::Schedule:
             // TODO(schedules): apply the schedule now.
             return redirect(response, "/schedule.html");
-        case ApiV1Get::None:
-            response.status = 200;
-            return;
+        case ApiV1Get::None: response.status = 200; return;
     }
 }
 

@@ -30,8 +30,7 @@ public:
     static constexpr std::chrono::seconds kMaxAge{60};
 
     std::optional<TokenConfirmation> find(const std::string& token, Time now);
-    void remember(const std::string& token, TokenConfirmation confirmation, std::chrono::seconds sessionLeft,
-                  Time now);
+    void remember(const std::string& token, TokenConfirmation confirmation, std::chrono::seconds sessionLeft, Time now);
     void forget(const std::string& token);
     void forgetAll();
 

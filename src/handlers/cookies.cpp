@@ -25,17 +25,17 @@ std::optional<std::string> requestCookie(const http::HttpRequest& request, std::
             if (equals == std::string_view::npos) continue;
             if (trim(pair.substr(0, equals)) != name) continue;
             std::string_view value = trim(pair.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             return std::string(value);
         }
     }
     return std::nullopt;
 }
 
-void setSessionCookie(http::HttpResponse& response, std::string_view token,
-                      platform::Clock::WallTime now) {
-    response.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + std::string(token) +
-                                         "; Path=/; Expires=" + platform::httpDate(now + kSessionCookieLifetime) + "; HttpOnly");
+void setSessionCookie(http::HttpResponse& response, std::string_view token, platform::Clock::WallTime now) {
+    response.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + std::string(token) + "; Path=/; Expires=" +
+                                         platform::httpDate(now + kSessionCookieLifetime) + "; HttpOnly");
 }
 
 void expireSessionCookie(http::HttpResponse& response, platform::Clock::WallTime now) {

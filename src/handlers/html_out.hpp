@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "db/system_status.hpp"
 #include "db/rule_groups.hpp"
+#include "db/system_status.hpp"
 
 namespace vyrn::handlers {
 

@@ -43,8 +43,10 @@ void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& requ
     auto form = parseForm(request.body);
     if (!form) return;  // an unreadable form gets an empty 200
     std::string token = ctx.vms().refreshBearerToken(firstValue(*form, "username"), firstValue(*form, "password"));
-    if (!token.empty()) setSessionCookie(response, token);
-    else expireSessionCookie(response);
+    if (!token.empty())
+        setSessionCookie(response, token);
+    else
+        expireSessionCookie(response);
     redirect(response, "/login.html");
 }
 

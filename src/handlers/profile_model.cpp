@@ -14,7 +14,7 @@ ProfilesGet selectProfilesGet(std::string_view target) {
 }
 
 std::vector<records::EventRulesJson> mergeEditRules(const std::vector<records::EventRulesJson>& stored,
-                                               const std::vector<records::EventRulesJson>& current) {
+                                                    const std::vector<records::EventRulesJson>& current) {
     std::vector<records::EventRulesJson> rules;
     std::vector<bool> taken(current.size(), false);
     for (const auto& member : stored) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "handlers/form.hpp"
 #include "db/rule_table.hpp"
+#include "handlers/form.hpp"
 
 namespace vyrn::handlers {
 
@@ -25,16 +25,16 @@ ProfilesGet selectProfilesGet(std::string_view target);
 // record with the member's two flags; then every other current rule unchanged; sorted by comment.
 // Members the filter hides or the VMS no longer has are dropped.
 std::vector<records::EventRulesJson> mergeEditRules(const std::vector<records::EventRulesJson>& stored,
-                                               const std::vector<records::EventRulesJson>& current);
+                                                    const std::vector<records::EventRulesJson>& current);
 
 // What a posted rule-group form asks for.
 struct ProfileForm {
     std::vector<records::EventRulesJson> Rules;  // every rule named by rule_enable or rule_include
-    std::optional<std::string> Filter;      // rule_filter: the request only sets the filter
-    std::optional<std::string> DeleteName;  // delete: a group to delete before saving
-    std::string Name;                       // profile_name
-    std::string OldName;                    // profile_name_old; empty on a new form
-    std::int64_t Enable = 0;                // 1 when enable_profile is "true"
+    std::optional<std::string> Filter;           // rule_filter: the request only sets the filter
+    std::optional<std::string> DeleteName;       // delete: a group to delete before saving
+    std::string Name;                            // profile_name
+    std::string OldName;                         // profile_name_old; empty on a new form
+    std::int64_t Enable = 0;                     // 1 when enable_profile is "true"
 };
 
 // Looks a rule up by ID; a record with an empty ID when there is none.

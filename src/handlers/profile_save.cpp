@@ -1,8 +1,8 @@
 // Saving a rule-group form or the rule filter.
+#include "automation/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
-#include "automation/rule_groups.hpp"
 #include "handlers/form.hpp"
 #include "handlers/profile_model.hpp"
 #include "handlers/profile_pages.hpp"

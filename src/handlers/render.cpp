@@ -75,7 +75,8 @@ void fillDictionary(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
     dict.SetValue("STATUS_VYRN_VERSION", s.VyrnVersion);
     dict.SetValue("STATUS_RECENT_ACTIONS_LOGGING", s.RecentActionsLogging);
     dict.SetValue("STATUS_MAX_RECENT_ACTIONS", s.MaxRecentActions);
-    if (!page.ErrorMessage.empty()) dict.SetValueAndShowSection("ERROR_MESSAGE", page.ErrorMessage, "HAS_ERROR_MESSAGE");
+    if (!page.ErrorMessage.empty())
+        dict.SetValueAndShowSection("ERROR_MESSAGE", page.ErrorMessage, "HAS_ERROR_MESSAGE");
     if (!page.SuccessMessage.empty()) {
         dict.SetValueAndShowSection("SUCCESS_MESSAGE", page.SuccessMessage, "HAS_SUCCESS_MESSAGE");
     }

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "db/system_status.hpp"
-#include "handlers/request_context.hpp"
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/login.hpp"
+#include "handlers/memory_stats_page.hpp"
 #include "handlers/profile_pages.hpp"
+#include "handlers/request_context.hpp"
 #include "handlers/routes.hpp"
 #include "handlers/static_pages.hpp"
 #include "platform/log.hpp"
-#include "handlers/memory_stats_page.hpp"
 #include "platform/text.hpp"
 
 namespace vyrn::handlers {

@@ -6,22 +6,22 @@
 namespace vyrn::handlers {
 
 enum class GetRoute {
-    ApiV1,              // begins with "/api/v1/"
-    Servers,            // "/servers.html"
-    Passwords,          // "/passwords.html"
+    ApiV1,                    // begins with "/api/v1/"
+    Servers,                  // "/servers.html"
+    Passwords,                // "/passwords.html"
     PasswordsWithThumbnails,  // "/passwords.html?showThumbnails"
-    Profiles,           // begins with "/profiles.html"
-    Timers,             // begins with "/timers.html"
-    Schedule,           // begins with "/schedule.html"
-    TimerStatus,        // "/timer-status.html"
-    LoggingConfig,      // "/logging-config.html"
-    ScheduleStatus,     // "/schedule-status.html"
-    Status,             // "/status.html"
-    Login,              // "/login.html?login" or "/login.html"
-    Logout,             // "/login.html?logout"
-    Lists,              // "/lists.html"
-    StaticHtml,         // contains ".html", or "/"
-    StaticFile,         // anything else
+    Profiles,                 // begins with "/profiles.html"
+    Timers,                   // begins with "/timers.html"
+    Schedule,                 // begins with "/schedule.html"
+    TimerStatus,              // "/timer-status.html"
+    LoggingConfig,            // "/logging-config.html"
+    ScheduleStatus,           // "/schedule-status.html"
+    Status,                   // "/status.html"
+    Login,                    // "/login.html?login" or "/login.html"
+    Logout,                   // "/login.html?logout"
+    Lists,                    // "/lists.html"
+    StaticHtml,               // contains ".html", or "/"
+    StaticFile,               // anything else
 };
 
 enum class PostRoute {

@@ -13,10 +13,14 @@ std::string contentTypeFor(std::string_view target) {
         std::string_view type;
     };
     static constexpr Type types[] = {
-        {".css", "text/css; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".png", "image/png"},               {".svg", "image/svg+xml"},
-        {".ico", "image/vnd.microsoft.icon"}, {".woff", "font/woff"},
-        {".woff2", "font/woff2"},             {".html", "text/html; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/vnd.microsoft.icon"},
+        {".woff", "font/woff"},
+        {".woff2", "font/woff2"},
+        {".html", "text/html; charset=utf-8"},
     };
     for (const auto& t : types) {
         if (t.extension == extension) return std::string(t.type);

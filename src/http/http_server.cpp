@@ -4,7 +4,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
-
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -129,27 +128,24 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(server_->limits.headerBytes));
         parser_->body_limit(server_->limits.bodyBytes);
         stream_.expires_after(server_->limits.idleTimeout);
-        bhttp::async_read_header(stream_, buffer_, *parser_,
-                                [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                                    self->onHeader(ec);
-                                });
+        bhttp::async_read_header(
+            stream_, buffer_, *parser_,
+            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
     }
 
     void onHeader(beast::error_code ec) {
         waitingForRequest_ = false;
         if (ec) return failRead(ec);
         stream_.expires_after(server_->limits.readTimeout);
-        bhttp::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->onRead(ec);
-        });
+        bhttp::async_read(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
     }
 
     void failRead(beast::error_code ec) {
         if (ec == bhttp::error::header_limit) return replyAndClose(bhttp::status::request_header_fields_too_large);
         if (ec == bhttp::error::body_limit) return replyAndClose(bhttp::status::payload_too_large);
-        if (ec == bhttp::error::end_of_stream || ec == asio::error::operation_aborted ||
-            ec == beast::error::timeout || ec == asio::error::eof || ec == asio::error::connection_reset ||
-            ec == asio::error::bad_descriptor) {
+        if (ec == bhttp::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
+            ec == asio::error::eof || ec == asio::error::connection_reset || ec == asio::error::bad_descriptor) {
             return close();
         }
         if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category()) {
@@ -209,11 +205,12 @@ private:
     void write(std::shared_ptr<bhttp::response<bhttp::string_body>> response) {
         if (server_->isStopping()) response->keep_alive(false);
         stream_.expires_after(server_->limits.writeTimeout);
-        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-            self->server_->endRequest();
-            if (ec || !response->keep_alive()) return self->close();
-            self->readHeader();
-        });
+        bhttp::async_write(stream_, *response,
+                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                               self->server_->endRequest();
+                               if (ec || !response->keep_alive()) return self->close();
+                               self->readHeader();
+                           });
     }
 
     void replyAndClose(bhttp::status status) {
@@ -222,9 +219,8 @@ private:
         response->keep_alive(false);
         response->prepare_payload();
         stream_.expires_after(server_->limits.writeTimeout);
-        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code, std::size_t) {
-            self->close();
-        });
+        bhttp::async_write(stream_, *response,
+                           [self = shared_from_this(), response](beast::error_code, std::size_t) { self->close(); });
     }
 
     void close() {

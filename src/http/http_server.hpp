@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.hpp"
 #include "http/http.hpp"
+#include "platform/error.hpp"
 
 namespace vyrn::http {
 
@@ -17,12 +17,12 @@ using platform::Result;
 using platform::Status;
 
 struct HttpServerLimits {
-    std::size_t headerBytes = 64 * 1024;        // request line and headers; 431 above
-    std::size_t bodyBytes = 4 * 1024 * 1024;    // request body; 413 above
-    std::chrono::seconds idleTimeout{60};       // a kept-alive connection waiting for its next request
-    std::chrono::seconds readTimeout{30};       // reading a request body once its headers arrived
-    std::chrono::seconds writeTimeout{30};      // writing a response
-    int workerThreads = 8;                      // handlers may block on the database or the VMS
+    std::size_t headerBytes = 64 * 1024;      // request line and headers; 431 above
+    std::size_t bodyBytes = 4 * 1024 * 1024;  // request body; 413 above
+    std::chrono::seconds idleTimeout{60};     // a kept-alive connection waiting for its next request
+    std::chrono::seconds readTimeout{30};     // reading a request body once its headers arrived
+    std::chrono::seconds writeTimeout{30};    // writing a response
+    int workerThreads = 8;                    // handlers may block on the database or the VMS
 };
 
 class HttpServer {

@@ -1,5 +1,7 @@
 #include "http/https_client.hpp"
 
+#include <openssl/ssl.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -7,8 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
-#include <openssl/ssl.h>
 
 namespace vyrn::http {
 
@@ -67,8 +67,10 @@ Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts time
         ioc.run();
     };
 
-    beast::get_lowest_layer(stream).expires_after(std::min<std::chrono::steady_clock::duration>(timeouts.connect, remaining()));
-    beast::get_lowest_layer(stream).async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
+    beast::get_lowest_layer(stream).expires_after(
+        std::min<std::chrono::steady_clock::duration>(timeouts.connect, remaining()));
+    beast::get_lowest_layer(stream).async_connect(endpoints,
+                                                  [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
     runStep();
     if (ec) return describe("dial tcp " + request.host + ":" + std::to_string(request.port), ec);
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/error.hpp"
 #include "http/http.hpp"
+#include "platform/error.hpp"
 
 namespace vyrn::http {
 
@@ -22,7 +22,7 @@ struct HttpsRequest {
     std::uint16_t port = 443;
     std::string target;  // path and query, starting with "/"
     std::vector<HttpHeader> headers;
-    std::string body;    // sent (with its length) unless the method is GET
+    std::string body;  // sent (with its length) unless the method is GET
 };
 
 struct HttpsTimeouts {

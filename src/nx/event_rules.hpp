@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nx/vms_client.hpp"
 #include "nx/json_codec.hpp"
 #include "nx/rule_formats.hpp"
+#include "nx/vms_client.hpp"
 #include "platform/error.hpp"
 
 namespace vyrn::nx {
@@ -22,7 +22,8 @@ std::vector<UnifiedEventRule> getEventRulesUnified(VmsClient& vms);
 std::optional<std::string> createEventRuleLegacy(VmsClient& vms, const EventRulesJson& event);
 std::optional<std::string> createEventRuleModern(VmsClient& vms, const ModernEventRule& event);
 NxReply createEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint);
-NxReply setEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint, std::string_view method);
+NxReply setEventRuleCommon(VmsClient& vms, std::string_view payload, std::string_view endpoint,
+                           std::string_view method);
 
 platform::Status deleteNxRule(VmsClient& vms, std::string_view ruleID);
 

@@ -16,7 +16,8 @@ constexpr std::string_view kRuleExists = "Event notification rule already exists
 
 // Looks for the legacy rule of (eventType, marker); on a rename carries the old marker's rule
 // over to the new one in place (same ID, so the VMS replaces it). True when a rule now exists.
-bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
+bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
+                       const std::string* oldMarker) {
     bool exists = false;
     for (auto rule : getEventRulesLegacy(vms)) {
         EventConditionJson condition;
@@ -38,7 +39,8 @@ bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::st
     return exists;
 }
 
-bool modernRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker, const std::string* oldMarker) {
+bool modernRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
+                       const std::string* oldMarker) {
     bool exists = false;
     for (auto rule : getEventRulesModern(vms)) {
         if (rule.Event.Caption.Value != eventType) continue;
@@ -88,7 +90,8 @@ void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std
     }
 }
 
-void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId, std::string_view action) {
+void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId,
+                                    std::string_view action) {
     if (eventType.empty() || eventId.empty() || action.empty()) {
         logDebug("sendNxGenericEventNotification: invalid parameters, returning",
                  {{"eventType", eventType}, {"eventId", eventId}, {"action", action}});
@@ -97,13 +100,13 @@ void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, 
     const std::string payload = encodeJson(genericEventNotification(eventType, eventId, action));
     auto reply = vms.setNxAPI(genericEventEndpoint(vms.isNxVersionLegacy()), payload, "POST");
     if (reply.status == 200) {
-        logDebug("Event notification sent to NX", {{"eventType", eventType},
-                                                   {"eventId", eventId},
-                                                   {"action", action},
-                                                   {"result", reply.body.value_or("")}});
+        logDebug(
+            "Event notification sent to NX",
+            {{"eventType", eventType}, {"eventId", eventId}, {"action", action}, {"result", reply.body.value_or("")}});
         return;
     }
-    logError("Failed to send event notification to NX", {{"eventType", eventType}, {"eventId", eventId}, {"action", action}});
+    logError("Failed to send event notification to NX",
+             {{"eventType", eventType}, {"eventId", eventId}, {"action", action}});
 }
 
 void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::string_view eventId) {
@@ -114,8 +117,9 @@ void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::
         logDebug("Found event notification rule to delete",
                  {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}});
         if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {
-            logDebug("Failed to delete event notification rule",
-                     {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}, {"error", err.error().text()}});
+            logDebug(
+                "Failed to delete event notification rule",
+                {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}, {"error", err.error().text()}});
             continue;
         }
         logDebug("Successfully deleted event notification rule",

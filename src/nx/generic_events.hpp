@@ -38,7 +38,8 @@ void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std
                                  const std::vector<std::string>& oldEventId);
 
 // Sends the generic event {eventType, action, marker of eventId} to the VMS.
-void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId, std::string_view action);
+void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, std::string_view eventId,
+                                    std::string_view action);
 
 // Deletes the notification rules of (eventType, eventId).
 void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::string_view eventId);

@@ -46,21 +46,15 @@ std::string goFloat(double f) {
 // keys sorted (the map below is already in byte order).
 void appendAnyValue(std::string& out, const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_t::boolean:
-            out += value.get<bool>() ? "true" : "false";
-            break;
+        case nlohmann::json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
         case nlohmann::json::value_t::number_integer:
             out += goFloat(static_cast<double>(value.get<std::int64_t>()));
             break;
         case nlohmann::json::value_t::number_unsigned:
             out += goFloat(static_cast<double>(value.get<std::uint64_t>()));
             break;
-        case nlohmann::json::value_t::number_float:
-            out += goFloat(value.get<double>());
-            break;
-        case nlohmann::json::value_t::string:
-            out += platform::jsonQuote(value.get_ref<const std::string&>());
-            break;
+        case nlohmann::json::value_t::number_float: out += goFloat(value.get<double>()); break;
+        case nlohmann::json::value_t::string: out += platform::jsonQuote(value.get_ref<const std::string&>()); break;
         case nlohmann::json::value_t::array: {
             out += '[';
             bool first = true;
@@ -85,8 +79,7 @@ void appendAnyValue(std::string& out, const nlohmann::json& value) {
             out += '}';
             break;
         }
-        default:
-            out += "null";
+        default: out += "null";
     }
 }
 
@@ -326,8 +319,7 @@ Result<T> decodeOne(const J& value) {
     T record;
     if (value.is_null()) return record;
     if (!value.is_object()) {
-        return Error("cannot unmarshal " + describeValue(value) + " into value of type " +
-                     std::string(T::kJsonName));
+        return Error("cannot unmarshal " + describeValue(value) + " into value of type " + std::string(T::kJsonName));
     }
     if (auto err = decodeRecord(value, record, std::string(T::kJsonName)); !err.ok()) return err.error();
     return record;
@@ -349,7 +341,6 @@ Result<std::vector<T>> decodeList(const J& value) {
     }
     return records;
 }
-
 
 // The text parsed with its members kept in their written order.
 Result<nlohmann::ordered_json> parseText(std::string_view text) {

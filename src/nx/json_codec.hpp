@@ -20,11 +20,10 @@
 // fails the whole decoding. Invalid UTF-8 in the text reads as U+FFFD.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/error.hpp"
 #include "records/json_fields.hpp"

@@ -10,7 +10,7 @@
 namespace vyrn::nx {
 
 struct local {
-    std::string ID;       // braces as the VMS writes them
+    std::string ID;  // braces as the VMS writes them
     std::string Version;
 
     static constexpr std::string_view kJsonName = "local";

@@ -53,8 +53,9 @@ bool isNxAdmin(VmsClient& vms, std::string_view username) {
     // 5.x lists administrators for this permission filter; 6.x has no such permission and tells
     // administrators by their groups instead.
     bool groupsDecide = vms.isNxVersionAtLeast("6.0");
-    std::string query = groupsDecide ? "?_with=id,name,groupIds"
-                                     : "?permissions=GlobalAdminPermission&_with=id,name,permissions,isHttpDigestEnabled";
+    std::string query = groupsDecide
+                            ? "?_with=id,name,groupIds"
+                            : "?permissions=GlobalAdminPermission&_with=id,name,permissions,isHttpDigestEnabled";
     auto body = vms.getNxAPI(vms.getUsersApiEndpoint() + query);
     if (!body) return false;
     return usersListNamesAdmin(*body, username, groupsDecide);

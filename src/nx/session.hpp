@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "nx/json_codec.hpp"
-#include "nx/vms_groups.hpp"
 #include "nx/vms_client.hpp"
+#include "nx/vms_groups.hpp"
 
 namespace vyrn::nx {
 
@@ -17,7 +17,7 @@ struct Session {
     std::int64_t AgeS = 0;        // seconds since the login
     std::int64_t ExpiresInS = 0;  // seconds until the session ends
     std::string Token;
-    std::string Username;         // the VMS user who owns the session
+    std::string Username;  // the VMS user who owns the session
 
     static constexpr std::string_view kJsonName = "Session";
     template <class V, class Self>
@@ -34,10 +34,10 @@ struct UserRole {
     std::vector<std::string> AccessibleResources;
     std::string ID;
     std::string Name;
-    std::string Permissions;           // 5.x flag words joined by "|"
+    std::string Permissions;  // 5.x flag words joined by "|"
     bool IsHttpDigestEnabled = false;
-    bool IsAdmin = false;              // 5.x
-    bool IsOwner = false;              // 5.x
+    bool IsAdmin = false;               // 5.x
+    bool IsOwner = false;               // 5.x
     std::vector<std::string> GroupIds;  // 6.x
 
     static constexpr std::string_view kJsonName = "UserRole";

@@ -20,10 +20,7 @@ std::string jsonStringContent(std::string_view text) {
     return quoted.substr(1, quoted.size() - 2);
 }
 
-
-std::vector<std::string> softTriggerUsers() {
-    return {std::begin(kSoftTriggerUserIds), std::end(kSoftTriggerUserIds)};
-}
+std::vector<std::string> softTriggerUsers() { return {std::begin(kSoftTriggerUserIds), std::end(kSoftTriggerUserIds)}; }
 
 }  // namespace
 
@@ -60,7 +57,8 @@ std::string maskUrlPasswords(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::size_t copied = 0;
-    for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos; scheme = text.find("://", scheme + 3)) {
+    for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos;
+         scheme = text.find("://", scheme + 3)) {
         // The user info ends at "@"; anything that ends an authority or a JSON string first means
         // there is none.
         std::size_t start = scheme + 3;

@@ -54,7 +54,8 @@ void renameModernSoftTrigger(ModernEventRule& rule, std::string_view newId, std:
     if (!rule.Action.Content.empty()) rule.Action.Content = encodeJson(softTriggerEventTexts(eventType, newId));
 }
 
-int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType) {
+int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
+                             std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
     int updated = 0;
     for (auto rule : getEventRulesLegacy(vms)) {
@@ -62,8 +63,9 @@ int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string
         renameLegacySoftTrigger(rule, newId, eventType);
         auto reply = vms.setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
         if (reply.body) {
-            logDebug("Successfully updated profile notification rule via legacy API",
-                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
+            logDebug(
+                "Successfully updated profile notification rule via legacy API",
+                {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
             ++updated;
         } else {
             logDebug("Failed to update profile notification rule via legacy API",
@@ -73,17 +75,20 @@ int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string
     return updated;
 }
 
-int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType) {
+int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
+                             std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
     int updated = 0;
     for (auto rule : getEventRulesModern(vms)) {
         if (rule.Comment != oldComment) continue;
-        logDebug("Found profile notification rule to update", {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
+        logDebug("Found profile notification rule to update",
+                 {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
         renameModernSoftTrigger(rule, newId, eventType);
         auto reply = vms.setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
         if (reply.body) {
-            logDebug("Successfully updated profile notification rule via modern API",
-                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
+            logDebug(
+                "Successfully updated profile notification rule via modern API",
+                {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
             ++updated;
         } else {
             logDebug("Failed to update profile notification rule via modern API",

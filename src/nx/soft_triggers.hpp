@@ -22,8 +22,8 @@ void createVyrnSoftTriggerHandler(VmsClient& vms, std::string_view prefix, std::
 
 // Creates the soft-trigger rule of a rule group or timer; the VMS's answer body, or none.
 // cameras: camera IDs the button shows on (empty = all); eventType: a module name above.
-std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_view vyrnid, const std::vector<std::string>& cameras,
-                                                 std::string_view eventType);
+std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_view vyrnid,
+                                                 const std::vector<std::string>& cameras, std::string_view eventType);
 
 // Moves the soft-trigger rules of oldId to newId.
 void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType);

@@ -17,7 +17,8 @@ std::vector<long long> versionPieces(std::string_view version) {
     std::size_t start = 0;
     for (;;) {
         std::size_t dot = version.find('.', start);
-        std::string_view piece = version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view piece =
+            version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         long long value = 0;
         if (piece.size() > 1 && piece.front() == '+' && piece[1] != '-') piece.remove_prefix(1);
         auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
@@ -55,9 +56,9 @@ bool versionAtLeast(std::string_view currentVersion, std::string_view targetVers
     for (std::size_t i = 0; i < compared; ++i) {
         if (current[i] != target[i]) {
             bool greater = current[i] > target[i];
-            logDebug("NX version comparison", {{"current", currentVersion},
-                                               {"target", targetVersion},
-                                               {"result", greater ? "greater" : "less"}});
+            logDebug(
+                "NX version comparison",
+                {{"current", currentVersion}, {"target", targetVersion}, {"result", greater ? "greater" : "less"}});
             return greater;
         }
     }

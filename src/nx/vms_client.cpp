@@ -33,8 +33,8 @@ VmsSettings readVmsSettings() {
     auto v = db::getSettings({keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID, keys::kUsername,
                               keys::kPassword, keys::kPort});
     auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
-    return {take(keys::kNxPort),     take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
-            take(keys::kUsername),   take(keys::kPassword),    take(keys::kPort)};
+    return {take(keys::kNxPort),   take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
+            take(keys::kUsername), take(keys::kPassword),    take(keys::kPort)};
 }
 
 // Written only when it changes: the value is the same either way, and a write costs a disk sync

@@ -38,15 +38,14 @@ struct VmsSettings {
     std::string HardwareID;   // the local server's ID without braces
     std::string Username;     // the service account
     std::string Password;
-    std::string Port;         // the program's own HTTP port, where the VMS calls back
+    std::string Port;  // the program's own HTTP port, where the VMS calls back
 };
 
 // The stored settings, read in one statement.
 VmsSettings readVmsSettings();
 
 // One HTTPS exchange; the default sends it over the network.
-using VmsTransport =
-    std::function<platform::Result<http::HttpsReply>(const http::HttpsRequest&, http::HttpsTimeouts)>;
+using VmsTransport = std::function<platform::Result<http::HttpsReply>(const http::HttpsRequest&, http::HttpsTimeouts)>;
 
 // How long one exchange may take. Fixed for the program; tests shorten it.
 struct NxTimeouts {

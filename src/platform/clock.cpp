@@ -17,8 +17,8 @@ Clock::WallTime ManualClock::wallNow() const {
     return wall_;
 }
 
-bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
-                            SteadyTime deadline, const std::function<bool()>& done) const {
+bool ManualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, SteadyTime deadline,
+                            const std::function<bool()>& done) const {
     constexpr auto kRecheck = std::chrono::milliseconds(5);
     for (;;) {
         if (done()) return true;

@@ -79,10 +79,9 @@ Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
     Bytes out(kGcmNonceSize + plaintext.size() + kGcmTagSize);
     std::copy(nonce->begin(), nonce->end(), out.begin());
     int len = 0;
-    if (!plaintext.empty() &&
-        EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonceSize, &len,
-                          reinterpret_cast<const unsigned char*>(plaintext.data()),
-                          static_cast<int>(plaintext.size())) != 1) {
+    if (!plaintext.empty() && EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonceSize, &len,
+                                                reinterpret_cast<const unsigned char*>(plaintext.data()),
+                                                static_cast<int>(plaintext.size())) != 1) {
         return opensslError("encrypt");
     }
     int finalLen = 0;
@@ -112,9 +111,8 @@ Result<std::string> aesGcmOpen(const AesKey& key, const Bytes& sealed) {
     std::size_t cipherLen = sealed.size() - kGcmNonceSize - kGcmTagSize;
     std::string out(cipherLen, '\0');
     int len = 0;
-    if (cipherLen > 0 &&
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                          sealed.data() + kGcmNonceSize, static_cast<int>(cipherLen)) != 1) {
+    if (cipherLen > 0 && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
+                                           sealed.data() + kGcmNonceSize, static_cast<int>(cipherLen)) != 1) {
         return Error("message authentication failed");
     }
     Bytes tag(sealed.end() - kGcmTagSize, sealed.end());
@@ -201,8 +199,8 @@ Result<std::string> uuidV4() {
     b[6] = (b[6] & 0x0f) | 0x40;
     b[8] = (b[8] & 0x3f) | 0x80;
     std::string hex = hexEncode(b);
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) +
-           "-" + hex.substr(20);
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
 }
 
 }  // namespace vyrn::platform

@@ -13,7 +13,7 @@ Status makeDirectories(const std::filesystem::path& path) {
         partial /= part;
         if (partial == partial.root_path()) continue;
         if (::mkdir(partial.c_str(), 0755) == 0 || errno == EEXIST) {
-            struct stat info{};
+            struct stat info {};
             if (::stat(partial.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
             return Error("mkdir " + partial.string() + ": not a directory");
         }

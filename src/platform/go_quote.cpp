@@ -41,8 +41,10 @@ std::string goQuote(std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\v': out += "\\v"; break;
             default:
-                if (b < 0x20 || b == 0x7f) appendHexEscape(out, b);
-                else out += static_cast<char>(b);
+                if (b < 0x20 || b == 0x7f)
+                    appendHexEscape(out, b);
+                else
+                    out += static_cast<char>(b);
         }
         ++i;
     }

@@ -20,7 +20,9 @@ std::string jsonQuote(std::string_view s) {
                 case '\t': out += "\\t"; break;
                 case '\b': out += "\\b"; break;
                 case '\f': out += "\\f"; break;
-                case '<': case '>': case '&':
+                case '<':
+                case '>':
+                case '&':
                     out += "\\u00";
                     out += hex[b >> 4];
                     out += hex[b & 0xf];

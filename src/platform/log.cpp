@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "platform/go_quote.hpp"
 #include "platform/utf8.hpp"
@@ -82,9 +82,9 @@ std::string rfc3339Millis(std::int64_t unixMillis) {
 
 void Logger::write(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) const {
     if (!enabled(level)) return;
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
+    auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string line;
     line.reserve(96 + msg.size());
     line += "time=";

@@ -57,10 +57,18 @@ void setLoggerLevel(LogLevel level);
 void setLogSink(LogSink sink);
 
 void logAt(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs = {});
-inline void logDebug(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) { logAt(LogLevel::Debug, msg, attrs); }
-inline void logInfo(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) { logAt(LogLevel::Info, msg, attrs); }
-inline void logWarn(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) { logAt(LogLevel::Warn, msg, attrs); }
-inline void logError(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) { logAt(LogLevel::Error, msg, attrs); }
+inline void logDebug(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) {
+    logAt(LogLevel::Debug, msg, attrs);
+}
+inline void logInfo(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) {
+    logAt(LogLevel::Info, msg, attrs);
+}
+inline void logWarn(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) {
+    logAt(LogLevel::Warn, msg, attrs);
+}
+inline void logError(std::string_view msg, std::initializer_list<LogAttr> attrs = {}) {
+    logAt(LogLevel::Error, msg, attrs);
+}
 bool logEnabled(LogLevel level);
 
 namespace detail {

@@ -57,13 +57,16 @@ ProcStatus readProcStatus() {
     };
     while (std::getline(in, line)) {
         std::string_view view(line);
-        if (view.starts_with("VmRSS:")) status.rssBytes = kilobytes(view.substr(6));
-        else if (view.starts_with("VmStk:")) status.stackBytes = kilobytes(view.substr(6));
+        if (view.starts_with("VmRSS:"))
+            status.rssBytes = kilobytes(view.substr(6));
+        else if (view.starts_with("VmStk:"))
+            status.stackBytes = kilobytes(view.substr(6));
         else if (view.starts_with("Threads:")) {
             std::int64_t threads = 0;
             auto rest = view.substr(8);
             auto start = rest.find_first_of("0123456789");
-            if (start != std::string_view::npos) std::from_chars(rest.data() + start, rest.data() + rest.size(), threads);
+            if (start != std::string_view::npos)
+                std::from_chars(rest.data() + start, rest.data() + rest.size(), threads);
             if (threads > 0) status.threads = threads;
         }
     }

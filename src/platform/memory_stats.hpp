@@ -10,9 +10,9 @@ namespace vyrn::platform {
 // has no collector, so the collector fields stay zero and the heap fields come from glibc's
 // malloc (mallinfo2) and /proc/self/status.
 struct MemoryStats {
-    std::uint64_t Alloc = 0;         // bytes in use by the allocator's live blocks
-    std::uint64_t TotalAlloc = 0;    // not counted by glibc
-    std::uint64_t Sys = 0;           // resident bytes of the process (VmRSS)
+    std::uint64_t Alloc = 0;       // bytes in use by the allocator's live blocks
+    std::uint64_t TotalAlloc = 0;  // not counted by glibc
+    std::uint64_t Sys = 0;         // resident bytes of the process (VmRSS)
     std::uint64_t Lookups = 0;
     std::uint64_t Mallocs = 0;       // not counted by glibc
     std::uint64_t Frees = 0;         // not counted by glibc
@@ -30,7 +30,7 @@ struct MemoryStats {
     std::uint64_t MCacheSys = 0;
     std::uint64_t BuckHashSys = 0;
     std::uint64_t GCSys = 0;
-    std::uint64_t OtherSys = 0;      // resident bytes that are neither heap nor stack
+    std::uint64_t OtherSys = 0;  // resident bytes that are neither heap nor stack
     std::uint64_t NextGC = 0;
     std::uint64_t LastGC = 0;
     std::uint32_t NumGC = 0;
@@ -42,7 +42,7 @@ struct MemoryStats {
     std::array<std::uint64_t, 256> PauseNs{};
     std::array<std::uint64_t, 256> PauseEnd{};
     std::int64_t NumCPU = 0;
-    std::int64_t NumGoroutine = 0;   // threads of the process
+    std::int64_t NumGoroutine = 0;  // threads of the process
     std::uint64_t MemoryLimit = 0;
     std::int64_t GCPercent = 0;
 };

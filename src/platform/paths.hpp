@@ -12,7 +12,7 @@ struct ProgramPaths {
     std::filesystem::path dbFile;      // var/nxrules.db
     std::filesystem::path etcDir;
     std::filesystem::path varDir;
-    std::filesystem::path backupDir;   // var/backup
+    std::filesystem::path backupDir;  // var/backup
 };
 
 // Computes the paths for an executable at the given place.

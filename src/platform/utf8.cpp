@@ -12,10 +12,20 @@ DecodedRune decodeUtf8(std::string_view s, std::size_t i) {
     std::size_t len = 0;
     char32_t cp = 0;
     char32_t minimum = 0;
-    if ((b0 & 0xe0) == 0xc0) { len = 2; cp = b0 & 0x1f; minimum = 0x80; }
-    else if ((b0 & 0xf0) == 0xe0) { len = 3; cp = b0 & 0x0f; minimum = 0x800; }
-    else if ((b0 & 0xf8) == 0xf0) { len = 4; cp = b0 & 0x07; minimum = 0x10000; }
-    else return {0xfffd, 1, false};
+    if ((b0 & 0xe0) == 0xc0) {
+        len = 2;
+        cp = b0 & 0x1f;
+        minimum = 0x80;
+    } else if ((b0 & 0xf0) == 0xe0) {
+        len = 3;
+        cp = b0 & 0x0f;
+        minimum = 0x800;
+    } else if ((b0 & 0xf8) == 0xf0) {
+        len = 4;
+        cp = b0 & 0x07;
+        minimum = 0x10000;
+    } else
+        return {0xfffd, 1, false};
     if (i + len > s.size()) return {0xfffd, 1, false};
     for (std::size_t k = 1; k < len; ++k) {
         unsigned char b = byte(i + k);
@@ -46,12 +56,21 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 bool isUnicodeSpace(char32_t c) {
     switch (c) {
-        case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-        case 0x85: case 0xa0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200a;
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
+        case ' ':
+        case 0x85:
+        case 0xa0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202f:
+        case 0x205f:
+        case 0x3000: return true;
+        default: return c >= 0x2000 && c <= 0x200a;
     }
 }
 

@@ -22,20 +22,20 @@ namespace vyrn::records {
 // table and the rule-group pages, which fill only ID, Comment, EventType, ActionType, Disabled,
 // VyrnEnabled and VyrnActivated.
 struct EventRulesJson {
-    std::string ActionParams;                // JSON text of an ActionParamsJson
-    std::string ActionType;                  // e.g. "execHttpRequestAction"
-    std::int64_t AggregationPeriod = 0;      // seconds
-    std::string Comment;                     // the program's marker texts live here
+    std::string ActionParams;            // JSON text of an ActionParamsJson
+    std::string ActionType;              // e.g. "execHttpRequestAction"
+    std::int64_t AggregationPeriod = 0;  // seconds
+    std::string Comment;                 // the program's marker texts live here
     bool Disabled = false;
-    std::string EventCondition;              // JSON text of an EventConditionJson
-    std::string EventState;                  // e.g. "Undefined"
-    std::string EventType;                   // e.g. "softwareTriggerEvent"
-    std::string ID;                          // always written
-    std::string Schedule;                    // hex text, one bit per hour of the week
+    std::string EventCondition;  // JSON text of an EventConditionJson
+    std::string EventState;      // e.g. "Undefined"
+    std::string EventType;       // e.g. "softwareTriggerEvent"
+    std::string ID;              // always written
+    std::string Schedule;        // hex text, one bit per hour of the week
     bool System = false;
-    std::vector<std::string> EventResourceIds;   // camera IDs of the event
-    bool VyrnEnabled = false;                // state the rule takes when its group is applied
-    bool VyrnActivated = false;              // the rule belongs to the rule group
+    std::vector<std::string> EventResourceIds;  // camera IDs of the event
+    bool VyrnEnabled = false;                   // state the rule takes when its group is applied
+    bool VyrnActivated = false;                 // the rule belongs to the rule group
     std::vector<std::string> ActionResourceIds;
 
     static constexpr std::string_view kJsonName = "EventRulesJson";
@@ -75,9 +75,9 @@ struct ActionParamsJson {
     std::int64_t RecordAfter = 0;
     std::int64_t RecordBeforeMs = 0;
     std::string StreamQuality;
-    std::string Url;                               // may carry credentials in its user info
+    std::string Url;  // may carry credentials in its user info
     bool UseSource = false;
-    std::string Text;                              // the HTTP action's body
+    std::string Text;  // the HTTP action's body
     std::string HttpMethod;
 
     static constexpr std::string_view kJsonName = "ActionParamsJson";
@@ -123,16 +123,16 @@ struct EventConditionMetadata {
 
 // The legacy event condition; all omitted when empty, Metadata always written.
 struct EventConditionJson {
-    std::string Caption;             // generic-event caption or soft-trigger name
-    std::string Description;         // generic-event description or trigger icon
+    std::string Caption;      // generic-event caption or soft-trigger name
+    std::string Description;  // generic-event description or trigger icon
     std::string EventTimestampUsec;
     std::string EventType;
-    std::string InputPortId;         // the soft trigger's ID
+    std::string InputPortId;  // the soft trigger's ID
     EventConditionMetadata Metadata;
     bool OmitDbLogging = false;
     std::int64_t Progress = 0;
     std::string ReasonCode;
-    std::string ResourceName;        // generic-event source
+    std::string ResourceName;  // generic-event source
 
     static constexpr std::string_view kJsonName = "EventConditionJson";
     template <class V, class Self>
@@ -237,8 +237,8 @@ struct ModernEventData {
     ModernTextCheck Description;
     ModernDevices Devices;
     std::string EventTypeID;
-    std::string State;                // e.g. "instant"
-    std::string Type;                 // e.g. "generic", "softTrigger"
+    std::string State;  // e.g. "instant"
+    std::string Type;   // e.g. "generic", "softTrigger"
     std::optional<bool> OmitLogging;
     ModernTextCheck Source;
     std::string TriggerIcon;
@@ -269,8 +269,8 @@ struct ModernEventData {
 // The action of a modern rule; Users always written, the rest omitted when empty.
 struct ModernActionData {
     std::optional<bool> Acknowledge;
-    std::optional<std::int64_t> IntervalS; // seconds
-    std::string Type;                      // e.g. "http", "desktopNotification"
+    std::optional<std::int64_t> IntervalS;  // seconds
+    std::string Type;                       // e.g. "http", "desktopNotification"
     ModernUsers Users;
     std::optional<ModernAuth> Auth;
     std::string Method;
@@ -297,12 +297,12 @@ struct ModernActionData {
 
 // The modern rule.
 struct ModernEventRule {
-    std::string ID;                       // omitted when empty
-    ModernEventData Event;                // always written
-    ModernActionData Action;              // always written
-    bool Enabled = false;                 // omitted when false
-    std::vector<nlohmann::json> Schedule; // arbitrary JSON values, omitted when empty
-    std::string Comment;                  // omitted when empty
+    std::string ID;                        // omitted when empty
+    ModernEventData Event;                 // always written
+    ModernActionData Action;               // always written
+    bool Enabled = false;                  // omitted when false
+    std::vector<nlohmann::json> Schedule;  // arbitrary JSON values, omitted when empty
+    std::string Comment;                   // omitted when empty
 
     static constexpr std::string_view kJsonName = "ModernEventRule";
     template <class V, class Self>

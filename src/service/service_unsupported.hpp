@@ -8,8 +8,8 @@ namespace vyrn::service {
 // Every operation fails with "services are not supported on this platform"; no service exists.
 class UnsupportedServiceManager final : public ServiceManager {
 public:
-    platform::Status installService(std::string_view serviceName, std::string_view sourcePath,
-                                    std::string_view port, std::string_view installDir) override;
+    platform::Status installService(std::string_view serviceName, std::string_view sourcePath, std::string_view port,
+                                    std::string_view installDir) override;
     platform::Status uninstallService(std::string_view serviceName) override;
     platform::Status startService(std::string_view serviceName) override;
     platform::Status stopService(std::string_view serviceName) override;

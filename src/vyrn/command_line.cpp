@@ -89,39 +89,43 @@ bool hasAction(const CommandLine& commandLine) { return commandLine.action != Ac
 int runCommand(const CommandLine& commandLine, service::ServiceManager& services, std::ostream& helpOut,
                const SleepFor& sleep) {
     switch (commandLine.action) {
-    case Action::None:
-        return 0;
-    case Action::Help: {
-        bool admin = services.isAdmin();
-        helpOut << helpText(admin, services.serviceExists(kServiceName));
-        helpOut.flush();
-        return 0;
-    }
-    case Action::Version:
-        platform::logInfo("Version", {{"version", kVyrnVersion}, {"buildDate", kBuildDate}});
-        return 0;
-    case Action::Install: {
-        return logOutcome(services.installService(kServiceName, commandLine.sourcePath, commandLine.port,
-                                             commandLine.installDirectory), "Failed to install service", "Service installed successfully.");
-    }
-    case Action::Uninstall: {
-        // The manager leaves the success record and the end of the process to this caller.
-        return logOutcome(services.uninstallService(kServiceName), "Failed to uninstall service", "Service uninstalled successfully.");
-    }
-    case Action::Start: {
-        return logOutcome(services.startService(kServiceName), "Failed to start service", "Service started successfully.");
-    }
-    case Action::Stop: {
-        return logOutcome(services.stopService(kServiceName), "Failed to stop service", "Service stopped successfully.");
-    }
-    case Action::Restart: {
-        // A service that fails to stop may already be stopped; starting it is still worth a try.
-        if (auto stopped = services.stopService(kServiceName); !stopped.ok()) {
-            platform::logError("Failed to stop service", {{"err", stopped.error().text()}});
+        case Action::None: return 0;
+        case Action::Help: {
+            bool admin = services.isAdmin();
+            helpOut << helpText(admin, services.serviceExists(kServiceName));
+            helpOut.flush();
+            return 0;
         }
-        sleep(std::chrono::seconds(15));
-        return logOutcome(services.startService(kServiceName), "Failed to start service", "Service restarted successfully.");
-    }
+        case Action::Version:
+            platform::logInfo("Version", {{"version", kVyrnVersion}, {"buildDate", kBuildDate}});
+            return 0;
+        case Action::Install: {
+            return logOutcome(services.installService(kServiceName, commandLine.sourcePath, commandLine.port,
+                                                      commandLine.installDirectory),
+                              "Failed to install service", "Service installed successfully.");
+        }
+        case Action::Uninstall: {
+            // The manager leaves the success record and the end of the process to this caller.
+            return logOutcome(services.uninstallService(kServiceName), "Failed to uninstall service",
+                              "Service uninstalled successfully.");
+        }
+        case Action::Start: {
+            return logOutcome(services.startService(kServiceName), "Failed to start service",
+                              "Service started successfully.");
+        }
+        case Action::Stop: {
+            return logOutcome(services.stopService(kServiceName), "Failed to stop service",
+                              "Service stopped successfully.");
+        }
+        case Action::Restart: {
+            // A service that fails to stop may already be stopped; starting it is still worth a try.
+            if (auto stopped = services.stopService(kServiceName); !stopped.ok()) {
+                platform::logError("Failed to stop service", {{"err", stopped.error().text()}});
+            }
+            sleep(std::chrono::seconds(15));
+            return logOutcome(services.startService(kServiceName), "Failed to start service",
+                              "Service restarted successfully.");
+        }
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "vyrn/flag_set.hpp"
 
-#include "platform/go_quote.hpp"
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/go_quote.hpp"
 
 namespace vyrn {
 

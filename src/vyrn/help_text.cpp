@@ -17,8 +17,7 @@ std::string helpText(bool isAdmin, bool serviceExists) {
     line("Options:");
     line("  -h, --help            \t\t\tShow this help message and exit");
     line("  -v, --version        \t\t\tShow version information and exit");
-    if (!isAdmin)
-        line("Note: You must run this program as an administrator to install or manage the Windows service.");
+    if (!isAdmin) line("Note: You must run this program as an administrator to install or manage the Windows service.");
     line("Windows service options:");
     line("  -i, --install        \t\t\tInstall as a Windows service");
     line("  -u, --uninstall      \t\t\tUninstall the Windows service");

@@ -6,14 +6,14 @@
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
+#include "http/http_server.hpp"
 #include "nx/local_server.hpp"
 #include "platform/build_info.hpp"
 #include "platform/fatal.hpp"
-#include "http/http_server.hpp"
 #include "platform/memory_stats.hpp"
 #include "platform/net.hpp"
-#include "vyrn/memory_monitor.hpp"
 #include "platform/signal_watcher.hpp"
+#include "vyrn/memory_monitor.hpp"
 
 namespace vyrn {
 

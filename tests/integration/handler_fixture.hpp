@@ -25,9 +25,8 @@ protected:
     }
 
     // One request through the handler; `cookie` is the session cookie's value.
-    static http::HttpResponse send(const std::string& method, const std::string& target,
-                                       const std::string& body = {}, const std::string& cookie = {},
-                                       const std::string& peer = kLoopbackPeer) {
+    static http::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
+                                   const std::string& cookie = {}, const std::string& peer = kLoopbackPeer) {
         http::HttpRequest request;
         request.method = method;
         request.target = target;

@@ -27,9 +27,7 @@ protected:
     std::string createRequest() const {
         return legacyRuleApi() ? "POST /ec2/saveEventRule" : "POST /rest/v4/events/rules";
     }
-    std::string listRequest() const {
-        return legacyRuleApi() ? "GET /ec2/getEventRules" : "GET /rest/v4/events/rules";
-    }
+    std::string listRequest() const { return legacyRuleApi() ? "GET /ec2/getEventRules" : "GET /rest/v4/events/rules"; }
 };
 
 TEST_P(NotificationRules, CreatedOnceThenFound) {
@@ -94,9 +92,9 @@ TEST_P(NotificationRules, RenameCarriesTheOldRuleOver) {
 
         std::vector<std::string> want{listRequest()};
         if (c.oldRule) {
-            EXPECT_TRUE(std::any_of(renamed.begin(), renamed.end(),
-                                    [&](const auto& rule) { return rule.value("id", "") == oldRuleId; }))
-                << "rewritten in place";
+            EXPECT_TRUE(std::any_of(renamed.begin(), renamed.end(), [&](const auto& rule) {
+                return rule.value("id", "") == oldRuleId;
+            })) << "rewritten in place";
             want.push_back(legacyRuleApi() ? "POST /ec2/saveEventRule" : "PATCH /rest/v4/events/rules/" + oldRuleId);
         } else if (!c.newRule) {
             want.push_back(createRequest());

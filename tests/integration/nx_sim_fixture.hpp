@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
@@ -77,11 +76,15 @@ protected:
     // A plain rule in the shape of the version's rule API; its ID as the simulator keeps it.
     std::string addPlainRule(const std::string& id, const std::string& comment, bool enabled = true) {
         using Json = nlohmann::ordered_json;
-        Json rule = legacyRuleApi() ? Json{{"id", id}, {"eventType", "userDefinedEvent"},
-                                           {"actionType", "showPopupAction"}, {"disabled", !enabled},
+        Json rule = legacyRuleApi() ? Json{{"id", id},
+                                           {"eventType", "userDefinedEvent"},
+                                           {"actionType", "showPopupAction"},
+                                           {"disabled", !enabled},
                                            {"comment", comment}}
-                                    : Json{{"id", id}, {"event", {{"type", "generic"}}},
-                                           {"action", {{"type", "desktopNotification"}}}, {"enabled", enabled},
+                                    : Json{{"id", id},
+                                           {"event", {{"type", "generic"}}},
+                                           {"action", {{"type", "desktopNotification"}}},
+                                           {"enabled", enabled},
                                            {"comment", comment}};
         auto added = sim_->addRule(rule);
         EXPECT_TRUE(added) << (added ? "" : added.error().text());

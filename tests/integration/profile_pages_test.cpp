@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <chrono>
 
+#include "db/rule_groups.hpp"
 #include "db/settings.hpp"
 #include "integration/handler_fixture.hpp"
-#include "db/rule_groups.hpp"
 #include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
 
@@ -32,14 +32,14 @@ protected:
         addPlainRule(kLight, "Light", true);
         addPlainRule(kSiren, "Siren", true);
 
-        auto login = send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
+        auto login =
+            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
         token_ = cookieValue(login);
         ASSERT_FALSE(token_.empty());
         ASSERT_EQ(get("/profiles.html").status, 200);  // the token is confirmed from here on
     }
 
     bool legacy() const { return legacyRuleApi(); }
-
 
     http::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
     http::HttpResponse post(const std::string& target, const std::string& body) {
@@ -59,7 +59,8 @@ protected:
     }
     std::size_t simRulesWithComment(const std::string& comment) const {
         auto rules = sim_->rules();
-        return std::count_if(rules.begin(), rules.end(), [&](const Json& r) { return r.value("comment", "") == comment; });
+        return std::count_if(rules.begin(), rules.end(),
+                             [&](const Json& r) { return r.value("comment", "") == comment; });
     }
     std::string queryText(const std::string& sql) {
         auto select = db::handle().prepare(sql);
@@ -84,8 +85,8 @@ protected:
                 out.push_back("POST /proxy/https-insecure/{" + hw + "}/ec2/saveEventRule {\"disabled\":" +
                               (on ? "false" : "true") + ",\"id\":\"" + id + "\"}");
             } else {
-                out.push_back("PATCH /proxy/https-insecure/{" + hw + "}/rest/v4/events/rules/" + id + " {\"enabled\":" +
-                              (on ? "true" : "false") + "}");
+                out.push_back("PATCH /proxy/https-insecure/{" + hw + "}/rest/v4/events/rules/" + id +
+                              " {\"enabled\":" + (on ? "true" : "false") + "}");
             }
         }
         return out;
@@ -104,11 +105,12 @@ protected:
     // VMS's rules into the rule table), then the POST.
     void saveNight() {
         ASSERT_EQ(get("/profiles.html?new").status, 200);
-        auto saved = post("/profiles.html", std::string("profile_name=Night&profile_name_old=") + "&rule_include=" + kDoor +
-                                                "&rule_enable=" + kDoor + "&rule_include=%7B" + kSiren + "%7D" +
-                                                "&rule_enable=" + kLight);
+        auto saved = post("/profiles.html", std::string("profile_name=Night&profile_name_old=") +
+                                                "&rule_include=" + kDoor + "&rule_enable=" + kDoor +
+                                                "&rule_include=%7B" + kSiren + "%7D" + "&rule_enable=" + kLight);
         ASSERT_EQ(saved.status, 200);
-        ASSERT_EQ(members("Night"), (std::vector<std::string>{std::string(kDoor) + ":on", std::string(kSiren) + ":off"}));
+        ASSERT_EQ(members("Night"),
+                  (std::vector<std::string>{std::string(kDoor) + ":on", std::string(kSiren) + ":off"}));
     }
 
     std::string token_;
@@ -180,7 +182,8 @@ TEST_P(ProfilePages, RenameMovesReferencesAndTheSoftTrigger) {
     EXPECT_EQ(create.header("Location"), "/profiles.html");
     ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 1u);
 
-    auto renamed = post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight);
+    auto renamed =
+        post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight);
     EXPECT_EQ(renamed.status, 200);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Evening"}));
     EXPECT_EQ(members("Evening"), (std::vector<std::string>{std::string(kLight) + ":off"}));
@@ -235,7 +238,8 @@ TEST_P(ProfilePages, InvalidNameGoesBackToItsFormWithTheMessage) {
         {"profile_name=Late+night&profile_name_old=Night&rule_include=" + std::string(kLight),
          "/profiles.html?edit&name=Night&error=Rule%20group%20name%20cannot%20contain%20spaces"},
         {"profile_name=N%C3%A4cht&profile_name_old=",
-         "/profiles.html?new&error=Rule%20group%20name%20can%20only%20contain%20letters%2C%20numbers%2C%20underscores%2C"
+         "/profiles.html?new&error=Rule%20group%20name%20can%20only%20contain%20letters%2C%20numbers%2C%20underscores%"
+         "2C"
          "%20and%20hyphens"},
     };
     for (const auto& c : cases) {

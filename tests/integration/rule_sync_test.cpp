@@ -1,16 +1,17 @@
 // Synchronising the rule table with a simulated VMS, keeping the callback rule alive, and
 // applying rule groups, on the legacy and the modern rule API.
+#include "automation/rule_sync.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 
-#include "db/settings.hpp"
-#include "integration/nx_sim_fixture.hpp"
 #include "automation/rule_groups.hpp"
-#include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
+#include "db/settings.hpp"
+#include "integration/nx_sim_fixture.hpp"
 #include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
 
@@ -39,7 +40,6 @@ protected:
         while (select->step() == db::Step::Row) ids.push_back(select->text(0));
         return ids;
     }
-
 };
 
 constexpr const char* kDoor = "{1A2B3C4D-0000-4000-8000-00000000000A}";
@@ -80,12 +80,13 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
     testing::LogCapture log;
     automation::refreshRules(vms());
     auto lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.find("level=ERROR msg=\"Vyrn Generic Event Handler is disabled, enabling it.\"") !=
-                                       std::string::npos;
-                            }),
-              1);
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& l) {
+                          return l.find("level=ERROR msg=\"Vyrn Generic Event Handler is disabled, enabling it.\"") !=
+                                 std::string::npos;
+                      }),
+        1);
     handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     EXPECT_TRUE(enabledInSim(handlers[0]));
@@ -144,7 +145,8 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     std::vector<std::string> expected;
     if (legacy()) {
         std::string path = "POST /proxy/https-insecure/{" + hw + "}/ec2/saveEventRule ";
-        expected = {path + "{\"disabled\":true,\"id\":\"" + kLight + "\"}", path + "{\"disabled\":false,\"id\":\"" + door + "\"}",
+        expected = {path + "{\"disabled\":true,\"id\":\"" + kLight + "\"}",
+                    path + "{\"disabled\":false,\"id\":\"" + door + "\"}",
                     path + "{\"disabled\":true,\"id\":\"" + kSiren + "\"}"};
     } else {
         std::string path = "PATCH /proxy/https-insecure/{" + hw + "}/rest/v4/events/rules/";

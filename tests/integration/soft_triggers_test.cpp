@@ -1,10 +1,11 @@
 // Soft-trigger rules and the callback rule against the simulated VMS of each version that
 // changes their form: 5.1.5 (legacy API), 6.1.1 (modern API, legacy soft triggers), 6.1.2
 // (modern soft triggers posting to api/createEvent) and 6.2.0 (posting to rest/v4/events/generic).
+#include "nx/soft_triggers.hpp"
+
 #include <gtest/gtest.h>
 
 #include "integration/nx_sim_fixture.hpp"
-#include "nx/soft_triggers.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::nx {
@@ -45,8 +46,9 @@ TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
         auto params = nested(rule, "actionParams");
         EXPECT_EQ(params["url"], "https://admin:vms-Admin-1@127.0.0.1:" + std::to_string(sim_->port()) + "/" +
                                      eventPath + "api/createEvent");
-        EXPECT_EQ(params["text"], "{\n\"caption\": \"eventRules\",\n\"description\": \"Night\",\n"
-                                  "\"source\": \"_vyrn_event_trigger_Night\"\n}");
+        EXPECT_EQ(params["text"],
+                  "{\n\"caption\": \"eventRules\",\n\"description\": \"Night\",\n"
+                  "\"source\": \"_vyrn_event_trigger_Night\"\n}");
         EXPECT_EQ(nested(rule, "eventCondition")["caption"], "Night");
     } else {
         EXPECT_EQ(sent.target, proxyPrefix() + "rest/v4/events/rules");
@@ -101,8 +103,9 @@ TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
         EXPECT_EQ(lines[1], "POST /ec2/saveEventRule");
         EXPECT_EQ(nested(after[0], "eventCondition")["caption"], "Late");
         auto params = nested(after[0], "actionParams");
-        EXPECT_EQ(params["text"], "{\n\"caption\": \"timers\",\n\"description\": \"Late\",\n"
-                                  "\"source\": \"_vyrn_event_trigger_Late\"\n}");
+        EXPECT_EQ(params["text"],
+                  "{\n\"caption\": \"timers\",\n\"description\": \"Late\",\n"
+                  "\"source\": \"_vyrn_event_trigger_Late\"\n}");
         EXPECT_EQ(params["url"], nested(before[0], "actionParams")["url"]) << "credentials left as they were";
     } else {
         EXPECT_EQ(lines[1], "PATCH /rest/v4/events/rules/" + ruleId);
@@ -181,8 +184,8 @@ TEST_P(SoftTriggers, NoPasswordReachesTheLog) {
         EXPECT_TRUE(capture.contains("Return (Legacy)")) << "the answer echoes the URL, masked too";
         EXPECT_TRUE(capture.contains("Successfully updated profile notification rule via legacy API"));
     }
-    for (const std::string& secret : {password, std::string("se+cr%40t"), std::string("cr%40t"), std::string("cr@t"),
-                                      sim_->adminPassword()}) {
+    for (const std::string& secret :
+         {password, std::string("se+cr%40t"), std::string("cr%40t"), std::string("cr@t"), sim_->adminPassword()}) {
         EXPECT_FALSE(capture.contains(secret)) << secret;
     }
 }

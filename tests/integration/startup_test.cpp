@@ -290,8 +290,8 @@ TEST(CommandLine, ActsOnOptionAndEnds) {
     struct Case {
         std::vector<std::string> args;
         int status;
-        std::string stdoutHas;    // empty: standard output stays empty
-        std::string stderrStarts; // empty: standard error stays empty
+        std::string stdoutHas;     // empty: standard output stays empty
+        std::string stderrStarts;  // empty: standard error stays empty
         std::string stderrHas;
     };
     const std::string version = msg("Version") + " version=v0.6.6-beta buildDate=2026-04-29\n";

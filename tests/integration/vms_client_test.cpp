@@ -1,4 +1,6 @@
 // The VMS client against the simulator: login, re-login, status, faults, admin check, rules.
+#include "nx/vms_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,7 +11,6 @@
 #include "nx/event_rules.hpp"
 #include "nx/local_server.hpp"
 #include "nx/session.hpp"
-#include "nx/vms_client.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
 #include "vms_sim/vms_simulator.hpp"
@@ -235,8 +236,10 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     auto requests = sim_->requests();
     ASSERT_EQ(requests.size(), 1u) << "the proxy path comes from the stored server ID";
     EXPECT_EQ(requests[0].target.rfind("/proxy/https-insecure/" + sim_->serverId() + "/", 0), 0u);
-    if (legacy) EXPECT_EQ(requests[0].body, "{\"disabled\":true,\"id\":\"" + created + "\"}");
-    else EXPECT_EQ(requests[0].body, "{\"enabled\":false}");
+    if (legacy)
+        EXPECT_EQ(requests[0].body, "{\"disabled\":true,\"id\":\"" + created + "\"}");
+    else
+        EXPECT_EQ(requests[0].body, "{\"enabled\":false}");
     rule = find();
     ASSERT_TRUE(rule);
     EXPECT_FALSE(rule->Enabled);
@@ -254,12 +257,11 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     EXPECT_FALSE(deleteNxRule(vms(), "0b0b0b0b-0000-4000-8000-00000000ffff").ok()) << "an unknown rule is an error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.2.0"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return "v" + name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), [](const auto& info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return "v" + name;
+});
 
 }  // namespace
 }  // namespace vyrn::nx

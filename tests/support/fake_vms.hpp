@@ -21,10 +21,11 @@ public:
 
     // A client of these settings sending through this fake; it may outlive nothing of the test.
     nx::VmsClient client(nx::VmsSettings settings = {}) const {
-        return nx::VmsClient(std::move(settings), [state = state_](const http::HttpsRequest& request, http::HttpsTimeouts) {
-            state->requests.push_back(request);
-            return state->answer(request);
-        });
+        return nx::VmsClient(std::move(settings),
+                             [state = state_](const http::HttpsRequest& request, http::HttpsTimeouts) {
+                                 state->requests.push_back(request);
+                                 return state->answer(request);
+                             });
     }
 
 private:

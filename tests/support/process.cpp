@@ -32,9 +32,7 @@ namespace {
 
 constexpr Millis kPollInterval = 5ms;
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 std::string readWhole(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -97,7 +95,8 @@ std::optional<std::string> dechunk(std::string_view data) {
 
 Sandbox::Sandbox(const fs::path& program) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/vyrn-test-XXXXXX";
+    std::string pattern =
+        (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/vyrn-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) fail("mkdtemp " + pattern);
     dir_ = pattern;
     executable_ = dir_ / program.filename();

@@ -10,7 +10,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-
 std::string methodOr(std::string method) {
     if (method.empty()) return "POST";
     std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -57,8 +56,9 @@ void planModern(PlannedAction& out, const Json& action) {
 }  // namespace
 
 std::string substituteEventTexts(std::string_view text, const EventTexts& event) {
-    const std::pair<std::string_view, const std::string*> placeholders[] = {
-        {"{event.caption}", &event.caption}, {"{event.description}", &event.description}, {"{event.source}", &event.source}};
+    const std::pair<std::string_view, const std::string*> placeholders[] = {{"{event.caption}", &event.caption},
+                                                                            {"{event.description}", &event.description},
+                                                                            {"{event.source}", &event.source}};
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {

@@ -1,7 +1,7 @@
 #include "vms_sim/action_runner.hpp"
 
-#include "platform/crypto.hpp"
 #include "http/https_client.hpp"
+#include "platform/crypto.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "vms_sim/action_url.hpp"
@@ -78,7 +78,8 @@ void ActionRunner::perform(const PlannedAction& action, std::stop_token stop) {
     } else if (action.kind == ActionKind::SiteHttp) {
         record.target = action.target;
         std::string target = action.target.starts_with('/') ? action.target : "/" + action.target;
-        auto result = host_.dispatch({action.method, target, action.body, action.contentType, std::nullopt, action.depth});
+        auto result =
+            host_.dispatch({action.method, target, action.body, action.contentType, std::nullopt, action.depth});
         record.status = result.status;
         record.outcome = "sent";
         enqueue(std::move(result.fired));
@@ -101,7 +102,8 @@ void ActionRunner::perform(const PlannedAction& action, std::stop_token stop) {
 int ActionRunner::sendHttp(const PlannedAction& action, std::stop_token stop) {
     auto url = parseActionUrl(action.target);
     if (!url) {
-        platform::logError("VMS simulator rule action has a bad URL", {{"rule", action.ruleId}, {"err", url.error().text()}});
+        platform::logError("VMS simulator rule action has a bad URL",
+                           {{"rule", action.ruleId}, {"err", url.error().text()}});
         return 0;
     }
     std::string user = url->hasUserInfo ? url->user : action.authLogin;
@@ -116,9 +118,11 @@ int ActionRunner::sendHttp(const PlannedAction& action, std::stop_token stop) {
     std::vector<http::HttpHeader> headers{{"Content-Type", action.contentType}};
     if (!user.empty()) headers.push_back({"Authorization", basicAuth(user, password)});
     if (url->scheme == "http") {
-        auto reply = sendPlainHttp({action.method, url->host, url->port, url->target, headers, action.body}, kSendTimeout, stop);
+        auto reply =
+            sendPlainHttp({action.method, url->host, url->port, url->target, headers, action.body}, kSendTimeout, stop);
         if (reply.status == 0) {
-            platform::logError("VMS simulator rule action got no answer", {{"rule", action.ruleId}, {"err", reply.error}});
+            platform::logError("VMS simulator rule action got no answer",
+                               {{"rule", action.ruleId}, {"err", reply.error}});
         }
         return reply.status;
     }
@@ -126,12 +130,14 @@ int ActionRunner::sendHttp(const PlannedAction& action, std::stop_token stop) {
         http::HttpsRequest request{action.method, url->host, url->port, url->target, headers, action.body};
         auto reply = http::httpsExchange(request, {std::chrono::seconds(2), kSendTimeout});
         if (!reply) {
-            platform::logError("VMS simulator rule action got no answer", {{"rule", action.ruleId}, {"err", reply.error().text()}});
+            platform::logError("VMS simulator rule action got no answer",
+                               {{"rule", action.ruleId}, {"err", reply.error().text()}});
             return 0;
         }
         return reply->status;
     }
-    platform::logError("VMS simulator rule action has an unsupported URL scheme", {{"rule", action.ruleId}, {"scheme", url->scheme}});
+    platform::logError("VMS simulator rule action has an unsupported URL scheme",
+                       {{"rule", action.ruleId}, {"scheme", url->scheme}});
     return 0;
 }
 

@@ -14,9 +14,9 @@ namespace vyrn::vms_sim {
 struct ActionUrl {
     std::string scheme;  // lower case
     bool hasUserInfo = false;
-    std::string user;      // decoded as a query component: "+" is a space, %XX a byte
-    std::string password;  // likewise; empty when the user info has none
-    std::string host;      // an IPv6 address without its brackets
+    std::string user;        // decoded as a query component: "+" is a space, %XX a byte
+    std::string password;    // likewise; empty when the user info has none
+    std::string host;        // an IPv6 address without its brackets
     std::uint16_t port = 0;  // the scheme's default when the URL names none
     std::string target;      // path and query, "/" at least; the fragment dropped
 };

@@ -37,8 +37,8 @@ ApiReply jsonReply(Json body, int status) { return ApiReply{status, std::move(bo
 ApiReply emptyReply(int status) { return ApiReply{status, std::nullopt, {}}; }
 
 Json errorBody(ErrorId id, std::string text) {
-    return Json{{"error", std::to_string(static_cast<int>(id))}, {"errorId", info(id).name},
-                {"errorString", std::move(text)}};
+    return Json{
+        {"error", std::to_string(static_cast<int>(id))}, {"errorId", info(id).name}, {"errorString", std::move(text)}};
 }
 
 ApiReply errorReply(ErrorId id, std::string text, int status) {

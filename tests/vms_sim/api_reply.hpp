@@ -2,10 +2,9 @@
 // {"error":"<n>","errorId":"<name>","errorString":"<text>"}.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "http/http.hpp"
 

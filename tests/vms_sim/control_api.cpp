@@ -1,8 +1,7 @@
 #include "vms_sim/control_api.hpp"
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "vms_sim/vms_simulator.hpp"
 
@@ -64,7 +63,10 @@ void clearRequests(VmsSimulator& sim, http::HttpResponse& response, const http::
 void listEvents(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     Json out = Json::array();
     for (const auto& e : sim.genericEvents()) {
-        out.push_back({{"path", e.path}, {"source", e.source}, {"caption", e.caption}, {"description", e.description},
+        out.push_back({{"path", e.path},
+                       {"source", e.source},
+                       {"caption", e.caption},
+                       {"description", e.description},
                        {"state", e.state}});
     }
     reply(response, 200, out);

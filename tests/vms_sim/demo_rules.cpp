@@ -61,8 +61,11 @@ const char* legacyActionType(A kind) {
 
 // The condition ec2 writes for every event type, with the fields this one filters on.
 Json legacyCondition(const DemoEvent& e) {
-    Json c{{"eventTimestampUsec", "0"}, {"eventType", "undefinedEvent"}, {"metadata", {{"allUsers", false}}},
-           {"reasonCode", "none"}, {"resourceName", ""}};
+    Json c{{"eventTimestampUsec", "0"},
+           {"eventType", "undefinedEvent"},
+           {"metadata", {{"allUsers", false}}},
+           {"reasonCode", "none"},
+           {"resourceName", ""}};
     if (e.kind == E::Input) c["inputPortId"] = e.port;
     if (e.kind == E::Generic) {
         c["caption"] = e.caption;
@@ -79,10 +82,17 @@ Json legacyCondition(const DemoEvent& e) {
 }
 
 Json legacyParams(const DemoAction& a) {
-    Json p{{"allUsers", false},      {"authType", "authBasicAndDigest"}, {"durationMs", a.seconds * 1000},
-           {"forced", true},         {"fps", 10},                        {"needConfirmation", false},
-           {"playToClient", true},   {"recordAfter", 0},                 {"recordBeforeMs", 1000},
-           {"streamQuality", "highest"}, {"useSource", a.cameras.empty()}};
+    Json p{{"allUsers", false},
+           {"authType", "authBasicAndDigest"},
+           {"durationMs", a.seconds * 1000},
+           {"forced", true},
+           {"fps", 10},
+           {"needConfirmation", false},
+           {"playToClient", true},
+           {"recordAfter", 0},
+           {"recordBeforeMs", 1000},
+           {"streamQuality", "highest"},
+           {"useSource", a.cameras.empty()}};
     switch (a.kind) {
         case A::Notify:
         case A::Push:
@@ -142,7 +152,10 @@ Json modernEvent(const DemoEvent& e) {
     switch (e.kind) {
         case E::Motion: return {{"type", "motion"}, {"devices", devices(e.cameras)}, {"state", "started"}};
         case E::Input:
-            return {{"type", "cameraInput"}, {"devices", devices(e.cameras)}, {"inputPortId", e.port}, {"state", "started"}};
+            return {{"type", "cameraInput"},
+                    {"devices", devices(e.cameras)},
+                    {"inputPortId", e.port},
+                    {"state", "started"}};
         case E::Disconnect: return {{"type", "deviceDisconnected"}, {"devices", devices(e.cameras)}};
         case E::StorageIssue: return {{"type", "storageIssue"}};
         case E::NetworkIssue: return {{"type", "networkIssue"}, {"devices", devices(e.cameras)}};
@@ -152,9 +165,12 @@ Json modernEvent(const DemoEvent& e) {
         case E::ServerStarted: return {{"type", "serverStarted"}};
         case E::LicenseIssue: return {{"type", "licenseIssue"}};
         case E::Generic:
-            return {{"type", "generic"},           {"state", "instant"},
-                    {"source", keywords(e.source)}, {"caption", keywords(e.caption)},
-                    {"description", keywords(e.description)}, {"omitLogging", false}};
+            return {{"type", "generic"},
+                    {"state", "instant"},
+                    {"source", keywords(e.source)},
+                    {"caption", keywords(e.caption)},
+                    {"description", keywords(e.description)},
+                    {"omitLogging", false}};
         case E::SoftTrigger:
             return {{"type", "softTrigger"},
                     {"devices", devices(e.cameras)},
@@ -170,20 +186,32 @@ Json modernAction(const DemoAction& a) {
     const Json admins{{"acceptAll", false}, {"ids", {kDemoAdministrators}}};
     switch (a.kind) {
         case A::Bookmark:
-            return {{"type", "bookmark"}, {"devices", targets(a.cameras)}, {"durationS", a.seconds},
-                    {"recordBeforeS", 1}, {"recordAfterS", 0}, {"tags", ""}};
+            return {{"type", "bookmark"},     {"devices", targets(a.cameras)},
+                    {"durationS", a.seconds}, {"recordBeforeS", 1},
+                    {"recordAfterS", 0},      {"tags", ""}};
         case A::Record:
-            return {{"type", "deviceRecording"}, {"devices", targets(a.cameras)}, {"durationS", a.seconds},
-                    {"fps", 10}, {"quality", "high"}, {"intervalS", 0}};
-        case A::Notify: return {{"type", "desktopNotification"}, {"acknowledge", false}, {"intervalS", 60}, {"users", admins}};
+            return {{"type", "deviceRecording"}, {"devices", targets(a.cameras)},
+                    {"durationS", a.seconds},    {"fps", 10},
+                    {"quality", "high"},         {"intervalS", 0}};
+        case A::Notify:
+            return {{"type", "desktopNotification"}, {"acknowledge", false}, {"intervalS", 60}, {"users", admins}};
         case A::Mail: return {{"type", "sendEmail"}, {"emails", a.text}, {"intervalS", 600}, {"users", admins}};
         case A::Output:
-            return {{"type", "deviceOutput"}, {"devices", targets(a.cameras)}, {"durationS", a.seconds}, {"outputPortId", a.text}};
+            return {{"type", "deviceOutput"},
+                    {"devices", targets(a.cameras)},
+                    {"durationS", a.seconds},
+                    {"outputPortId", a.text}};
         case A::Panic: return {{"type", "panicRecording"}, {"durationS", a.seconds}, {"intervalS", 0}};
-        case A::Push: return {{"type", "pushNotification"}, {"caption", a.text}, {"description", "{event.description}"}, {"users", admins}};
-        case A::Sound: return {{"type", "playSound"}, {"sound", a.text}, {"users", admins}, {"devices", targets(a.cameras)}};
+        case A::Push:
+            return {{"type", "pushNotification"},
+                    {"caption", a.text},
+                    {"description", "{event.description}"},
+                    {"users", admins}};
+        case A::Sound:
+            return {{"type", "playSound"}, {"sound", a.text}, {"users", admins}, {"devices", targets(a.cameras)}};
         case A::Overlay:
-            return {{"type", "textOverlay"}, {"devices", targets(a.cameras)}, {"durationS", a.seconds}, {"text", a.text}};
+            return {
+                {"type", "textOverlay"}, {"devices", targets(a.cameras)}, {"durationS", a.seconds}, {"text", a.text}};
         case A::Log: return {{"type", "writeToLog"}, {"intervalS", 60}};
         case A::Ptz: return {{"type", "ptzPreset"}, {"devices", targets(a.cameras)}, {"presetId", a.text}};
         case A::AlarmLayout: return {{"type", "showOnAlarmLayout"}, {"devices", targets(a.cameras)}, {"users", admins}};

@@ -2,22 +2,21 @@
 #pragma once
 
 #include <chrono>
+#include <nlohmann/json.hpp>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/error.hpp"
 #include "http/http.hpp"
+#include "platform/error.hpp"
 
 namespace vyrn::vms_sim {
 
 struct Faults {
-    bool down = false;          // the HTTPS port is closed: connections are refused
-    bool stall = false;         // requests are read and never answered
+    bool down = false;                   // the HTTPS port is closed: connections are refused
+    bool stall = false;                  // requests are read and never answered
     std::chrono::milliseconds delay{0};  // added before every answer
-    bool garbage = false;       // 200 with a body that is not JSON
-    bool status500 = false;     // 500 to every request
-    bool unauthorized = false;  // 401 to every request, logins included
+    bool garbage = false;                // 200 with a body that is not JSON
+    bool status500 = false;              // 500 to every request
+    bool unauthorized = false;           // 401 to every request, logins included
 };
 
 // The answer a fault forces instead of the normal one: unauthorized before status500 before

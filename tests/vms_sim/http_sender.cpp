@@ -36,20 +36,21 @@ struct Exchange {
     }
 
     void start(const std::string& host, std::uint16_t port) {
-        resolver.async_resolve(host, std::to_string(port), [this](beast::error_code ec, tcp::resolver::results_type found) {
-            if (ec) return finish("resolve", ec);
-            stream.async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
-                if (ec) return finish("connect", ec);
-                bhttp::async_write(stream, request, [this](beast::error_code ec, std::size_t) {
-                    if (ec) return finish("write", ec);
-                    bhttp::async_read(stream, buffer, parser, [this](beast::error_code ec, std::size_t) {
-                        if (parser.is_header_done()) reply.status = parser.get().result_int();
-                        if (!ec) reply.body = parser.get().body();
-                        finish("read", ec);
+        resolver.async_resolve(
+            host, std::to_string(port), [this](beast::error_code ec, tcp::resolver::results_type found) {
+                if (ec) return finish("resolve", ec);
+                stream.async_connect(found, [this](beast::error_code ec, const tcp::endpoint&) {
+                    if (ec) return finish("connect", ec);
+                    bhttp::async_write(stream, request, [this](beast::error_code ec, std::size_t) {
+                        if (ec) return finish("write", ec);
+                        bhttp::async_read(stream, buffer, parser, [this](beast::error_code ec, std::size_t) {
+                            if (parser.is_header_done()) reply.status = parser.get().result_int();
+                            if (!ec) reply.body = parser.get().body();
+                            finish("read", ec);
+                        });
                     });
                 });
             });
-        });
     }
 
     void abandon(const char* why) {

@@ -2,12 +2,11 @@
 // list parameters `_with` (keep only these fields) and `field=value` (keep matching objects).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace vyrn::vms_sim {
 

@@ -72,7 +72,6 @@ enum class Caller {
 // One request against the state, without faults or transport: 404 for unknown paths and for
 // paths of the other API generation, 405 for a known path with another method, 401 where a
 // live token is needed and missing (clients only).
-ApiReply routeRequest(SimState& state, const http::HttpRequest& request, TimePoint now,
-                      Caller caller = Caller::Client);
+ApiReply routeRequest(SimState& state, const http::HttpRequest& request, TimePoint now, Caller caller = Caller::Client);
 
 }  // namespace vyrn::vms_sim

@@ -9,7 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-
 bool enabled(const Json& rule, bool modernApi) {
     if (modernApi) {
         auto it = rule.find("enabled");

@@ -2,11 +2,10 @@
 // soft-trigger presses against soft-trigger rules. Pure functions over the rule store.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vms_sim/rule_store.hpp"
 

@@ -53,8 +53,9 @@ Json savedLegacyRule(const Json* base, const Json& body, std::string_view canoni
 
 Json createdModernRule(const Json& body, std::string_view canonicalId) {
     // A rule is enabled unless the body says otherwise, as rules made in the client are.
-    Json out{{"id", std::string(canonicalId)}, {"event", Json::object()}, {"action", Json::object()},
-             {"enabled", true}, {"schedule", Json::array()}, {"comment", ""}};
+    Json out{{"id", std::string(canonicalId)}, {"event", Json::object()},
+             {"action", Json::object()},       {"enabled", true},
+             {"schedule", Json::array()},      {"comment", ""}};
     for (const auto& [key, value] : body.items()) out[key] = value;
     out["id"] = std::string(canonicalId);
     return out;

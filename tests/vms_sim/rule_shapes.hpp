@@ -1,10 +1,9 @@
 // Building and changing rule objects of both rule APIs, with the defaults a server fills in.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/error.hpp"
 

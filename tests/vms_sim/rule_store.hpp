@@ -2,11 +2,10 @@
 // objects below 6.1, rules-engine objects from 6.1), kept in creation order.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vms_sim/ids.hpp"
 

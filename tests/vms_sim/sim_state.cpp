@@ -1,8 +1,8 @@
 #include "vms_sim/sim_state.hpp"
 
 #include "platform/crypto.hpp"
-#include "vms_sim/ids.hpp"
 #include "vms_sim/demo_rules.hpp"
+#include "vms_sim/ids.hpp"
 
 namespace vyrn::vms_sim {
 

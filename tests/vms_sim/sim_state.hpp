@@ -27,8 +27,8 @@ struct GenericEvent {
 
 struct SimState {
     SimVersion version;
-    std::string serverId;        // bare lower-case UUID
-    std::uint16_t port = 0;      // the HTTPS port, reported by servers/this/info
+    std::string serverId;    // bare lower-case UUID
+    std::uint16_t port = 0;  // the HTTPS port, reported by servers/this/info
     bool modernDeleteNoContent = false;
     std::chrono::seconds sessionLifetime{2592000};
     UserStore users;

@@ -18,7 +18,9 @@ namespace {
 template <auto Free>
 struct Deleter {
     template <class T>
-    void operator()(T* p) const { Free(p); }
+    void operator()(T* p) const {
+        Free(p);
+    }
 };
 using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
 using Cert = std::unique_ptr<X509, Deleter<X509_free>>;
@@ -64,8 +66,7 @@ platform::Result<TlsIdentity> makeSelfSignedIdentity(std::string_view commonName
 
     std::string cn(commonName);
     X509_NAME* name = X509_get_subject_name(cert.get());  // owned by the certificate
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     if (!addExtension(cert.get(), NID_subject_alt_name, "DNS:" + cn + ",IP:127.0.0.1") ||
         !addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE")) {

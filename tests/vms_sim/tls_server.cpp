@@ -5,7 +5,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
 #include <future>
 #include <optional>
 #include <thread>
@@ -144,12 +143,13 @@ private:
 
     void write(std::shared_ptr<bhttp::response<bhttp::string_body>> response) {
         lowest().expires_after(kWriteTimeout);
-        bhttp::async_write(stream_, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-            if (ec) return self->closeNow();
-            if (response->keep_alive()) return self->read();
-            self->lowest().expires_after(kWriteTimeout);
-            self->stream_.async_shutdown([self](beast::error_code) { self->closeNow(); });
-        });
+        bhttp::async_write(stream_, *response,
+                           [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                               if (ec) return self->closeNow();
+                               if (response->keep_alive()) return self->read();
+                               self->lowest().expires_after(kWriteTimeout);
+                               self->stream_.async_shutdown([self](beast::error_code) { self->closeNow(); });
+                           });
     }
 
     beast::ssl_stream<beast::tcp_stream> stream_;

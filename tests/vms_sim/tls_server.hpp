@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/error.hpp"
 #include "http/http.hpp"
+#include "platform/error.hpp"
 #include "vms_sim/tls_identity.hpp"
 
 namespace vyrn::vms_sim {

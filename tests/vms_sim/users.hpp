@@ -1,11 +1,10 @@
 // The VMS's user accounts and how each generation lists them (5.x flag strings, 6.x groups).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vms_sim/sim_version.hpp"
 

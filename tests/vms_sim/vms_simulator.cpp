@@ -4,8 +4,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/crypto.hpp"
 #include "http/http_server.hpp"
+#include "platform/crypto.hpp"
 #include "platform/log.hpp"
 #include "vms_sim/action_runner.hpp"
 #include "vms_sim/control_api.hpp"
@@ -69,7 +69,8 @@ struct VmsSimulator::Impl {
         std::vector<PlannedAction> fired;
         {
             std::lock_guard lock(mutex);
-            requests.push_back({request.method, request.target, request.body, !request.header("Authorization").empty()});
+            requests.push_back(
+                {request.method, request.target, request.body, !request.header("Authorization").empty()});
             out.delay = faults.delay;
             if (faults.stall) {
                 out.stall = true;
@@ -127,12 +128,13 @@ struct VmsSimulator::Impl {
     }
 
     ActionHost actionHost() {
-        return ActionHost{[this] {
-                              std::lock_guard lock(mutex);
-                              return state->port;
-                          },
-                          [this](const InternalRequest& r) { return dispatch(r); },
-                          [this](ActionRecord a, std::optional<Notification> n) { record(std::move(a), std::move(n)); }};
+        return ActionHost{
+            [this] {
+                std::lock_guard lock(mutex);
+                return state->port;
+            },
+            [this](const InternalRequest& r) { return dispatch(r); },
+            [this](ActionRecord a, std::optional<Notification> n) { record(std::move(a), std::move(n)); }};
     }
 };
 
@@ -155,8 +157,8 @@ platform::Status VmsSimulator::start() {
     if (!identity) return platform::Error("failed to start the VMS simulator", identity.error());
 
     impl_->runner = std::make_unique<ActionRunner>(impl_->actionHost());
-    auto tls = std::make_unique<TlsServer>(std::move(*identity),
-                                           [impl = impl_.get()](const http::HttpRequest& r) { return impl->answer(r); });
+    auto tls = std::make_unique<TlsServer>(
+        std::move(*identity), [impl = impl_.get()](const http::HttpRequest& r) { return impl->answer(r); });
     if (auto failed = tls->start("127.0.0.1", impl_->options.port); !failed.ok()) {
         impl_->runner.reset();
         return platform::Error("failed to start the VMS simulator", failed.error());
@@ -255,16 +257,29 @@ template <class Change>
 void changeFaults(VmsSimulator& sim, Change change) {
     Faults faults = sim.faults();
     change(faults);
-    if (auto failed = sim.setFaults(faults); !failed.ok()) platform::logError("VMS simulator fault switch failed", {{"err", failed.error().text()}});
+    if (auto failed = sim.setFaults(faults); !failed.ok())
+        platform::logError("VMS simulator fault switch failed", {{"err", failed.error().text()}});
 }
 }  // namespace
 
-void VmsSimulator::setDown(bool down) { changeFaults(*this, [&](Faults& f) { f.down = down; }); }
-void VmsSimulator::setStall(bool stall) { changeFaults(*this, [&](Faults& f) { f.stall = stall; }); }
-void VmsSimulator::setDelay(std::chrono::milliseconds delay) { changeFaults(*this, [&](Faults& f) { f.delay = delay; }); }
-void VmsSimulator::setGarbage(bool garbage) { changeFaults(*this, [&](Faults& f) { f.garbage = garbage; }); }
-void VmsSimulator::setStatus500(bool on) { changeFaults(*this, [&](Faults& f) { f.status500 = on; }); }
-void VmsSimulator::setUnauthorized(bool on) { changeFaults(*this, [&](Faults& f) { f.unauthorized = on; }); }
+void VmsSimulator::setDown(bool down) {
+    changeFaults(*this, [&](Faults& f) { f.down = down; });
+}
+void VmsSimulator::setStall(bool stall) {
+    changeFaults(*this, [&](Faults& f) { f.stall = stall; });
+}
+void VmsSimulator::setDelay(std::chrono::milliseconds delay) {
+    changeFaults(*this, [&](Faults& f) { f.delay = delay; });
+}
+void VmsSimulator::setGarbage(bool garbage) {
+    changeFaults(*this, [&](Faults& f) { f.garbage = garbage; });
+}
+void VmsSimulator::setStatus500(bool on) {
+    changeFaults(*this, [&](Faults& f) { f.status500 = on; });
+}
+void VmsSimulator::setUnauthorized(bool on) {
+    changeFaults(*this, [&](Faults& f) { f.unauthorized = on; });
+}
 
 void VmsSimulator::expireAllTokens() {
     std::lock_guard lock(impl_->mutex);
@@ -311,7 +326,6 @@ platform::Result<std::string> VmsSimulator::addRule(const nlohmann::ordered_json
     return *id;
 }
 
-
 bool VmsSimulator::removeRule(const std::string& id) {
     std::lock_guard lock(impl_->mutex);
     return impl_->state && impl_->state->rules.remove(id);
@@ -321,7 +335,8 @@ platform::Result<int> VmsSimulator::pressSoftTrigger(const std::string& name) {
     std::vector<PlannedAction> fired;
     {
         std::lock_guard lock(impl_->mutex);
-        if (!impl_->state || !impl_->runner) return platform::Error("failed to press a soft trigger: the simulator is not running");
+        if (!impl_->state || !impl_->runner)
+            return platform::Error("failed to press a soft trigger: the simulator is not running");
         bool modern = impl_->state->version.modernApi();
         for (const StoredRule* rule : rulesForSoftTrigger(impl_->state->rules, modern, name)) {
             fired.push_back(planAction(*rule, modern, EventTexts{name, {}, {}}, 0));

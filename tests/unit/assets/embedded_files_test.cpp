@@ -16,9 +16,7 @@
 namespace vyrn::assets {
 namespace {
 
-std::string_view fileOrEmpty(std::string_view path) {
-    return embeddedFile(path).value_or(std::string_view{});
-}
+std::string_view fileOrEmpty(std::string_view path) { return embeddedFile(path).value_or(std::string_view{}); }
 
 bool endsWith(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
 
@@ -95,7 +93,8 @@ TEST(EmbeddedFiles, EveryHtmlTemplateStartsWithTheAutoescapePragmaLine) {
         const auto text = fileOrEmpty(path);
         ASSERT_TRUE(text.starts_with(kAutoescapePragma)) << path;
         const auto rest = text.substr(kAutoescapePragma.size());
-        EXPECT_TRUE(rest.starts_with("\n") || rest.starts_with("\r\n")) << path << ": the pragma is not alone on its line";
+        EXPECT_TRUE(rest.starts_with("\n") || rest.starts_with("\r\n"))
+            << path << ": the pragma is not alone on its line";
     }
 }
 
@@ -171,10 +170,12 @@ TEST(TemplateBlocks, Split) {
         {"empty block", "{{!block:Scripts}}\n{{!block:Content}}\nC\n", {{"", ""}, {"Scripts", ""}, {"Content", "C\n"}}},
         {"marker at end without newline", "A\n{{!block:Footer}}", {{"", "A\n"}, {"Footer", ""}}},
         {"a marker inside a line is text", "<p>{{!block:Header}}</p>\n", {{"", "<p>{{!block:Header}}</p>\n"}}},
-        {"not a marker: bad name", "{{!block:Bad Name}}\n{{!block:}}\n{{!block:a-b}}\n",
+        {"not a marker: bad name",
+         "{{!block:Bad Name}}\n{{!block:}}\n{{!block:a-b}}\n",
          {{"", "{{!block:Bad Name}}\n{{!block:}}\n{{!block:a-b}}\n"}}},
         {"other comments are text", "{{!Header}}\n{{! block:Header}}\n", {{"", "{{!Header}}\n{{! block:Header}}\n"}}},
-        {"a name given twice keeps its last block", "{{!block:Content}}\nA\n{{!block:Content}}\nB\n",
+        {"a name given twice keeps its last block",
+         "{{!block:Content}}\nA\n{{!block:Content}}\nB\n",
          {{"", ""}, {"Content", "B\n"}}},
     };
     for (const auto& c : cases) {
@@ -184,9 +185,15 @@ TEST(TemplateBlocks, Split) {
 
 TEST(TemplateBlocks, IncludeMarkerName) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"Header", "HEADER"},           {"Content", "CONTENT"},       {"Scripts", "SCRIPTS"},
-        {"Page_Controls", "PAGE_CONTROLS"}, {"Footer", "FOOTER"},     {"TableFooter", "TABLE_FOOTER"},
-        {"RecentActions", "RECENT_ACTIONS"}, {"Block2Name", "BLOCK2_NAME"}, {"ABC", "ABC"},
+        {"Header", "HEADER"},
+        {"Content", "CONTENT"},
+        {"Scripts", "SCRIPTS"},
+        {"Page_Controls", "PAGE_CONTROLS"},
+        {"Footer", "FOOTER"},
+        {"TableFooter", "TABLE_FOOTER"},
+        {"RecentActions", "RECENT_ACTIONS"},
+        {"Block2Name", "BLOCK2_NAME"},
+        {"ABC", "ABC"},
     };
     for (const auto& [block, marker] : cases) {
         EXPECT_EQ(includeMarkerName(block), marker) << block;
@@ -213,8 +220,8 @@ void registerTemplateFile(ctemplate::TemplateCache& cache, std::string_view path
     for (const auto& [name, body] : blocks) {
         const std::string key = name.empty() ? std::string(path) : std::string(path) + "#" + name;
         const std::string text = withAutoescapePragma(body);
-        ASSERT_TRUE(cache.StringToTemplateCache(key, text, ctemplate::DO_NOT_STRIP))
-            << key << " does not parse:\n" << text;
+        ASSERT_TRUE(cache.StringToTemplateCache(key, text, ctemplate::DO_NOT_STRIP)) << key << " does not parse:\n"
+                                                                                     << text;
     }
 }
 

@@ -1,9 +1,10 @@
+#include "db/config_file.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <map>
 
-#include "db/config_file.hpp"
 #include "db/settings.hpp"
 #include "db_fixture.hpp"
 #include "support/log_capture.hpp"
@@ -69,16 +70,23 @@ TEST(ConfigMerge, FileWinsUnlessAtDefaultThenSettingsFill) {
     };
     const Case cases[] = {
         {"empty everything", {}, {}, {"admin", "", "8080", "false"}},
-        {"database fills a missing file", {}, {{"Username", "op"}, {"Password", "pw"}, {"Port", "9100"}},
+        {"database fills a missing file",
+         {},
+         {{"Username", "op"}, {"Password", "pw"}, {"Port", "9100"}},
          {"op", "pw", "9100", "false"}},
-        {"file at default admin does not stop the fallback", {"admin", "", "", ""}, {{"Username", "op"}},
+        {"file at default admin does not stop the fallback",
+         {"admin", "", "", ""},
+         {{"Username", "op"}},
          {"op", "", "8080", "false"}},
         {"file port other than default wins", {"", "", "9000", ""}, {{"Port", "9100"}}, {"admin", "", "9000", "false"}},
         {"file port 8080 falls back", {"", "", "8080", ""}, {{"Port", "9100"}}, {"admin", "", "9100", "false"}},
         {"file password wins", {"", "file-pw", "", ""}, {{"Password", "db-pw"}}, {"admin", "file-pw", "8080", "false"}},
         {"debug false falls back", {"", "", "", "false"}, {{"debug", "true"}}, {"admin", "", "8080", "true"}},
         {"debug true wins", {"", "", "", "true"}, {{"debug", "warn"}}, {"admin", "", "8080", "true"}},
-        {"empty settings do not count", {"op", "", "", ""}, {{"Username", ""}, {"Port", ""}}, {"op", "", "8080", "false"}},
+        {"empty settings do not count",
+         {"op", "", "", ""},
+         {{"Username", ""}, {"Port", ""}},
+         {"op", "", "8080", "false"}},
     };
     for (const auto& c : cases) {
         auto reader = [&](std::string_view key) {
@@ -107,7 +115,7 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
     auto loaded = loadConfig(platform::programPaths().configFile);
     EXPECT_TRUE(loaded.error.ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"8080\"\n}");
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(platform::programPaths().configFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u & ~static_cast<unsigned>(umask(022)));
     EXPECT_EQ(loaded.config.Username, "op");

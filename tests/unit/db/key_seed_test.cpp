@@ -1,9 +1,9 @@
+#include "db/key_seed.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-
-#include "db/key_seed.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -24,7 +24,7 @@ TEST(KeySeed, WithoutEnvironmentASeedIsMadeOnceAndKeptPrivately) {
     auto first = resolveKeySeed(nullptr, dir.path());
     ASSERT_TRUE(first.ok());
     EXPECT_THAT(*first, ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{10}"));
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat((dir.path() / kKeySeedFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(capture.contains("Created a new key seed for sealed settings"));

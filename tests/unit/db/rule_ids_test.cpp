@@ -1,6 +1,7 @@
+#include "db/rule_ids.hpp"
+
 #include <gtest/gtest.h>
 
-#include "db/rule_ids.hpp"
 #include "db_fixture.hpp"
 #include "support/log_capture.hpp"
 

@@ -17,8 +17,9 @@ namespace {
 class RuleStore : public DbFixture {
 protected:
     static void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
-        auto insert = handle().prepare("INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
-                                           "VALUES (?, ?, 'userDefinedEvent', 'showPopupAction', ?)");
+        auto insert = handle().prepare(
+            "INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
+            "VALUES (?, ?, 'userDefinedEvent', 'showPopupAction', ?)");
         insert->bindAll(id, comment, disabled ? 1 : 0);
         ASSERT_TRUE(insert->run().ok());
     }
@@ -91,7 +92,8 @@ TEST_F(RuleStore, CreateProfileStoresOnlyIncludedRulesWithTheirState) {
     p.ProfileId = "Night";
     p.ProfileName = "Night";
     p.Enable = 1;
-    p.Rules = {member("R1", true, true), member("{r2}", true, false), member("r3", false, true), member("", true, true)};
+    p.Rules = {member("R1", true, true), member("{r2}", true, false), member("r3", false, true),
+               member("", true, true)};
     createProfile(p);
 
     EXPECT_EQ(count("SELECT count(*) FROM profile"), 2);

@@ -1,6 +1,7 @@
+#include "db/sealing.hpp"
+
 #include <gtest/gtest.h>
 
-#include "db/sealing.hpp"
 #include "platform/crypto.hpp"
 
 namespace vyrn::db {
@@ -10,7 +11,8 @@ constexpr const char* kSeed = "3f2a9b1c-4d5e-6f70-8192-a3b4c5d6e7";
 
 TEST(Sealing, RoundTripWithFreshNonceAndFixedOverhead) {
     auto key = deriveAesKey(kSeed);
-    for (const std::string& plain : {std::string("admin-Pa55"), std::string("pässwörd with spaces"), std::string(300, 'x')}) {
+    for (const std::string& plain :
+         {std::string("admin-Pa55"), std::string("pässwörd with spaces"), std::string(300, 'x')}) {
         auto first = sealWithKey(key, plain);
         auto second = sealWithKey(key, plain);
         ASSERT_TRUE(first.ok() && second.ok());

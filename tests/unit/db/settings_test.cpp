@@ -1,8 +1,9 @@
+#include "db/settings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db_fixture.hpp"
 #include "support/log_capture.hpp"

@@ -1,7 +1,8 @@
+#include "db/system_status.hpp"
+
 #include <gtest/gtest.h>
 
 #include "db/settings.hpp"
-#include "db/system_status.hpp"
 #include "db_fixture.hpp"
 #include "support/log_capture.hpp"
 

@@ -1,6 +1,7 @@
+#include "handlers/api_v1.hpp"
+
 #include <gtest/gtest.h>
 
-#include "handlers/api_v1.hpp"
 #include "handlers/form.hpp"
 #include "handlers/peer_address.hpp"
 #include "support/fake_vms.hpp"

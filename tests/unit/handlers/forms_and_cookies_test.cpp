@@ -30,7 +30,8 @@ TEST(ValidateNoSpaces, ReportsSpacesFirstThenOtherCharacters) {
 TEST(ValidationError, GoesBackToTheFormOrHome) {
     EXPECT_EQ(validationErrorLocation("Timer name cannot contain spaces", "new", "timers"),
               "/timers.html?new&error=Timer%20name%20cannot%20contain%20spaces");
-    EXPECT_EQ(validationErrorLocation("bad", "edit&name=Night", "profiles"), "/profiles.html?edit&name=Night&error=bad");
+    EXPECT_EQ(validationErrorLocation("bad", "edit&name=Night", "profiles"),
+              "/profiles.html?edit&name=Night&error=bad");
     EXPECT_EQ(validationErrorLocation("x&admin=1\r\nSet-Cookie: a", "new", "schedule"),
               "/schedule.html?new&error=x%26admin%3D1%0D%0ASet-Cookie%3A%20a");
     EXPECT_EQ(validationErrorLocation("bad", "new", ""), "/");

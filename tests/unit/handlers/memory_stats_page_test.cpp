@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include "handlers/memory_stats_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace vyrn::handlers {
 namespace {
@@ -20,20 +21,23 @@ TEST(MemoryStats, JsonHasEveryMemberInOrderWithItsType) {
 
     auto json = nlohmann::ordered_json::parse(response.body);
     const std::vector<std::string> order = {
-        "alloc", "totalAlloc", "sys", "lookups", "mallocs", "frees", "heapAlloc", "heapSys", "heapIdle",
-        "heapInuse", "heapReleased", "heapObjects", "stackInuse", "stackSys", "mSpanInuse", "mSpanSys",
-        "mCacheInuse", "mCacheSys", "buckHashSys", "gcSys", "otherSys", "nextGC", "lastGC", "numGC",
-        "numForcedGC", "gcCPUFraction", "enableGC", "debugGC", "pauseTotalNs", "pauseNs", "pauseEnd", "numCPU",
-        "numGoroutine", "memoryLimit", "gcPercent"};
+        "alloc",        "totalAlloc", "sys",         "lookups",      "mallocs",       "frees",       "heapAlloc",
+        "heapSys",      "heapIdle",   "heapInuse",   "heapReleased", "heapObjects",   "stackInuse",  "stackSys",
+        "mSpanInuse",   "mSpanSys",   "mCacheInuse", "mCacheSys",    "buckHashSys",   "gcSys",       "otherSys",
+        "nextGC",       "lastGC",     "numGC",       "numForcedGC",  "gcCPUFraction", "enableGC",    "debugGC",
+        "pauseTotalNs", "pauseNs",    "pauseEnd",    "numCPU",       "numGoroutine",  "memoryLimit", "gcPercent"};
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, order);
 
     for (const auto& key : order) {
         const auto& value = json[key];
-        if (key == "enableGC" || key == "debugGC") EXPECT_TRUE(value.is_boolean()) << key;
-        else if (key == "pauseNs" || key == "pauseEnd") EXPECT_EQ(value.size(), 256u) << key;
-        else EXPECT_TRUE(value.is_number()) << key;
+        if (key == "enableGC" || key == "debugGC")
+            EXPECT_TRUE(value.is_boolean()) << key;
+        else if (key == "pauseNs" || key == "pauseEnd")
+            EXPECT_EQ(value.size(), 256u) << key;
+        else
+            EXPECT_TRUE(value.is_number()) << key;
     }
     EXPECT_EQ(json["memoryLimit"], 52428800);
     EXPECT_EQ(json["gcPercent"], 50);

@@ -1,8 +1,8 @@
+#include "handlers/profile_model.hpp"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "handlers/profile_model.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -27,17 +27,15 @@ std::vector<std::string> summary(const std::vector<records::EventRulesJson>& rul
 }
 
 TEST(MergeEditRules, MembersTakeTheCurrentRecordWithTheirFlagsAndTheRestFollowSorted) {
-    const std::vector<records::EventRulesJson> current = {
-        rule("aa", "Door", true), rule("bb", "alarm", true), rule("cc", "Siren", false), rule("dd", "beacon", true)};
+    const std::vector<records::EventRulesJson> current = {rule("aa", "Door", true), rule("bb", "alarm", true),
+                                                          rule("cc", "Siren", false), rule("dd", "beacon", true)};
     struct Case {
         const char* name;
         std::vector<records::EventRulesJson> stored;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"no stored group: the current rules as they are",
-         {},
-         {"alarm:1/0", "beacon:1/0", "Door:1/0", "Siren:0/0"}},
+        {"no stored group: the current rules as they are", {}, {"alarm:1/0", "beacon:1/0", "Door:1/0", "Siren:0/0"}},
         {"a member's state is the group's, not the VMS's",
          {rule("AA", "stale comment", false, true), rule("{CC}", "", true, true)},
          {"alarm:1/0", "beacon:1/0", "Door:0/1", "Siren:1/1"}},
@@ -76,9 +74,9 @@ TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
         auto it = known.find(key);
         return it == known.end() ? records::EventRulesJson{} : it->second;
     };
-    FormPairs fields = {{"profile_name", "Night"},   {"rule_include", "{AA}"},     {"rule_enable", "aa"},
-                        {"rule_enable", "bb"},       {"profile_name_old", "Day"},  {"profile_name", "ignored"},
-                        {"enable_profile", "true"},  {"rule_include", "missing"},  {"unknown", "x"}};
+    FormPairs fields = {{"profile_name", "Night"},  {"rule_include", "{AA}"},    {"rule_enable", "aa"},
+                        {"rule_enable", "bb"},      {"profile_name_old", "Day"}, {"profile_name", "ignored"},
+                        {"enable_profile", "true"}, {"rule_include", "missing"}, {"unknown", "x"}};
     ProfileForm form = readProfileForm(fields, load);
     EXPECT_EQ(form.Name, "Night");
     EXPECT_EQ(form.OldName, "Day");

@@ -69,8 +69,9 @@ TEST(ProfilesPage, HostileValuesStayInert) {
 }
 
 TEST(ProfilesPage, ListShowsEachGroupReadOnly) {
-    std::string html = render(pageOf("Profiles", {group("Day", {rule("aa", "Door", true, true), rule("bb", "Siren", false, true)}),
-                                                  group("Night", {rule("aa", "Door", false, true)})}));
+    std::string html =
+        render(pageOf("Profiles", {group("Day", {rule("aa", "Door", true, true), rule("bb", "Siren", false, true)}),
+                                   group("Night", {rule("aa", "Door", false, true)})}));
     EXPECT_NE(html.find("Filter &amp; Actions"), std::string::npos);
     EXPECT_NE(html.find("href=\"/profiles.html?new\""), std::string::npos);
     EXPECT_NE(html.find("id=\"filter_form\""), std::string::npos);
@@ -88,7 +89,7 @@ TEST(ProfilesPage, ListShowsEachGroupReadOnly) {
 
 TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
     std::vector<records::EventRulesJson> rules = {rule("aa", "Door", true, true), rule("bb", "Siren", true, false),
-                                             rule("cc", "Light", false, false)};
+                                                  rule("cc", "Light", false, false)};
     struct Case {
         const char* mode;
         const char* oldName;
@@ -98,14 +99,16 @@ TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
         std::string html = render(pageOf(c.mode, {group("Night", rules)}));
         EXPECT_NE(html.find("Rule Group Configuration"), std::string::npos) << c.mode;
         EXPECT_NE(html.find("name=\"profile_name\" value=\"Night\""), std::string::npos) << c.mode;
-        EXPECT_NE(html.find("name=\"profile_name_old\" value=\"" + std::string(c.oldName) + "\""), std::string::npos) << c.mode;
+        EXPECT_NE(html.find("name=\"profile_name_old\" value=\"" + std::string(c.oldName) + "\""), std::string::npos)
+            << c.mode;
         EXPECT_EQ(count(html, "name=\"rule_enable\""), 3u);
         EXPECT_EQ(count(html, "name=\"rule_include\""), 3u);
         EXPECT_EQ(count(html, " checked "), 2u) << "State of Door and Siren";
         EXPECT_EQ(count(html, " checked>"), 1u) << "Include of Door";
         EXPECT_EQ(html.find("disabled>"), std::string::npos);
         EXPECT_EQ(html.find("Filter &amp; Actions"), std::string::npos);
-        EXPECT_EQ(html.find("name=\"delete\" value=\"Delete\" formmethod=\"get\"") != std::string::npos, c.deleteButton);
+        EXPECT_EQ(html.find("name=\"delete\" value=\"Delete\" formmethod=\"get\"") != std::string::npos,
+                  c.deleteButton);
         EXPECT_EQ(html.find("Are you sure you want to delete this rule group?") != std::string::npos, c.deleteButton);
         EXPECT_NE(html.find(">Include<"), std::string::npos);
         EXPECT_NE(html.find("href=\"profiles.html\""), std::string::npos) << "Cancel";

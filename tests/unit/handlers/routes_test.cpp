@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "handlers/routes.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyrn::handlers {
 namespace {

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "http/http_server.hpp"
 
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <future>
 #include <thread>
 
-#include "http/http_server.hpp"
 #include "support/process.hpp"
 
 namespace vyrn::http {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "nx/callback_body.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyrn::nx {
 namespace {

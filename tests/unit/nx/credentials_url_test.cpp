@@ -1,8 +1,9 @@
+#include "nx/credentials_url.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "nx/credentials_url.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::nx {

@@ -19,7 +19,8 @@ TEST(GenericEventMetadata, Encode) {
          R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_X"})"},
         {{}, "{}"},
         {{"", "only", ""}, R"({"description":"only"})"},
-        {{"a\"b", "<x>&", "line\nbreak"}, R"({"caption":"a\"b","description":"\u003cx\u003e\u0026","source":"line\nbreak"})"},
+        {{"a\"b", "<x>&", "line\nbreak"},
+         R"({"caption":"a\"b","description":"\u003cx\u003e\u0026","source":"line\nbreak"})"},
         // Bytes that are not UTF-8 are written as the escaped replacement character, as Go does.
         {{"caf\xC3\xA9", "bad\xFF", ""}, "{\"caption\":\"caf\xC3\xA9\",\"description\":\"bad\\ufffd\"}"},
     };

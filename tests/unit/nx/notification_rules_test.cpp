@@ -1,8 +1,9 @@
+#include "nx/notification_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "nx/notification_rules.hpp"
 #include "platform/json_text.hpp"
 
 namespace vyrn::nx {
@@ -21,21 +22,23 @@ TEST(NotificationRules, LegacyRuleIsByteExact) {
         R"("reasonCode":"none","resourceName":"_vyrn_generic_event_T-1"})";
     EXPECT_EQ(rule.ActionParams, params);
     EXPECT_EQ(rule.EventCondition, condition);
-    EXPECT_EQ(encodeJson(rule),
-              R"({"actionParams":)" + platform::jsonQuote(params) + R"(,"actionType":"showPopupAction",)" +
-                  R"("comment":"_vyrn_generic_event_T-1","eventCondition":)" + platform::jsonQuote(condition) +
-                  R"(,"eventState":"Undefined","eventType":"userDefinedEvent","id":"11111111-2222-4333-8444-555555555555"})");
+    EXPECT_EQ(
+        encodeJson(rule),
+        R"({"actionParams":)" + platform::jsonQuote(params) + R"(,"actionType":"showPopupAction",)" +
+            R"("comment":"_vyrn_generic_event_T-1","eventCondition":)" + platform::jsonQuote(condition) +
+            R"(,"eventState":"Undefined","eventType":"userDefinedEvent","id":"11111111-2222-4333-8444-555555555555"})");
 }
 
 TEST(NotificationRules, ModernRuleIsByteExact) {
-    EXPECT_EQ(encodeJson(modernNotificationRule("schedule", "S_9", kRuleId)),
-              R"({"id":"11111111-2222-4333-8444-555555555555","event":{)"
-              R"("caption":{"checkType":"containsKeywords","value":"schedule"},"description":{"checkType":"containsKeywords"},)"
-              R"("devices":{},"state":"instant","type":"generic","omitLogging":false,)"
-              R"("source":{"checkType":"containsKeywords","value":"_vyrn_generic_event_S_9"},"users":{}},)"
-              R"("action":{"acknowledge":false,"intervalS":0,"type":"desktopNotification",)"
-              R"("users":{"acceptAll":false,"ids":["00000000-0000-0000-0000-100000000000"]}},)"
-              R"("enabled":true,"comment":"_vyrn_generic_event_S_9"})");
+    EXPECT_EQ(
+        encodeJson(modernNotificationRule("schedule", "S_9", kRuleId)),
+        R"({"id":"11111111-2222-4333-8444-555555555555","event":{)"
+        R"("caption":{"checkType":"containsKeywords","value":"schedule"},"description":{"checkType":"containsKeywords"},)"
+        R"("devices":{},"state":"instant","type":"generic","omitLogging":false,)"
+        R"("source":{"checkType":"containsKeywords","value":"_vyrn_generic_event_S_9"},"users":{}},)"
+        R"("action":{"acknowledge":false,"intervalS":0,"type":"desktopNotification",)"
+        R"("users":{"acceptAll":false,"ids":["00000000-0000-0000-0000-100000000000"]}},)"
+        R"("enabled":true,"comment":"_vyrn_generic_event_S_9"})");
 }
 
 TEST(NotificationRules, EventAndEndpoint) {

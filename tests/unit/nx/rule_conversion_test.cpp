@@ -1,8 +1,9 @@
+#include "nx/rule_conversion.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "nx/rule_conversion.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::nx {

@@ -22,14 +22,32 @@ void runEncodeCases(const std::vector<EncodeCase>& cases) {
 
 TEST(RuleRecordsEncode, StateChanges) {
     runEncodeCases({
-        {"legacy off", [] { return encodeJson(EventRulesSimpleJson{true, "{8861-abc}"}); },
+        {"legacy off",
+         [] {
+             return encodeJson(EventRulesSimpleJson{true, "{8861-abc}"});
+         },
          R"({"disabled":true,"id":"{8861-abc}"})"},
-        {"legacy on keeps disabled false", [] { return encodeJson(EventRulesSimpleJson{false, "r1"}); },
+        {"legacy on keeps disabled false",
+         [] {
+             return encodeJson(EventRulesSimpleJson{false, "r1"});
+         },
          R"({"disabled":false,"id":"r1"})"},
-        {"legacy empty writes both", [] { return encodeJson(EventRulesSimpleJson{}); }, R"({"disabled":false,"id":""})"},
-        {"modern off", [] { return encodeJson(ModernEventRuleSimpleJson{false, ""}); }, R"({"enabled":false})"},
-        {"modern on", [] { return encodeJson(ModernEventRuleSimpleJson{true, ""}); }, R"({"enabled":true})"},
-        {"modern with id", [] { return encodeJson(ModernEventRuleSimpleJson{true, "r2"}); },
+        {"legacy empty writes both", [] { return encodeJson(EventRulesSimpleJson{}); },
+         R"({"disabled":false,"id":""})"},
+        {"modern off",
+         [] {
+             return encodeJson(ModernEventRuleSimpleJson{false, ""});
+         },
+         R"({"enabled":false})"},
+        {"modern on",
+         [] {
+             return encodeJson(ModernEventRuleSimpleJson{true, ""});
+         },
+         R"({"enabled":true})"},
+        {"modern with id",
+         [] {
+             return encodeJson(ModernEventRuleSimpleJson{true, "r2"});
+         },
          R"({"enabled":true,"id":"r2"})"},
     });
 }
@@ -53,8 +71,14 @@ TEST(RuleRecordsEncode, LegacyRecords) {
          R"("id":"{r1}","vyrnEnabled":true,"vyrnActive":true})"},
         {"every field in order",
          [] {
-             EventRulesJson r{"{}", "execHttpRequestAction", 60, "c", true, "{}", "Undefined", "softwareTriggerEvent",
-                              "i", std::string(42, 'f'), true, {"cam1", "cam2"}, true, true, {"a1"}};
+             EventRulesJson r{"{}",        "execHttpRequestAction",
+                              60,          "c",
+                              true,        "{}",
+                              "Undefined", "softwareTriggerEvent",
+                              "i",         std::string(42, 'f'),
+                              true,        {"cam1", "cam2"},
+                              true,        true,
+                              {"a1"}};
              return encodeJson(r);
          },
          R"({"actionParams":"{}","actionType":"execHttpRequestAction","aggregationPeriod":60,"comment":"c",)"
@@ -83,20 +107,27 @@ TEST(RuleRecordsEncode, LegacyRecords) {
         {"action params, zeros and false left out", [] { return encodeJson(ActionParamsJson{}); }, "{}"},
         {"action params, every field",
          [] {
-             ActionParamsJson p{{"g1", "g2"}, true, "authBasic", "application/json", 5000, true, 10, true, true,
-                                1, 1000, "highest", "http://h/", true, "body", "GET"};
+             ActionParamsJson p{{"g1", "g2"}, true, "authBasic", "application/json", 5000,        true, 10,     true,
+                                true,         1,    1000,        "highest",          "http://h/", true, "body", "GET"};
              return encodeJson(p);
          },
          R"({"additionalResources":["g1","g2"],"allusers":true,"authType":"authBasic","contentType":"application/json",)"
          R"("durationMs":5000,"forced":true,"fps":10,"needConfirmation":true,"playToClient":true,"recordAfter":1,)"
          R"("recordBeforeMs":1000,"streamQuality":"highest","url":"http://h/","useSource":true,"text":"body",)"
          R"("httpMethod":"GET"})"},
-        {"negative integer", [] { ActionParamsJson p; p.Fps = -3; return encodeJson(p); }, R"({"fps":-3})"},
+        {"negative integer",
+         [] {
+             ActionParamsJson p;
+             p.Fps = -3;
+             return encodeJson(p);
+         },
+         R"({"fps":-3})"},
         {"empty condition keeps metadata", [] { return encodeJson(EventConditionJson{}); }, R"({"metadata":{}})"},
         {"condition, every field",
          [] {
-             EventConditionJson c{"Night", "_bell_on", "0", "undefinedEvent", "t1",
-                                  {true, {"{g0}", "{g1}"}, "info"}, true, 7, "none", "src"};
+             EventConditionJson c{
+                 "Night", "_bell_on", "0",  "undefinedEvent", "t1", {true, {"{g0}", "{g1}"}, "info"}, true,
+                 7,       "none",     "src"};
              return encodeJson(c);
          },
          R"({"caption":"Night","description":"_bell_on","eventTimestampUsec":"0","eventType":"undefinedEvent",)"
@@ -128,8 +159,15 @@ TEST(RuleRecordsEncode, ModernRecords) {
              return encodeJson(a);
          },
          R"({"acknowledge":false,"intervalS":0,"users":{},"auth":{}})"},
-        {"devices accept-all false", [] { return encodeJson(ModernDevices{false, {}}); }, R"({"acceptAll":false})"},
-        {"users with ids", [] { return encodeJson(ModernUsers{true, {"u1", "u2"}}); },
+        {"devices accept-all false",
+         [] {
+             return encodeJson(ModernDevices{false, {}});
+         },
+         R"({"acceptAll":false})"},
+        {"users with ids",
+         [] {
+             return encodeJson(ModernUsers{true, {"u1", "u2"}});
+         },
          R"({"acceptAll":true,"ids":["u1","u2"]})"},
         {"soft trigger with http action",
          [] {
@@ -327,7 +365,8 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
     const Case cases[] = {
         {legacy(R"({"disabled":"true"})"), "cannot unmarshal string into field EventRulesJson.disabled of type bool"},
         {legacy(R"({"disabled":1})"), "cannot unmarshal number 1 into field EventRulesJson.disabled"},
-        {legacy(R"({"aggregationPeriod":3.7})"), "cannot unmarshal number 3.7 into field EventRulesJson.aggregationPeriod"},
+        {legacy(R"({"aggregationPeriod":3.7})"),
+         "cannot unmarshal number 3.7 into field EventRulesJson.aggregationPeriod"},
         {legacy(R"({"aggregationPeriod":"5"})"), "cannot unmarshal string"},
         {legacy(R"({"aggregationPeriod":true})"), "cannot unmarshal bool"},
         {legacy(R"({"aggregationPeriod":1e2})"), "cannot unmarshal number"},
@@ -343,7 +382,8 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
         {params(R"({"fps":"10"})"), "ActionParamsJson.fps"},
         {params(R"({"allUsers":"no"})"), "ActionParamsJson.allusers"},
         {modern(R"({"event":"x"})"), "into field ModernEventRule.event of type ModernEventData"},
-        {modern(R"({"event":{"caption":{"value":1}}})"), "into field ModernEventRule.event.caption.value of type string"},
+        {modern(R"({"event":{"caption":{"value":1}}})"),
+         "into field ModernEventRule.event.caption.value of type string"},
         {modern(R"({"event":{"omitLogging":"false"}})"), "ModernEventRule.event.omitLogging"},
         {modern(R"({"event":{"devices":{"acceptAll":0}}})"), "ModernEventRule.event.devices.acceptAll"},
         {modern(R"({"action":{"auth":"basic"}})"), "into field ModernEventRule.action.auth of type ModernAuth"},
@@ -387,9 +427,13 @@ TEST(RuleRecordsDecode, ListFailsWholeOnOneBadElement) {
 }
 
 TEST(RuleRecordsDecode, InvalidUtf8BecomesReplacementCharacter) {
-    auto rule = decodeJsonText<EventRulesJson>("{\"comment\":\"a\xff" "b\"}");
+    auto rule = decodeJsonText<EventRulesJson>(
+        "{\"comment\":\"a\xff"
+        "b\"}");
     ASSERT_TRUE(rule.ok()) << rule.error().text();
-    EXPECT_EQ(rule->Comment, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(rule->Comment,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 }  // namespace

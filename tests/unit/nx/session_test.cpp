@@ -1,8 +1,9 @@
+#include "nx/session.hpp"
+
 #include <gtest/gtest.h>
 
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
-#include "nx/session.hpp"
 #include "nx/vms_client.hpp"
 #include "support/fake_vms.hpp"
 #include "support/log_capture.hpp"
@@ -20,7 +21,8 @@ TEST(AdminCheck, FiveXNeedsTheAdminPermissionOnTheNamedEntry) {
     };
     const Case cases[] = {
         {"listed admin", R"([{"id":"1","name":"admin","permissions":"GlobalAdminPermission"}])", "admin", true},
-        {"flags joined", R"([{"name":"op","permissions":"GlobalViewArchivePermission|GlobalAdminPermission"}])", "op", true},
+        {"flags joined", R"([{"name":"op","permissions":"GlobalViewArchivePermission|GlobalAdminPermission"}])", "op",
+         true},
         {"owner flag", R"([{"name":"owner","permissions":"NoGlobalPermissions","isOwner":true}])", "owner", true},
         {"listed but not admin", R"([{"name":"viewer","permissions":"NoGlobalPermissions"}])", "viewer", false},
         {"case differs", R"([{"name":"Admin","permissions":"GlobalAdminPermission"}])", "admin", false},
@@ -44,8 +46,8 @@ TEST(AdminCheck, SixXDecidesByGroup) {
         {"power users braced", R"([{"name":"op","groupIds":["{00000000-0000-0000-0000-100000000001}"]}])", true},
         {"viewers", R"([{"name":"op","groupIds":["00000000-0000-0000-0000-100000000003"]}])", false},
         {"no groups", R"([{"name":"op","permissions":"GlobalAdminPermission"}])", false},
-        {"other user is admin", R"([{"name":"boss","groupIds":["00000000-0000-0000-0000-100000000000"]},{"name":"op"}])",
-         false},
+        {"other user is admin",
+         R"([{"name":"boss","groupIds":["00000000-0000-0000-0000-100000000000"]},{"name":"op"}])", false},
     };
     for (const auto& c : cases) EXPECT_EQ(usersListNamesAdmin(c.users, "op", true), c.admin) << c.name;
 }

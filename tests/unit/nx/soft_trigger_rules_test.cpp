@@ -1,9 +1,10 @@
+#include "nx/soft_trigger_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "nx/soft_trigger_rules.hpp"
 #include "platform/json_text.hpp"
 
 namespace vyrn::nx {
@@ -42,7 +43,8 @@ TEST(SoftTriggerRules, LegacyEventUrl) {
     };
     for (const auto& c : std::vector<Case>{
              {"https://127.0.0.1:7001/", "admin", "s3cret", "https://admin:s3cret@127.0.0.1:7001/" + path},
-             {"https://127.0.0.1:7001/", "svc user", "p@ss word", "https://svc+user:p%40ss+word@127.0.0.1:7001/" + path},
+             {"https://127.0.0.1:7001/", "svc user", "p@ss word",
+              "https://svc+user:p%40ss+word@127.0.0.1:7001/" + path},
              {"http://127.0.0.1:7001/", "a:b", "c/d", "http://a%3Ab:c%2Fd@127.0.0.1:7001/" + path},
              {"https://127.0.0.1:7001/", "", "s3cret", "https://127.0.0.1:7001/" + path},
              {"https://127.0.0.1:7001/", "admin", "", "https://127.0.0.1:7001/" + path},
@@ -73,8 +75,9 @@ TEST(SoftTriggerRules, EventTextsInBothForms) {
     EXPECT_EQ(event, (nxGenericEventMetadata{"timers", "T-1", "_vyrn_event_trigger_T-1"}));
     EXPECT_EQ(legacySoftTriggerText(event),
               "{\n\"caption\": \"timers\",\n\"description\": \"T-1\",\n\"source\": \"_vyrn_event_trigger_T-1\"\n}");
-    EXPECT_EQ(modernSoftTriggerContent(event),
-              "{\n  \"caption\": \"timers\",\n  \"description\": \"T-1\",\n  \"source\": \"_vyrn_event_trigger_T-1\"\n}");
+    EXPECT_EQ(
+        modernSoftTriggerContent(event),
+        "{\n  \"caption\": \"timers\",\n  \"description\": \"T-1\",\n  \"source\": \"_vyrn_event_trigger_T-1\"\n}");
 }
 
 TEST(SoftTriggerRules, EventTextsCannotInjectMembers) {
@@ -132,9 +135,10 @@ TEST(SoftTriggerRules, LegacySoftTriggerRule) {
         R"(["00000000-0000-0000-0000-100000000000","00000000-0000-0000-0000-100000000001"]},"reasonCode":"none"})";
     EXPECT_EQ(rule.ActionParams, params);
     EXPECT_EQ(rule.EventCondition, condition);
-    EXPECT_EQ(encodeJson(rule),
-              legacyOuter(params, "execHttpRequestAction", "_vyrn_event_trigger_Night", condition, "softwareTriggerEvent",
-                          R"("id":"aaaaaaaa-0000-4000-8000-000000000001","schedule":")" + std::string(42, 'f') + R"(")"));
+    EXPECT_EQ(
+        encodeJson(rule),
+        legacyOuter(params, "execHttpRequestAction", "_vyrn_event_trigger_Night", condition, "softwareTriggerEvent",
+                    R"("id":"aaaaaaaa-0000-4000-8000-000000000001","schedule":")" + std::string(42, 'f') + R"(")"));
 }
 
 TEST(SoftTriggerRules, ModernSoftTriggerRule) {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "nx/version_gates.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyrn::nx {
 namespace {
@@ -8,10 +8,10 @@ namespace {
 TEST(VersionGates, ChooseTheApiFormsByVersion) {
     struct Case {
         std::string version;
-        bool legacyRules;         // ec2/... rule API
-        bool v4Endpoints;         // rest/v4 login, users, devices, servers
-        bool legacySoftTrigger;   // soft triggers created in the legacy form
-        bool genericV4;           // a modern soft trigger posts to rest/v4/events/generic
+        bool legacyRules;        // ec2/... rule API
+        bool v4Endpoints;        // rest/v4 login, users, devices, servers
+        bool legacySoftTrigger;  // soft triggers created in the legacy form
+        bool genericV4;          // a modern soft trigger posts to rest/v4/events/generic
     };
     const Case cases[] = {
         {"6.1", false, false, true, false},
@@ -45,9 +45,9 @@ TEST(VersionGates, ComparesPiecesNumerically) {
         std::string a, b;
         int result;
     };
-    const Case cases[] = {{"6.10", "6.2", 1},   {"6.1.2", "6.1.2", 0}, {"6.1", "6.1.0", 0},  {"6.1.1", "6.1.2", -1},
-                          {"6.x", "6.0", 0},    {"a.b", "0", 0},       {"6.1.2.1", "6.1.2", 1}, {"", "0", 0},
-                          {"5.9.99", "6", -1}};
+    const Case cases[] = {{"6.10", "6.2", 1},      {"6.1.2", "6.1.2", 0}, {"6.1", "6.1.0", 0},
+                          {"6.1.1", "6.1.2", -1},  {"6.x", "6.0", 0},     {"a.b", "0", 0},
+                          {"6.1.2.1", "6.1.2", 1}, {"", "0", 0},          {"5.9.99", "6", -1}};
     for (const auto& c : cases) EXPECT_EQ(compareNxVersionParts(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
 

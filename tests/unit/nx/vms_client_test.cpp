@@ -1,9 +1,10 @@
 // The VMS client's request wrapper over a scripted transport: what each request carries, how the
 // answers move "nxstatus", and the one re-login after a 401.
+#include "nx/vms_client.hpp"
+
 #include <gtest/gtest.h>
 
 #include "db/settings.hpp"
-#include "nx/vms_client.hpp"
 #include "support/fake_vms.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -47,8 +48,7 @@ TEST_F(VmsClientWrapper, RequestsCarryTheTokenAndABodyTypeOnlyWhenTheyHaveABody)
     EXPECT_EQ(sent[0].target, "/rest/v2/users");
     EXPECT_EQ(headerOf(sent[0], "Authorization"), "Bearer vms-token");
     EXPECT_EQ(headerOf(sent[0], "Content-Type"), "");
-    EXPECT_EQ(sent[1].target,
-              "/proxy/https-insecure/{e3c2a1b0-0000-4000-8000-000000000001}/rest/v4/events/rules/r1");
+    EXPECT_EQ(sent[1].target, "/proxy/https-insecure/{e3c2a1b0-0000-4000-8000-000000000001}/rest/v4/events/rules/r1");
     EXPECT_EQ(headerOf(sent[1], "Content-Type"), "application/json");
     EXPECT_EQ(sent[1].body, R"({"enabled":false})");
 }

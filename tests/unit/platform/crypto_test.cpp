@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/crypto.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyrn::platform {
 namespace {
@@ -12,8 +12,8 @@ TEST(Base64, StandardAlphabetWithPadding) {
         std::string plain;
         std::string encoded;
     };
-    const Case cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                          {"\xfb\xff", "+/8="}};
+    const Case cases[] = {{"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+                          {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xfb\xff", "+/8="}};
     for (const auto& c : cases) {
         EXPECT_EQ(base64Encode(bytesOf(c.plain)), c.encoded);
         auto decoded = base64Decode(c.encoded);

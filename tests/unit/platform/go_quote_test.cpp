@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/go_quote.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vyrn::platform {
 namespace {
@@ -18,7 +18,6 @@ TEST(GoQuote, QuotesLikeGo) {
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(goQuote(text), expected) << text;
 }
-
 
 }  // namespace
 }  // namespace vyrn::platform

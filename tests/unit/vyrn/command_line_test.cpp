@@ -99,8 +99,8 @@ public:
 
     platform::Status installService(std::string_view name, std::string_view source, std::string_view port,
                                     std::string_view dir) override {
-        calls.push_back("install " + std::string(name) + " " + std::string(source) + " " + std::string(port) +
-                        " " + std::string(dir));
+        calls.push_back("install " + std::string(name) + " " + std::string(source) + " " + std::string(port) + " " +
+                        std::string(dir));
         return installFails;
     }
     platform::Status uninstallService(std::string_view name) override {
@@ -155,30 +155,68 @@ TEST(CommandLine, RunsTheChosenAction) {
     const std::string install = "install vyrn /opt/vyrn/vyrn 9000 D:\\Vyrn";
     const std::vector<RunCase> cases = {
         {"none", Action::None, None, {}, {}, 0},
-        {"version", Action::Version, None, {},
-         {"level=INFO msg=Version version=" + std::string(kVyrnVersion) + " buildDate=" + std::string(kBuildDate)}, 0},
+        {"version",
+         Action::Version,
+         None,
+         {},
+         {"level=INFO msg=Version version=" + std::string(kVyrnVersion) + " buildDate=" + std::string(kBuildDate)},
+         0},
         {"install", Action::Install, None, {install}, {"level=INFO msg=\"Service installed successfully.\""}, 0},
-        {"install fails", Action::Install, Install, {install},
-         {"level=ERROR msg=\"Failed to install service\" " + deniedAttr}, 1},
-        {"uninstall", Action::Uninstall, None, {"uninstall vyrn"},
-         {"level=INFO msg=\"Service uninstalled successfully.\""}, 0},
-        {"uninstall fails", Action::Uninstall, Uninstall, {"uninstall vyrn"},
-         {"level=ERROR msg=\"Failed to uninstall service\" " + deniedAttr}, 1},
-        {"start", Action::Start, None, {"start vyrn"}, {"level=INFO msg=\"Service started successfully.\""}, 0},
-        {"start fails", Action::Start, Start, {"start vyrn"},
-         {"level=ERROR msg=\"Failed to start service\" " + deniedAttr}, 1},
-        {"stop", Action::Stop, None, {"stop vyrn"}, {"level=INFO msg=\"Service stopped successfully.\""}, 0},
-        {"stop fails", Action::Stop, Stop, {"stop vyrn"}, {"level=ERROR msg=\"Failed to stop service\" " + deniedAttr},
+        {"install fails",
+         Action::Install,
+         Install,
+         {install},
+         {"level=ERROR msg=\"Failed to install service\" " + deniedAttr},
          1},
-        {"restart", Action::Restart, None, {"stop vyrn", "sleep 15", "start vyrn"},
-         {"level=INFO msg=\"Service restarted successfully.\""}, 0},
-        {"restart after failed stop", Action::Restart, Stop, {"stop vyrn", "sleep 15", "start vyrn"},
+        {"uninstall",
+         Action::Uninstall,
+         None,
+         {"uninstall vyrn"},
+         {"level=INFO msg=\"Service uninstalled successfully.\""},
+         0},
+        {"uninstall fails",
+         Action::Uninstall,
+         Uninstall,
+         {"uninstall vyrn"},
+         {"level=ERROR msg=\"Failed to uninstall service\" " + deniedAttr},
+         1},
+        {"start", Action::Start, None, {"start vyrn"}, {"level=INFO msg=\"Service started successfully.\""}, 0},
+        {"start fails",
+         Action::Start,
+         Start,
+         {"start vyrn"},
+         {"level=ERROR msg=\"Failed to start service\" " + deniedAttr},
+         1},
+        {"stop", Action::Stop, None, {"stop vyrn"}, {"level=INFO msg=\"Service stopped successfully.\""}, 0},
+        {"stop fails",
+         Action::Stop,
+         Stop,
+         {"stop vyrn"},
+         {"level=ERROR msg=\"Failed to stop service\" " + deniedAttr},
+         1},
+        {"restart",
+         Action::Restart,
+         None,
+         {"stop vyrn", "sleep 15", "start vyrn"},
+         {"level=INFO msg=\"Service restarted successfully.\""},
+         0},
+        {"restart after failed stop",
+         Action::Restart,
+         Stop,
+         {"stop vyrn", "sleep 15", "start vyrn"},
          {"level=ERROR msg=\"Failed to stop service\" " + deniedAttr,
           "level=INFO msg=\"Service restarted successfully.\""},
          0},
-        {"restart with failed start", Action::Restart, Start, {"stop vyrn", "sleep 15", "start vyrn"},
-         {"level=ERROR msg=\"Failed to start service\" " + deniedAttr}, 1},
-        {"restart with both failing", Action::Restart, Stop | Start, {"stop vyrn", "sleep 15", "start vyrn"},
+        {"restart with failed start",
+         Action::Restart,
+         Start,
+         {"stop vyrn", "sleep 15", "start vyrn"},
+         {"level=ERROR msg=\"Failed to start service\" " + deniedAttr},
+         1},
+        {"restart with both failing",
+         Action::Restart,
+         Stop | Start,
+         {"stop vyrn", "sleep 15", "start vyrn"},
          {"level=ERROR msg=\"Failed to stop service\" " + deniedAttr,
           "level=ERROR msg=\"Failed to start service\" " + deniedAttr},
          1},
@@ -186,7 +224,9 @@ TEST(CommandLine, RunsTheChosenAction) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeServiceManager services;
-        auto failIf = [&](int bit) { return (c.failing & bit) ? platform::Status(platform::Error(denied)) : platform::Status(); };
+        auto failIf = [&](int bit) {
+            return (c.failing & bit) ? platform::Status(platform::Error(denied)) : platform::Status();
+        };
         services.installFails = failIf(Install);
         services.uninstallFails = failIf(Uninstall);
         services.startFails = failIf(Start);

@@ -101,9 +101,22 @@ TEST(FlagSet, ParsesLikeGo) {
 
 TEST(FlagSet, ParsesGoBoolWords) {
     const std::vector<std::pair<std::string, std::optional<bool>>> cases = {
-        {"1", true},  {"t", true},  {"T", true},  {"TRUE", true},  {"true", true},  {"True", true},
-        {"0", false}, {"f", false}, {"F", false}, {"FALSE", false}, {"false", false}, {"False", false},
-        {"", std::nullopt}, {"yes", std::nullopt}, {"tRUE", std::nullopt}, {"2", std::nullopt},
+        {"1", true},
+        {"t", true},
+        {"T", true},
+        {"TRUE", true},
+        {"true", true},
+        {"True", true},
+        {"0", false},
+        {"f", false},
+        {"F", false},
+        {"FALSE", false},
+        {"false", false},
+        {"False", false},
+        {"", std::nullopt},
+        {"yes", std::nullopt},
+        {"tRUE", std::nullopt},
+        {"2", std::nullopt},
         {" true", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(detail::parseGoBool(text), expected) << "[" << text << "]";

@@ -52,8 +52,8 @@ TEST(HelpText, MatchesByteForByte) {
 // The option lines are padded to fixed widths before their tabs.
 TEST(HelpText, PadsOptionColumns) {
     const std::vector<std::pair<std::string, std::size_t>> widths = {
-        {"  -h, --help", 24}, {"  -v, --version", 23}, {"  -i, --install", 23}, {"  -u, --uninstall", 23},
-        {"  -p, --port <port>", 23}, {"  -s, --start", 20}, {"  -t, --stop", 19}, {"  -r, --restart", 22},
+        {"  -h, --help", 24},        {"  -v, --version", 23}, {"  -i, --install", 23}, {"  -u, --uninstall", 23},
+        {"  -p, --port <port>", 23}, {"  -s, --start", 20},   {"  -t, --stop", 19},    {"  -r, --restart", 22},
     };
     std::string text = helpText(true, true);
     for (const auto& [option, width] : widths) {

@@ -1,10 +1,11 @@
+#include "vyrn/memory_monitor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "platform/memory_stats.hpp"
 #include "support/log_capture.hpp"
-#include "vyrn/memory_monitor.hpp"
 
 namespace vyrn {
 namespace {
@@ -54,8 +55,8 @@ TEST(MemoryMonitor, WritesOneRecordPerIntervalOfItsClockAndStopsOnCancel) {
     }));
 
     auto line = capture.lines().front();
-    for (const char* attr : {" allocMB=", " heapInuseMB=", " heapSysMB=", " numGC=", " gcCPUFraction=",
-                             " nextGCMB=", " memoryLimitMB=50 ", " gcPercent=50 ", " goroutines="}) {
+    for (const char* attr : {" allocMB=", " heapInuseMB=", " heapSysMB=", " numGC=", " gcCPUFraction=", " nextGCMB=",
+                             " memoryLimitMB=50 ", " gcPercent=50 ", " goroutines="}) {
         EXPECT_NE(line.find(attr), std::string::npos) << attr << " in " << line;
     }
 }

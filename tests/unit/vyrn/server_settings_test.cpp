@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +25,7 @@ TEST(PortSetting, OneToFiveDigitsOnly) {
         const char* port;
         bool wellFormed;
     };
-    const Case cases[] = {{"8080", true}, {"1", true},     {"99999", true},  {"", false},     {"123456", false},
+    const Case cases[] = {{"8080", true}, {"1", true},      {"99999", true},  {"", false},    {"123456", false},
                           {"80a", false}, {" 8080", false}, {"8080 ", false}, {"-80", false}, {"+80", false}};
     for (const auto& c : cases) EXPECT_EQ(isWellFormedPort(c.port), c.wellFormed) << c.port;
 }

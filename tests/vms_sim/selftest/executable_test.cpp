@@ -1,7 +1,6 @@
 // The vms-sim executable: its start-up lines, its control API from another process, and a
 // clean end on SIGTERM.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <map>

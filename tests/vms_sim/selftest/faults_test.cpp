@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 // What a client meets while a fault is on.
 struct FaultCase {
     const char* name;
-    Json controlOn;   // body for POST /control/faults
+    Json controlOn;  // body for POST /control/faults
     Json controlOff;
     std::function<void(VmsSimulator&, bool)> set;  // the same through the C++ API
     std::function<void(const TlsReply& login, const TlsReply& read, std::chrono::milliseconds took)> check;
@@ -22,36 +22,51 @@ struct FaultCase {
 
 std::vector<FaultCase> faultCases() {
     return {
-        {"down", {{"down", true}}, {{"down", false}}, [](VmsSimulator& s, bool on) { s.setDown(on); },
+        {"down",
+         {{"down", true}},
+         {{"down", false}},
+         [](VmsSimulator& s, bool on) { s.setDown(on); },
          [](const TlsReply& login, const TlsReply& read, auto) {
              EXPECT_EQ(login.error, "connection refused");
              EXPECT_EQ(read.error, "connection refused");
          }},
-        {"stall", {{"stall", true}}, {{"stall", false}}, [](VmsSimulator& s, bool on) { s.setStall(on); },
+        {"stall",
+         {{"stall", true}},
+         {{"stall", false}},
+         [](VmsSimulator& s, bool on) { s.setStall(on); },
          [](const TlsReply& login, const TlsReply& read, auto) {
              EXPECT_EQ(login.error, "timeout");
              EXPECT_EQ(read.error, "timeout");
          }},
-        {"slow", {{"delayMs", 300}}, {{"delayMs", 0}},
+        {"slow",
+         {{"delayMs", 300}},
+         {{"delayMs", 0}},
          [](VmsSimulator& s, bool on) { s.setDelay(on ? 300ms : 0ms); },
          [](const TlsReply& login, const TlsReply& read, std::chrono::milliseconds took) {
              EXPECT_EQ(login.status, 200);
              EXPECT_EQ(read.status, 200);
              EXPECT_GE(took, 600ms);
          }},
-        {"garbage", {{"garbage", true}}, {{"garbage", false}}, [](VmsSimulator& s, bool on) { s.setGarbage(on); },
+        {"garbage",
+         {{"garbage", true}},
+         {{"garbage", false}},
+         [](VmsSimulator& s, bool on) { s.setGarbage(on); },
          [](const TlsReply& login, const TlsReply& read, auto) {
              EXPECT_EQ(login.status, 200);
              EXPECT_EQ(read.status, 200);
              EXPECT_TRUE(Json::parse(read.body, nullptr, false).is_discarded()) << read.body;
          }},
-        {"status500", {{"status500", true}}, {{"status500", false}},
+        {"status500",
+         {{"status500", true}},
+         {{"status500", false}},
          [](VmsSimulator& s, bool on) { s.setStatus500(on); },
          [](const TlsReply& login, const TlsReply& read, auto) {
              EXPECT_EQ(login.status, 500);
              EXPECT_EQ(read.status, 500);
          }},
-        {"unauthorized", {{"unauthorized", true}}, {{"unauthorized", false}},
+        {"unauthorized",
+         {{"unauthorized", true}},
+         {{"unauthorized", false}},
          [](VmsSimulator& s, bool on) { s.setUnauthorized(on); },
          [](const TlsReply& login, const TlsReply& read, auto) {
              EXPECT_EQ(login.status, 401);

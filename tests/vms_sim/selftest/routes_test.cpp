@@ -50,7 +50,8 @@ TEST(Routes, EachVersionServesItsOwnApiGeneration) {
         std::string token = h.login();
         for (const auto& c : gates.cases) {
             auto reply = h.request(c.method, c.path, {}, token);
-            EXPECT_EQ(reply.status, c.expected) << gates.version << " " << c.method << " " << c.path << ": " << reply.body;
+            EXPECT_EQ(reply.status, c.expected)
+                << gates.version << " " << c.method << " " << c.path << ": " << reply.body;
         }
     }
 }
@@ -85,10 +86,11 @@ TEST(Routes, AdminFilterMatchesFlagStringsOn5xAndNobodyOn6x) {
         h.sim.addUser("boss", "pw-boss", true);
         h.sim.addUser("clerk", "pw-clerk", false);
         std::string token = h.login();
-        auto reply = h.request("GET",
-                               std::string("/rest/") + c.api +
-                                   "/users?permissions=GlobalAdminPermission&_with=id,name,permissions,isHttpDigestEnabled",
-                               {}, token);
+        auto reply =
+            h.request("GET",
+                      std::string("/rest/") + c.api +
+                          "/users?permissions=GlobalAdminPermission&_with=id,name,permissions,isHttpDigestEnabled",
+                      {}, token);
         ASSERT_EQ(reply.status, 200) << reply.body;
         std::vector<std::string> names;
         for (const auto& user : SimHarness::parse(reply)) {
@@ -130,8 +132,9 @@ TEST(Routes, ProxyPrefixForThisServerIsServedAsTheInnerRequest) {
     auto direct = h.request("GET", "/rest/v4/events/rules", {}, token);
     ASSERT_EQ(direct.status, 200);
     for (const auto& prefix : prefixes) {
-        auto created = h.request("POST", prefix + "rest/v4/events/rules",
-                                 R"({"event":{"type":"generic"},"action":{"type":"http"},"comment":"via proxy"})", token);
+        auto created =
+            h.request("POST", prefix + "rest/v4/events/rules",
+                      R"({"event":{"type":"generic"},"action":{"type":"http"},"comment":"via proxy"})", token);
         EXPECT_EQ(created.status, 200) << prefix << ": " << created.body;
         std::string id = SimHarness::parse(created).value("id", "");
         auto patched = h.request("PATCH", prefix + "rest/v4/events/rules/" + id, R"({"enabled":false})", token);
@@ -141,20 +144,19 @@ TEST(Routes, ProxyPrefixForThisServerIsServedAsTheInnerRequest) {
     EXPECT_EQ(h.sim.rules().size(), prefixes.size());
     EXPECT_EQ(h.sim.requests().back().target.rfind("/proxy/https-insecure/%7B", 0), 0u) << "recorded as received";
 
-    auto other = h.request("GET", "/proxy/https-insecure/{00000000-1111-2222-3333-444444444444}/rest/v4/events/rules", {},
-                           token);
+    auto other = h.request("GET", "/proxy/https-insecure/{00000000-1111-2222-3333-444444444444}/rest/v4/events/rules",
+                           {}, token);
     EXPECT_EQ(other.status, 404);
     // Without a token the inner request is refused like a direct one.
     EXPECT_EQ(h.request("GET", prefixes[0] + "rest/v4/events/rules").status, 401);
 }
 
 TEST(Query, WithKeepsDottedFieldsAndDropsObjectsWithNone) {
-    Json list = Json::array({Json{{"name", "a"}, {"credentials", {{"user", "u"}, {"password", "p"}}}, {"x", 1}},
-                             Json{{"other", true}}});
+    Json list = Json::array(
+        {Json{{"name", "a"}, {"credentials", {{"user", "u"}, {"password", "p"}}}, {"x", 1}}, Json{{"other", true}}});
     auto shaped = shapeByQuery(list, parseQuery("_with=name,credentials.user&_pretty=true"));
     EXPECT_EQ(shaped, Json::parse(R"([{"name":"a","credentials":{"user":"u"}}])"));
-    EXPECT_EQ(parseQuery("a=%7Bx%7D&b=c+d&flag"),
-              (QueryParams{{"a", "{x}"}, {"b", "c d"}, {"flag", ""}}));
+    EXPECT_EQ(parseQuery("a=%7Bx%7D&b=c+d&flag"), (QueryParams{{"a", "{x}"}, {"b", "c d"}, {"flag", ""}}));
     EXPECT_EQ(resolveProxy("proxy/https/{ABC}/x/y", "abc").path, "x/y");
     EXPECT_EQ(resolveProxy("proxy/rtsp/abc/x", "abc").kind, ProxyTarget::Kind::OtherServer);
 }

@@ -22,7 +22,8 @@ using namespace std::chrono_literals;
 class Receiver {
 public:
     explicit Receiver(bool hold = false)
-        : hold_(hold), released_(release_.get_future().share()),
+        : hold_(hold),
+          released_(release_.get_future().share()),
           server_([this](http::HttpResponse& response, const http::HttpRequest& request) {
               {
                   std::lock_guard lock(mutex_);
@@ -66,45 +67,81 @@ private:
     http::HttpServer server_;
 };
 
-const char* kCallbackTemplate = "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";
+const char* kCallbackTemplate =
+    "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";
 const std::string kExpectedCallback = "{\n   \"module\": \"eventRules\",\n   \"name_action\": \"g1\"\n}";
 
 // The program's rules, as it creates them.
 Json legacyCallbackRule(std::uint16_t programPort) {
-    Json params{{"authType", "authBasicAndDigest"}, {"durationMs", 5000}, {"forced", true}, {"fps", 10},
-                {"playToClient", true}, {"recordBeforeMs", 1000}, {"streamQuality", "highest"},
+    Json params{{"authType", "authBasicAndDigest"},
+                {"durationMs", 5000},
+                {"forced", true},
+                {"fps", 10},
+                {"playToClient", true},
+                {"recordBeforeMs", 1000},
+                {"streamQuality", "highest"},
                 {"url", "http://:@127.0.0.1:" + std::to_string(programPort) + "/api/v1/?callback"},
-                {"text", kCallbackTemplate}, {"httpMethod", "POST"}};
-    Json condition{{"eventTimestampUsec", "0"}, {"eventType", "userDefinedEvent"}, {"metadata", Json::object()},
-                   {"reasonCode", "none"}, {"resourceName", "_vyrn_event_trigger_"}};
-    return {{"actionParams", params.dump()}, {"actionType", "execHttpRequestAction"}, {"comment", "_vyrn_event_trigger_hw"},
-            {"eventCondition", condition.dump()}, {"eventState", "Undefined"}, {"eventType", "userDefinedEvent"},
+                {"text", kCallbackTemplate},
+                {"httpMethod", "POST"}};
+    Json condition{{"eventTimestampUsec", "0"},
+                   {"eventType", "userDefinedEvent"},
+                   {"metadata", Json::object()},
+                   {"reasonCode", "none"},
+                   {"resourceName", "_vyrn_event_trigger_"}};
+    return {{"actionParams", params.dump()},
+            {"actionType", "execHttpRequestAction"},
+            {"comment", "_vyrn_event_trigger_hw"},
+            {"eventCondition", condition.dump()},
+            {"eventState", "Undefined"},
+            {"eventType", "userDefinedEvent"},
             {"id", "5d0b2c1e-8f3a-4b6c-9d7e-000000000001"}};
 }
 
 Json legacySoftTrigger(const std::string& name, const std::string& url) {
-    Json params{{"authType", "authBasicAndDigest"}, {"contentType", "application/json"}, {"durationMs", 5000},
+    Json params{{"authType", "authBasicAndDigest"},
+                {"contentType", "application/json"},
+                {"durationMs", 5000},
                 {"url", url},
-                {"text", "{\n\"caption\": \"eventRules\",\n\"description\": \"" + name + "\",\n\"source\": \"_vyrn_event_trigger_" +
-                             name + "\"\n}"},
+                {"text", "{\n\"caption\": \"eventRules\",\n\"description\": \"" + name +
+                             "\",\n\"source\": \"_vyrn_event_trigger_" + name + "\"\n}"},
                 {"httpMethod", "POST"}};
-    Json condition{{"caption", name}, {"description", "_bell_on"}, {"eventTimestampUsec", "0"},
-                   {"eventType", "undefinedEvent"}, {"inputPortId", "0c7e4a52-3b1d-4f6e-8a9b-1c2d3e4f5a6b"},
-                   {"metadata", {{"allusers", true}}}, {"reasonCode", "none"}};
-    return {{"actionParams", params.dump()}, {"actionType", "execHttpRequestAction"}, {"comment", "_vyrn_event_trigger_" + name},
-            {"eventCondition", condition.dump()}, {"eventState", "Undefined"}, {"eventType", "softwareTriggerEvent"},
-            {"id", "5d0b2c1e-8f3a-4b6c-9d7e-000000000002"}, {"schedule", std::string(42, 'f')}};
+    Json condition{{"caption", name},
+                   {"description", "_bell_on"},
+                   {"eventTimestampUsec", "0"},
+                   {"eventType", "undefinedEvent"},
+                   {"inputPortId", "0c7e4a52-3b1d-4f6e-8a9b-1c2d3e4f5a6b"},
+                   {"metadata", {{"allusers", true}}},
+                   {"reasonCode", "none"}};
+    return {{"actionParams", params.dump()},
+            {"actionType", "execHttpRequestAction"},
+            {"comment", "_vyrn_event_trigger_" + name},
+            {"eventCondition", condition.dump()},
+            {"eventState", "Undefined"},
+            {"eventType", "softwareTriggerEvent"},
+            {"id", "5d0b2c1e-8f3a-4b6c-9d7e-000000000002"},
+            {"schedule", std::string(42, 'f')}};
 }
 
 Json modernCallbackRule(std::uint16_t programPort) {
     auto keywords = [](const char* v) { return Json{{"checkType", "containsKeywords"}, {"value", v}}; };
     return {{"id", "5d0b2c1e-8f3a-4b6c-9d7e-000000000001"},
-            {"event", {{"caption", {{"checkType", "containsKeywords"}}}, {"description", {{"checkType", "containsKeywords"}}},
-                       {"devices", Json::object()}, {"state", "instant"}, {"type", "generic"}, {"omitLogging", false},
-                       {"source", keywords("_vyrn_event_trigger_")}, {"users", Json::object()}}},
-            {"action", {{"intervalS", 0}, {"type", "http"}, {"users", Json::object()}, {"auth", {{"authType", "authBasicAndDigest"}}},
-                        {"method", "POST"}, {"url", "http://127.0.0.1:" + std::to_string(programPort) + "/api/v1/?callback"},
-                        {"content", kCallbackTemplate}}},
+            {"event",
+             {{"caption", {{"checkType", "containsKeywords"}}},
+              {"description", {{"checkType", "containsKeywords"}}},
+              {"devices", Json::object()},
+              {"state", "instant"},
+              {"type", "generic"},
+              {"omitLogging", false},
+              {"source", keywords("_vyrn_event_trigger_")},
+              {"users", Json::object()}}},
+            {"action",
+             {{"intervalS", 0},
+              {"type", "http"},
+              {"users", Json::object()},
+              {"auth", {{"authType", "authBasicAndDigest"}}},
+              {"method", "POST"},
+              {"url", "http://127.0.0.1:" + std::to_string(programPort) + "/api/v1/?callback"},
+              {"content", kCallbackTemplate}}},
             {"enabled", true},
             {"comment", "_vyrn_event_trigger_hw"}};
 }
@@ -113,11 +150,22 @@ Json modernSoftTrigger(const std::string& name, const std::string& endpoint) {
     std::string content = "{\n  \"caption\": \"eventRules\",\n  \"description\": \"" + name +
                           "\",\n  \"source\": \"_vyrn_event_trigger_" + name + "\"\n}";
     return {{"id", "5d0b2c1e-8f3a-4b6c-9d7e-000000000002"},
-            {"event", {{"caption", Json::object()}, {"description", Json::object()}, {"devices", {{"acceptAll", true}}},
-                       {"type", "softTrigger"}, {"source", Json::object()}, {"triggerIcon", "_bell_on"},
-                       {"triggerId", "0c7e4a52-3b1d-4f6e-8a9b-1c2d3e4f5a6b"}, {"triggerName", name}}},
-            {"action", {{"intervalS", 0}, {"type", "siteHttp"}, {"users", Json::object()}, {"method", "POST"},
-                        {"content", content}, {"endpoint", endpoint}}},
+            {"event",
+             {{"caption", Json::object()},
+              {"description", Json::object()},
+              {"devices", {{"acceptAll", true}}},
+              {"type", "softTrigger"},
+              {"source", Json::object()},
+              {"triggerIcon", "_bell_on"},
+              {"triggerId", "0c7e4a52-3b1d-4f6e-8a9b-1c2d3e4f5a6b"},
+              {"triggerName", name}}},
+            {"action",
+             {{"intervalS", 0},
+              {"type", "siteHttp"},
+              {"users", Json::object()},
+              {"method", "POST"},
+              {"content", content},
+              {"endpoint", endpoint}}},
             {"enabled", true},
             {"comment", "_vyrn_event_trigger_" + name}};
 }
@@ -210,9 +258,11 @@ TEST(RuleActions, AGenericEventFromTheProgramRunsTheCallbackRule) {
         ASSERT_TRUE(h.started);
         Receiver program;
         bool legacy = std::string(version) == "5.1.5";
-        ASSERT_TRUE(h.sim.addRule(legacy ? legacyCallbackRule(program.port()) : modernCallbackRule(program.port())).ok());
-        auto sent = h.request("POST", legacy ? "/api/createEvent" : "/rest/v4/events/generic",
-                              R"({"caption":"eventRules","description":"g1","source":"_vyrn_event_trigger_g1"})", h.login());
+        ASSERT_TRUE(
+            h.sim.addRule(legacy ? legacyCallbackRule(program.port()) : modernCallbackRule(program.port())).ok());
+        auto sent =
+            h.request("POST", legacy ? "/api/createEvent" : "/rest/v4/events/generic",
+                      R"({"caption":"eventRules","description":"g1","source":"_vyrn_event_trigger_g1"})", h.login());
         EXPECT_EQ(sent.status, 200) << sent.body;
         ASSERT_TRUE(program.waitForRequests(1));
         EXPECT_EQ(program.received()[0].body, kExpectedCallback);
@@ -259,20 +309,35 @@ TEST(RuleActions, WrongCredentialsInTheLegacyUrlAre401AndNoCallback) {
 
 // The notification rules of timers, in both shapes; a disabled copy beside each.
 Json legacyNotificationRule(const char* id, bool disabled) {
-    Json condition{{"caption", "timer"}, {"eventTimestampUsec", "0"}, {"eventType", "userDefinedEvent"},
-                   {"metadata", {{"allusers", true}}}, {"reasonCode", "none"}, {"resourceName", "_vyrn_generic_event_t1"}};
+    Json condition{{"caption", "timer"},
+                   {"eventTimestampUsec", "0"},
+                   {"eventType", "userDefinedEvent"},
+                   {"metadata", {{"allusers", true}}},
+                   {"reasonCode", "none"},
+                   {"resourceName", "_vyrn_generic_event_t1"}};
     return {{"actionParams", R"({"additionalResources":["{00000000-0000-0000-0000-100000000000}"]})"},
-            {"actionType", "showPopupAction"}, {"comment", "_vyrn_generic_event_t1"}, {"eventCondition", condition.dump()},
-            {"eventState", "Undefined"}, {"eventType", "userDefinedEvent"}, {"id", id}, {"disabled", disabled}};
+            {"actionType", "showPopupAction"},
+            {"comment", "_vyrn_generic_event_t1"},
+            {"eventCondition", condition.dump()},
+            {"eventState", "Undefined"},
+            {"eventType", "userDefinedEvent"},
+            {"id", id},
+            {"disabled", disabled}};
 }
 
 Json modernNotificationRule(const char* id, bool disabled) {
     auto keywords = [](const char* v) { return Json{{"checkType", "containsKeywords"}, {"value", v}}; };
     return {{"id", id},
-            {"event", {{"caption", keywords("timer")}, {"description", {{"checkType", "containsKeywords"}}},
-                       {"state", "instant"}, {"type", "generic"}, {"source", keywords("_vyrn_generic_event_t1")}}},
-            {"action", {{"acknowledge", false}, {"type", "desktopNotification"},
-                        {"users", {{"acceptAll", false}, {"ids", {"00000000-0000-0000-0000-100000000000"}}}}}},
+            {"event",
+             {{"caption", keywords("timer")},
+              {"description", {{"checkType", "containsKeywords"}}},
+              {"state", "instant"},
+              {"type", "generic"},
+              {"source", keywords("_vyrn_generic_event_t1")}}},
+            {"action",
+             {{"acknowledge", false},
+              {"type", "desktopNotification"},
+              {"users", {{"acceptAll", false}, {"ids", {"00000000-0000-0000-0000-100000000000"}}}}}},
             {"enabled", !disabled},
             {"comment", "_vyrn_generic_event_t1"}};
 }
@@ -286,16 +351,20 @@ TEST(RuleActions, NotificationsAreRecordedAndDisabledRulesDoNotRun) {
         ASSERT_TRUE(h.started);
         bool legacy = std::string(version) == "5.1.5";
         for (auto [id, disabled] : {std::pair{on, false}, std::pair{off, true}}) {
-            ASSERT_TRUE(h.sim.addRule(legacy ? legacyNotificationRule(id, disabled) : modernNotificationRule(id, disabled)).ok());
+            ASSERT_TRUE(
+                h.sim.addRule(legacy ? legacyNotificationRule(id, disabled) : modernNotificationRule(id, disabled))
+                    .ok());
         }
         std::string token = h.login();
-        auto event = legacy ? h.request("GET", "/api/createEvent?caption=timer&description=start&source=_vyrn_generic_event_t1",
-                                        {}, token)
-                            : h.request("POST", "/rest/v4/events/generic",
-                                        R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_t1"})", token);
+        auto event =
+            legacy ? h.request("GET", "/api/createEvent?caption=timer&description=start&source=_vyrn_generic_event_t1",
+                               {}, token)
+                   : h.request("POST", "/rest/v4/events/generic",
+                               R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_t1"})", token);
         EXPECT_EQ(event.status, 200) << event.body;
         // An event of another timer fires nothing.
-        EXPECT_EQ(h.request("GET", "/api/createEvent?caption=timer&source=_vyrn_generic_event_t2", {}, token).status, 200);
+        EXPECT_EQ(h.request("GET", "/api/createEvent?caption=timer&source=_vyrn_generic_event_t2", {}, token).status,
+                  200);
         ASSERT_TRUE(h.sim.waitForActions(1, 10s));
         ASSERT_TRUE(h.sim.waitForIdle(5s));
 
@@ -330,11 +399,17 @@ TEST(RuleActions, PressingAnUnknownOrDisabledTriggerIsAnError) {
 TEST(RuleActions, ChainsOfRulesCallingTheServerEndAfterFiveSteps) {
     SimHarness h(optionsFor("6.2.0"));
     ASSERT_TRUE(h.started);
-    ASSERT_TRUE(h.sim.addRule({{"event", {{"type", "generic"}, {"source", {{"checkType", "containsKeywords"}, {"value", "loop"}}}}},
-                               {"action", {{"type", "siteHttp"}, {"endpoint", "rest/v4/events/generic"},
-                                           {"content", R"({"source":"loop","caption":"{event.caption}+"})"}}}})
-                    .ok());
-    ASSERT_EQ(h.request("POST", "/rest/v4/events/generic", R"({"source":"loop","caption":"c"})", h.login()).status, 200);
+    ASSERT_TRUE(
+        h.sim
+            .addRule(
+                {{"event", {{"type", "generic"}, {"source", {{"checkType", "containsKeywords"}, {"value", "loop"}}}}},
+                 {"action",
+                  {{"type", "siteHttp"},
+                   {"endpoint", "rest/v4/events/generic"},
+                   {"content", R"({"source":"loop","caption":"{event.caption}+"})"}}}})
+            .ok());
+    ASSERT_EQ(h.request("POST", "/rest/v4/events/generic", R"({"source":"loop","caption":"c"})", h.login()).status,
+              200);
     constexpr std::size_t kSteps = kMaxChainDepth;
     ASSERT_TRUE(h.sim.waitForActions(kSteps + 1, 10s));
     ASSERT_TRUE(h.sim.waitForIdle(5s));
@@ -352,7 +427,8 @@ TEST(RuleActions, StopGivesUpARequestInFlight) {
     ASSERT_TRUE(h.started);
     Receiver program(/*hold=*/true);
     ASSERT_TRUE(h.sim.addRule(modernCallbackRule(program.port())).ok());
-    ASSERT_EQ(h.request("POST", "/rest/v4/events/generic", R"({"source":"_vyrn_event_trigger_g1"})", h.login()).status, 200);
+    ASSERT_EQ(h.request("POST", "/rest/v4/events/generic", R"({"source":"_vyrn_event_trigger_g1"})", h.login()).status,
+              200);
     ASSERT_TRUE(program.waitForRequests(1));
 
     auto started = std::chrono::steady_clock::now();
@@ -367,8 +443,11 @@ TEST(RuleActions, StopGivesUpARequestInFlight) {
 TEST(RuleActions, OtherActionsAreRecordedAsUnsupported) {
     SimHarness h(optionsFor("5.1.5"));
     ASSERT_TRUE(h.started);
-    ASSERT_TRUE(h.sim.addRule({{"eventType", "softwareTriggerEvent"}, {"eventCondition", R"({"caption":"Siren"})"},
-                               {"actionType", "cameraOutputAction"}, {"actionParams", R"({"relayOutputId":"1"})"}})
+    ASSERT_TRUE(h.sim
+                    .addRule({{"eventType", "softwareTriggerEvent"},
+                              {"eventCondition", R"({"caption":"Siren"})"},
+                              {"actionType", "cameraOutputAction"},
+                              {"actionParams", R"({"relayOutputId":"1"})"}})
                     .ok());
     ASSERT_TRUE(h.sim.pressSoftTrigger("Siren").ok());
     ASSERT_TRUE(h.sim.waitForActions(1, 10s));
@@ -378,7 +457,8 @@ TEST(RuleActions, OtherActionsAreRecordedAsUnsupported) {
     EXPECT_EQ(actions[0].status, 0);
 }
 
-Json controlJson(const VmsSimulator& sim, std::string_view method, std::string_view path, std::string_view body, int status) {
+Json controlJson(const VmsSimulator& sim, std::string_view method, std::string_view path, std::string_view body,
+                 int status) {
     auto reply = test::httpRequest(sim.controlPort(), method, path, body);
     EXPECT_EQ(reply.status, status) << method << " " << path << ": " << reply.body;
     return Json::parse(reply.body, nullptr, false);

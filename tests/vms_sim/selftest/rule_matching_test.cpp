@@ -1,12 +1,13 @@
 // Which rules a generic event or a soft-trigger press fires, what their actions are to send,
 // and how action URLs are taken apart: the pure parts, without a running simulator.
+#include "vms_sim/rule_matching.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vms_sim/action_plan.hpp"
 #include "vms_sim/action_url.hpp"
-#include "vms_sim/rule_matching.hpp"
 
 namespace vyrn::vms_sim::selftest {
 namespace {
@@ -30,7 +31,7 @@ TEST(RuleMatching, LegacyConditionsArePartsOfTheEventTextsAndEmptyMeansAny) {
         {R"({"metadata":{},"resourceName":"_vyrn_event_trigger_"})", kGroupPress, true},
         {R"({"resourceName":"_vyrn_event_trigger_"})", kTimerStart, false},
         {R"({"description":"night"})", kGroupPress, true},
-        {R"({"caption":"Timer"})", kTimerStart, false},  // letter case counts
+        {R"({"caption":"Timer"})", kTimerStart, false},   // letter case counts
         {R"({"caption":"timers"})", kTimerStart, false},  // longer than the caption
         {"", kTimerStart, true},
         {"not json", kTimerStart, true},
@@ -84,13 +85,16 @@ struct FiringCase {
 RuleStore legacyStore() {
     RuleStore store;
     auto rule = [&](const char* id, const char* eventType, Json condition, bool disabled) {
-        store.put(id, Json{{"id", std::string("{") + id + "}"}, {"eventType", eventType},
-                           {"eventCondition", condition.dump()}, {"actionType", "showPopupAction"},
+        store.put(id, Json{{"id", std::string("{") + id + "}"},
+                           {"eventType", eventType},
+                           {"eventCondition", condition.dump()},
+                           {"actionType", "showPopupAction"},
                            {"disabled", disabled}});
     };
     rule("00000000-0000-4000-8000-000000000001", "userDefinedEvent", {{"resourceName", "_vyrn_event_trigger_"}}, false);
     rule("00000000-0000-4000-8000-000000000002", "userDefinedEvent", {{"caption", "timer"}}, true);
-    rule("00000000-0000-4000-8000-000000000003", "softwareTriggerEvent", {{"caption", "g7"}, {"description", "_bell_on"}}, false);
+    rule("00000000-0000-4000-8000-000000000003", "softwareTriggerEvent",
+         {{"caption", "g7"}, {"description", "_bell_on"}}, false);
     rule("00000000-0000-4000-8000-000000000004", "softwareTriggerEvent", {{"caption", "g8"}}, true);
     rule("00000000-0000-4000-8000-000000000005", "cameraMotionEvent", Json::object(), false);
     rule("00000000-0000-4000-8000-000000000006", "userDefinedEvent", Json::object(), false);
@@ -100,10 +104,13 @@ RuleStore legacyStore() {
 RuleStore modernStore() {
     RuleStore store;
     auto rule = [&](const char* id, Json event, bool enabled) {
-        store.put(id, Json{{"id", id}, {"event", event}, {"action", {{"type", "desktopNotification"}}}, {"enabled", enabled}});
+        store.put(
+            id,
+            Json{{"id", id}, {"event", event}, {"action", {{"type", "desktopNotification"}}}, {"enabled", enabled}});
     };
     auto keywords = [](const char* v) { return Json{{"checkType", "containsKeywords"}, {"value", v}}; };
-    rule("00000000-0000-4000-8000-000000000001", {{"type", "generic"}, {"source", keywords("_vyrn_event_trigger_")}}, true);
+    rule("00000000-0000-4000-8000-000000000001", {{"type", "generic"}, {"source", keywords("_vyrn_event_trigger_")}},
+         true);
     rule("00000000-0000-4000-8000-000000000002", {{"type", "generic"}, {"caption", keywords("timer")}}, false);
     rule("00000000-0000-4000-8000-000000000003", {{"type", "softTrigger"}, {"triggerName", "g7"}}, true);
     rule("00000000-0000-4000-8000-000000000004", {{"type", "softTrigger"}, {"triggerName", "g8"}}, false);
@@ -129,14 +136,16 @@ TEST(RuleMatching, OnlyEnabledRulesOfTheRightEventTypeFire) {
     RuleStore legacy = legacyStore(), modern = modernStore();
     for (const auto& c : table) {
         const RuleStore& store = c.modern ? modern : legacy;
-        auto fired = c.pressed ? rulesForSoftTrigger(store, c.modern, c.pressed) : rulesForGenericEvent(store, c.modern, c.event);
+        auto fired = c.pressed ? rulesForSoftTrigger(store, c.modern, c.pressed)
+                               : rulesForGenericEvent(store, c.modern, c.event);
         std::vector<std::string> ids;
         for (const StoredRule* rule : fired) ids.push_back(rule->id);
         EXPECT_EQ(ids, c.fired) << c.what << (c.modern ? " (modern)" : " (legacy)");
     }
 }
 
-const char* kCallbackTemplate = "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";
+const char* kCallbackTemplate =
+    "{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}";
 
 struct PlanCase {
     const char* what;
@@ -152,28 +161,64 @@ struct PlanCase {
 TEST(ActionPlans, RequestsAreFilledInFromTheRuleAndTheEvent) {
     const std::string callbackBody = "{\n   \"module\": \"eventRules\",\n   \"name_action\": \"night shift\"\n}";
     const std::vector<PlanCase> table = {
-        {"legacy callback", false,
+        {"legacy callback",
+         false,
          {{"actionType", "execHttpRequestAction"},
-          {"actionParams", Json{{"url", "http://:@127.0.0.1:8080/api/v1/?callback"}, {"text", kCallbackTemplate},
-                                {"httpMethod", "POST"}}.dump()}},
-         ActionKind::Http, "POST", "http://:@127.0.0.1:8080/api/v1/?callback", callbackBody, "application/json"},
-        {"legacy, method and type given", false,
+          {"actionParams",
+           Json{
+               {"url", "http://:@127.0.0.1:8080/api/v1/?callback"}, {"text", kCallbackTemplate}, {"httpMethod", "POST"}}
+               .dump()}},
+         ActionKind::Http,
+         "POST",
+         "http://:@127.0.0.1:8080/api/v1/?callback",
+         callbackBody,
+         "application/json"},
+        {"legacy, method and type given",
+         false,
          {{"actionType", "execHttpRequestAction"},
-          {"actionParams", Json{{"url", "http://h/x"}, {"text", "{event.source}|{event.unknown}"}, {"httpMethod", "put"},
-                                {"contentType", "text/plain"}}.dump()}},
-         ActionKind::Http, "PUT", "http://h/x", "_vyrn_event_trigger_g7|{event.unknown}", "text/plain"},
+          {"actionParams", Json{{"url", "http://h/x"},
+                                {"text", "{event.source}|{event.unknown}"},
+                                {"httpMethod", "put"},
+                                {"contentType", "text/plain"}}
+                               .dump()}},
+         ActionKind::Http,
+         "PUT",
+         "http://h/x",
+         "_vyrn_event_trigger_g7|{event.unknown}",
+         "text/plain"},
         {"legacy popup", false, {{"actionType", "showPopupAction"}}, ActionKind::Notification, "", "", "", ""},
         {"legacy other", false, {{"actionType", "sendMailAction"}}, ActionKind::Unsupported, "", "", "", ""},
-        {"modern callback", true,
-         {{"action", {{"type", "http"}, {"method", "POST"}, {"url", "http://127.0.0.1:8080/api/v1/?callback"},
-                      {"content", kCallbackTemplate}}}},
-         ActionKind::Http, "POST", "http://127.0.0.1:8080/api/v1/?callback", callbackBody, "application/json"},
-        {"modern site request", true,
-         {{"action", {{"type", "siteHttp"}, {"endpoint", "/proxy/https-insecure/{x}/rest/v4/events/generic"},
-                      {"content", "{\"caption\":\"{event.caption}{event.caption}\"}"}}}},
-         ActionKind::SiteHttp, "POST", "/proxy/https-insecure/{x}/rest/v4/events/generic",
-         "{\"caption\":\"eventRuleseventRules\"}", "application/json"},
-        {"modern notification", true, {{"action", {{"type", "desktopNotification"}}}}, ActionKind::Notification, "", "", "", ""},
+        {"modern callback",
+         true,
+         {{"action",
+           {{"type", "http"},
+            {"method", "POST"},
+            {"url", "http://127.0.0.1:8080/api/v1/?callback"},
+            {"content", kCallbackTemplate}}}},
+         ActionKind::Http,
+         "POST",
+         "http://127.0.0.1:8080/api/v1/?callback",
+         callbackBody,
+         "application/json"},
+        {"modern site request",
+         true,
+         {{"action",
+           {{"type", "siteHttp"},
+            {"endpoint", "/proxy/https-insecure/{x}/rest/v4/events/generic"},
+            {"content", "{\"caption\":\"{event.caption}{event.caption}\"}"}}}},
+         ActionKind::SiteHttp,
+         "POST",
+         "/proxy/https-insecure/{x}/rest/v4/events/generic",
+         "{\"caption\":\"eventRuleseventRules\"}",
+         "application/json"},
+        {"modern notification",
+         true,
+         {{"action", {{"type", "desktopNotification"}}}},
+         ActionKind::Notification,
+         "",
+         "",
+         "",
+         ""},
         {"modern other", true, {{"action", {{"type", "bookmark"}}}}, ActionKind::Unsupported, "", "", "", ""},
     };
     for (const auto& c : table) {

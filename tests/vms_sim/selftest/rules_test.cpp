@@ -102,9 +102,9 @@ TEST(ModernRules, CreatePatchAndDelete) {
 
     // A client-chosen ID is kept; a rule without "enabled" comes out enabled.
     const std::string own = "3a4ad4ea-9269-4b1f-a7aa-2cec537d0248";
-    auto withId = SimHarness::parse(h.request(
-        "POST", "/rest/v4/events/rules", Json{{"id", own}, {"event", Json::object()}, {"action", Json::object()}}.dump(),
-        token));
+    auto withId = SimHarness::parse(
+        h.request("POST", "/rest/v4/events/rules",
+                  Json{{"id", own}, {"event", Json::object()}, {"action", Json::object()}}.dump(), token));
     EXPECT_EQ(withId.value("id", ""), own);
     EXPECT_EQ(withId.value("enabled", false), true);
     EXPECT_EQ(h.request("POST", "/rest/v4/events/rules", R"({"event":{}})", token).status, 422);
@@ -199,8 +199,10 @@ TEST(DemoRules, TheProgramsEventsFireNoneAndTheSitesOwnRulesRun) {
         ASSERT_TRUE(h.sim.waitForIdle(5s));
         EXPECT_TRUE(h.sim.actions().empty());
 
-        EXPECT_EQ(h.request("POST", "/api/createEvent", R"({"caption":"badge refused","source":"AccessControl"})", token).status,
-                  200);
+        EXPECT_EQ(
+            h.request("POST", "/api/createEvent", R"({"caption":"badge refused","source":"AccessControl"})", token)
+                .status,
+            200);
         auto pressed = h.sim.pressSoftTrigger("Open gate");
         ASSERT_TRUE(pressed.ok()) << pressed.error().text();
         EXPECT_EQ(*pressed, 1);

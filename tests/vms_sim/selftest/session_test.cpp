@@ -105,11 +105,13 @@ TEST(Session, TokensEndWithTheirLifetimeOrWhenExpiredByHand) {
     EXPECT_EQ(h.request("GET", "/rest/v4/users", {}, token).status, 401);
 
     // A shorter lifetime asked for at login is granted; a longer one is cut to the limit.
-    auto shortLogin = h.request("POST", "/rest/v4/login/sessions",
-                                Json{{"username", "admin"}, {"password", h.sim.adminPassword()}, {"durationS", 60}}.dump());
+    auto shortLogin =
+        h.request("POST", "/rest/v4/login/sessions",
+                  Json{{"username", "admin"}, {"password", h.sim.adminPassword()}, {"durationS", 60}}.dump());
     EXPECT_EQ(SimHarness::parse(shortLogin).value("expiresInS", 0), 60);
-    auto longLogin = h.request("POST", "/rest/v4/login/sessions",
-                               Json{{"username", "admin"}, {"password", h.sim.adminPassword()}, {"durationS", 9999}}.dump());
+    auto longLogin =
+        h.request("POST", "/rest/v4/login/sessions",
+                  Json{{"username", "admin"}, {"password", h.sim.adminPassword()}, {"durationS", 9999}}.dump());
     EXPECT_EQ(SimHarness::parse(longLogin).value("expiresInS", 0), 600);
 
     std::string fresh = h.login("v4");

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "tls_client.hpp"
 #include "vms_sim/vms_simulator.hpp"

@@ -5,7 +5,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-
 #include <memory>
 
 namespace vyrn::vms_sim::selftest {
@@ -30,7 +29,7 @@ struct Exchange : std::enable_shared_from_this<Exchange> {
                 bhttp::async_write(self->stream, self->request, [self](beast::error_code ec, std::size_t) {
                     if (ec) return self->finish(ec);
                     bhttp::async_read(self->stream, self->buffer, self->response,
-                                     [self](beast::error_code ec, std::size_t) { self->finish(ec); });
+                                      [self](beast::error_code ec, std::size_t) { self->finish(ec); });
                 });
             });
         });

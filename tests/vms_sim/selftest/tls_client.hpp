@@ -19,8 +19,8 @@ struct TlsReply {
     std::string body;
 };
 
-TlsReply httpsRequest(std::uint16_t port, std::string_view method, std::string_view target,
-                      std::string_view body = {}, const std::vector<std::pair<std::string, std::string>>& headers = {},
+TlsReply httpsRequest(std::uint16_t port, std::string_view method, std::string_view target, std::string_view body = {},
+                      const std::vector<std::pair<std::string, std::string>>& headers = {},
                       std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace vyrn::vms_sim::selftest
