@@ -1,5 +1,6 @@
 #include "nx/soft_trigger_rules.hpp"
 
+#include "nx/proxy_path.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/json_text.hpp"
 
@@ -44,7 +45,7 @@ std::string queryEscape(std::string_view text) {
 
 std::string legacyEventUrl(std::string_view baseUrl, std::string_view hardwareId, std::string_view user,
                            std::string_view password) {
-    std::string url = std::string(baseUrl) + "proxy/https-insecure/{" + std::string(hardwareId) + "}/api/createEvent";
+    std::string url = std::string(baseUrl) + proxyPath(hardwareId, "api/createEvent");
     if (user.empty() || password.empty()) return url;
     const std::string credentials = queryEscape(user) + ":" + queryEscape(password) + "@";
     for (std::string_view scheme : {"http://", "https://"}) {
@@ -190,8 +191,7 @@ ModernEventRule modernSoftTriggerRule(std::string_view id, std::string_view even
     rule.Action.Type = "siteHttp";
     rule.Action.Method = "POST";
     rule.Action.Content = modernSoftTriggerContent(softTriggerEventTexts(eventType, id));
-    rule.Action.Endpoint = "/proxy/https-insecure/{" + std::string(hardwareId) + "}/" +
-                           (genericEndpoint ? "rest/v4/events/generic" : "api/createEvent");
+    rule.Action.Endpoint = "/" + proxyPath(hardwareId, genericEndpoint ? "rest/v4/events/generic" : "api/createEvent");
     rule.Enabled = true;
     rule.Comment = std::string(kSoftTriggerPrefix) + std::string(id);
     return rule;

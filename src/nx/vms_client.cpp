@@ -57,7 +57,7 @@ std::string VmsClient::getNxServerURL() const {
 }
 
 std::string VmsClient::proxyPath(std::string_view endpoint) const {
-    return std::string(kProxyPrefix) + "{" + settings_.HardwareID + "}/" + std::string(endpoint);
+    return nx::proxyPath(settings_.HardwareID, endpoint);
 }
 
 // A request to the local VMS, or none when the port setting does not hold a port number.

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "http/https_client.hpp"
+#include "nx/proxy_path.hpp"
 
 namespace vyrn::nx {
 
@@ -27,8 +28,6 @@ struct NxReply {
 };
 
 inline constexpr std::string_view kDefaultNxPort = "7001";
-// Requests for another server of the site go through the local one under this prefix.
-inline constexpr std::string_view kProxyPrefix = "proxy/https-insecure/";
 
 // The settings a client works from.
 struct VmsSettings {
