@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
     options.version = version;
     bench::InProcessProgram program(options);
     auto& sim = program.sim;
-    nx::VmsClient vms = nx::VmsClient::fromSettings();
-    nx::refreshLocalServerInfo(vms);
-    vms = nx::VmsClient::fromSettings();
+    nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
     automation::refreshRules(vms);
     db::createProfile(bench::groupOf("Big", ids, 0, ids.size()));

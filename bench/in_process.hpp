@@ -15,6 +15,8 @@
 #include "db/key_seed.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "nx/local_server.hpp"
+#include "nx/vms_client.hpp"
 #include "platform/memory_stats.hpp"
 #include "platform/paths.hpp"
 #include "support/process.hpp"
@@ -42,6 +44,13 @@ struct InProcessProgram {
         db::createSetting("NxPort", std::to_string(sim.port()));
         db::createSetting("Username", sim.adminName());
         db::createSetting("Password", sim.adminPassword());
+    }
+
+    // Learns the VMS's identity as start-up does; a client of the settings as they are then.
+    nx::VmsClient connect() {
+        nx::VmsClient first = nx::VmsClient::fromSettings();
+        nx::refreshLocalServerInfo(first);
+        return nx::VmsClient::fromSettings();
     }
 
     testing::TempDir dir;

@@ -24,8 +24,7 @@ int main(int argc, char** argv) {
 
     bench::InProcessProgram program;
     auto& sim = program.sim;
-    nx::VmsClient vms = nx::VmsClient::fromSettings();
-    nx::refreshLocalServerInfo(vms);
+    (void)program.connect();
 
     http::HttpServer server(handlers::requestHandler);
     if (!server.listen("127.0.0.1", 0).ok()) return 1;

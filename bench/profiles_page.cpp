@@ -26,9 +26,7 @@ int main(int argc, char** argv) {
 
     bench::InProcessProgram program;
     auto& sim = program.sim;
-    nx::VmsClient vms = nx::VmsClient::fromSettings();
-    nx::refreshLocalServerInfo(vms);
-    vms = nx::VmsClient::fromSettings();
+    nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
     automation::refreshRules(vms);
     for (int g = 0; g < 20; ++g) {

@@ -41,7 +41,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
     db::replaceRuleTable(kept);
 
     // The VMS requests come once the table is committed: they may take seconds.
-    if (!handlersToEnable.empty() || !handlerFound) {
+    if (!handlersToEnable.empty()) {
         bool legacy = vms.isNxVersionLegacy();
         for (const auto& id : handlersToEnable) nx::setRuleEnabledInNx(vms, id, true, legacy);
     }

@@ -36,6 +36,18 @@ public:
         return all;
     }
     bool contains(std::string_view fragment) const { return text().find(fragment) != std::string::npos; }
+    // The records from "level=" on, without the time (which changes from run to run) and the
+    // final newline.
+    std::vector<std::string> linesWithoutTime() const {
+        std::vector<std::string> out;
+        for (const auto& line : lines()) {
+            auto level = line.find("level=");
+            std::string rest = level == std::string::npos ? line : line.substr(level);
+            if (!rest.empty() && rest.back() == '\n') rest.pop_back();
+            out.push_back(std::move(rest));
+        }
+        return out;
+    }
     void clear() {
         std::lock_guard lock(mutex_);
         lines_.clear();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/log.hpp"
+#include "support/log_capture.hpp"
 #include "vyrn/build_info.hpp"
 #include "vyrn/help_text.hpp"
 
@@ -125,19 +126,6 @@ public:
     }
 };
 
-// Log records without their time, which changes from run to run.
-class CapturedLog {
-public:
-    CapturedLog() {
-        platform::setLogSink([this](std::string_view line) {
-            auto level = line.find("level=");
-            lines.emplace_back(line.substr(level, line.size() - level - 1));
-        });
-    }
-    ~CapturedLog() { platform::setLogSink(platform::stdoutSink()); }
-    std::vector<std::string> lines;
-};
-
 enum Failing { None = 0, Install = 1, Uninstall = 2, Start = 4, Stop = 8 };
 
 struct RunCase {
@@ -233,13 +221,13 @@ TEST(CommandLine, RunsTheChosenAction) {
         services.stopFails = failIf(Stop);
         CommandLine commandLine{c.action, "/opt/vyrn/vyrn", "9000", "D:\\Vyrn"};
         std::ostringstream helpOut;
-        CapturedLog log;
+        testing::LogCapture log(platform::LogLevel::Info);
         int status = runCommand(commandLine, services, helpOut, [&](std::chrono::seconds pause) {
             services.calls.push_back("sleep " + std::to_string(pause.count()));
         });
         EXPECT_EQ(status, c.exitStatus);
         EXPECT_EQ(services.calls, c.calls);
-        EXPECT_EQ(log.lines, c.log);
+        EXPECT_EQ(log.linesWithoutTime(), c.log);
         EXPECT_EQ(helpOut.str(), "");
     }
 }
@@ -247,18 +235,18 @@ TEST(CommandLine, RunsTheChosenAction) {
 TEST(CommandLine, HelpAsksTheServiceManagerAndLogsNothing) {
     for (bool admin : {false, true}) {
         for (bool exists : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "admin=" << admin << " exists=" << exists);
+            SCOPED_TRACE(::testing::Message() << "admin=" << admin << " exists=" << exists);
             FakeServiceManager services;
             services.admin = admin;
             services.exists = exists;
             std::ostringstream helpOut;
-            CapturedLog log;
+            testing::LogCapture log(platform::LogLevel::Info);
             CommandLine commandLine{Action::Help, "vyrn", "8080", "C:\\Program Files\\Vyrn"};
             int status = runCommand(commandLine, services, helpOut, [](std::chrono::seconds) { FAIL(); });
             EXPECT_EQ(status, 0);
             EXPECT_EQ(helpOut.str(), helpText(admin, exists));
             EXPECT_EQ(services.calls, (std::vector<std::string>{"isAdmin", "exists vyrn"}));
-            EXPECT_TRUE(log.lines.empty());
+            EXPECT_TRUE(log.lines().empty());
         }
     }
 }
