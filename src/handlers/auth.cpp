@@ -43,9 +43,10 @@ ConfirmedTokens& confirmedTokens() {
     return tokens;
 }
 
-TokenConfirmation confirmToken(nx::VmsClient& vms, const std::string& token, const platform::Clock& clock) {
+TokenConfirmation confirmToken(RequestContext& ctx, const std::string& token, const platform::Clock& clock) {
     auto now = clock.steadyNow();
     if (auto known = confirmedTokens().find(token, now)) return *known;
+    nx::VmsClient& vms = ctx.vms();
     nx::Session session = nx::getSessionDetails(vms, token);
     if (session.Username.empty()) {
         confirmedTokens().forget(token);
@@ -71,7 +72,7 @@ bool checkAuthentication(http::HttpResponse& response, const http::HttpRequest& 
         expireSessionCookie(response);
         return false;
     }
-    TokenConfirmation confirmation = confirmToken(ctx.vms(), *cookie);
+    TokenConfirmation confirmation = confirmToken(ctx, *cookie);
     if (confirmation.username.empty()) return false;
     if (!confirmation.isAdmin) {
         confirmedTokens().forget(*cookie);

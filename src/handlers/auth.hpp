@@ -47,8 +47,9 @@ private:
 ConfirmedTokens& confirmedTokens();
 
 // The VMS's answer for a token (session lookup, then the administrator check), remembered for a
-// while by the clock. Empty username: the VMS does not know the token.
-TokenConfirmation confirmToken(nx::VmsClient& vms, const std::string& token,
+// while by the clock; the request's VMS client is made only when the VMS has to be asked.
+// Empty username: the VMS does not know the token.
+TokenConfirmation confirmToken(RequestContext& ctx, const std::string& token,
                                const platform::Clock& clock = platform::systemClock());
 
 // "vms-" + the VMS server's ID (letters and digits only) + "-".

@@ -18,7 +18,7 @@ void redirect(http::HttpResponse& response, std::string location) {
 void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     bool isAuthUser = ctx.isAuthUser;
     if (auto cookie = requestCookie(request, kSessionCookie)) {
-        TokenConfirmation confirmation = confirmToken(ctx.vms(), *cookie);
+        TokenConfirmation confirmation = confirmToken(ctx, *cookie);
         if (!confirmation.username.empty()) {
             isAuthUser = confirmation.isAdmin;
             if (!isAuthUser) {

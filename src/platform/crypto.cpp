@@ -61,13 +61,25 @@ void initCrypto() {
     static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
     (void)initialised;
 }
+
+struct CipherDeleter {
+    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+};
+
+// Fetched once: OpenSSL 3 looks the algorithm up in its providers on every use of
+// EVP_aes_128_gcm(), which costs more than sealing a setting (every VMS operation unseals two).
+const EVP_CIPHER* aes128Gcm() {
+    initCrypto();
+    static const std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr));
+    return cipher ? cipher.get() : EVP_aes_128_gcm();
+}
 }  // namespace
 
 Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
-    initCrypto();
+    const EVP_CIPHER* cipher = aes128Gcm();
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return opensslError("cipher context");
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
+    if (EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
         return opensslError("cipher setup");
     }
@@ -96,10 +108,10 @@ Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
 }
 
 Result<std::string> aesGcmOpen(const AesKey& key, const Bytes& sealed) {
-    initCrypto();
+    const EVP_CIPHER* cipher = aes128Gcm();
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     if (!ctx) return opensslError("cipher context");
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_128_gcm(), nullptr, nullptr, nullptr) != 1 ||
+    if (EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
         return opensslError("cipher setup");
     }
