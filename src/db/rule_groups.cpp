@@ -31,7 +31,7 @@ const std::string kMemberQuery =
 
 EventRulesJson memberFromRow(const Statement& row) {
     EventRulesJson rule = ruleFromRow(row);
-    RuleSet link{row.text(5), normalizeRuleID(row.text(6)), row.integer(8), row.integer(7)};
+    RuleSet link{row.text(5), records::normalizeRuleID(row.text(6)), row.integer(8), row.integer(7)};
     rule.VyrnEnabled = link.Enable == 1;
     rule.VyrnActivated = link.Activate == 1;
     return rule;
@@ -62,7 +62,7 @@ void createProfile(const Profile& p) {
     runOrDie(state);
     for (const auto& rule : p.Rules) {
         if (!rule.VyrnActivated) continue;
-        std::string id = normalizeRuleID(rule.ID);
+        std::string id = records::normalizeRuleID(rule.ID);
         if (id.empty()) {
             logDebug("Skipping profile rule link with empty ID", {{"profileId", p.ProfileId}});
             continue;

@@ -29,7 +29,7 @@ void migrateRuleIDsToCanonical() {
 
     int migrated = 0;
     for (const auto& id : ids) {
-        std::string canonical = normalizeRuleID(id);
+        std::string canonical = records::normalizeRuleID(id);
         if (canonical == id || canonical.empty()) continue;
         auto update = prepareOrDie("UPDATE rule SET ID = ? WHERE ID = ?", &tx);
         update.bindAll(canonical, id);

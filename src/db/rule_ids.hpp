@@ -4,11 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "records/rule_ids.hpp"
+#include "records/canonical_ids.hpp"
 
 namespace vyrn::db {
-
-using records::normalizeRuleID;
 
 // The SQL form of normalizeRuleID, for comparing stored IDs inside queries.
 inline std::string sqlCanonicalId(std::string_view column) {

@@ -14,7 +14,7 @@ inline constexpr std::string_view kRuleColumns = "ID, comment, eventType, action
 // Columns ID, comment, eventType, actionType, disabled from `first` on; the ID canonical.
 inline records::EventRulesJson ruleFromRow(const Statement& row, int first = 0) {
     records::EventRulesJson rule;
-    rule.ID = normalizeRuleID(row.text(first));
+    rule.ID = records::normalizeRuleID(row.text(first));
     rule.Comment = row.text(first + 1);
     rule.EventType = row.text(first + 2);
     rule.ActionType = row.text(first + 3);

@@ -17,7 +17,7 @@ void sortRulesByComment(std::vector<EventRulesJson>& rules) {
 }
 
 void createDbRuleFromUnified(const UnifiedEventRule& rule, Transaction* tx) {
-    std::string id = normalizeRuleID(rule.ID);
+    std::string id = records::normalizeRuleID(rule.ID);
     if (id.empty()) {
         logDebug("Skipping unified rule with empty ID during createDbRuleFromUnified");
         return;
@@ -55,7 +55,7 @@ void replaceRuleTable(const std::vector<UnifiedEventRule>& rules) {
 EventRulesJson getRule(std::string_view id) {
     auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) + " FROM rule WHERE " + sqlCanonicalId("ID") +
                                " = ? LIMIT 1");
-    select.bind(1, normalizeRuleID(id));
+    select.bind(1, records::normalizeRuleID(id));
     Step step = select.step();
     if (step == Step::Error) fatalStoreError(select.errorText());
     if (step == Step::Done) return {};
@@ -78,9 +78,9 @@ std::vector<EventRulesJson> getRules() {
 }
 
 std::pair<bool, int> ContainsRuleset(const std::vector<EventRulesJson>& r, std::string_view ruleID) {
-    std::string wanted = normalizeRuleID(ruleID);
+    std::string wanted = records::normalizeRuleID(ruleID);
     for (std::size_t i = 0; i < r.size(); ++i) {
-        if (normalizeRuleID(r[i].ID) == wanted) return {true, static_cast<int>(i)};
+        if (records::normalizeRuleID(r[i].ID) == wanted) return {true, static_cast<int>(i)};
     }
     return {false, -1};
 }

@@ -2,7 +2,7 @@
 
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
-#include "records/rule_ids.hpp"
+#include "records/canonical_ids.hpp"
 
 namespace vyrn::nx {
 

@@ -221,7 +221,7 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
 
     auto find = [&]() -> std::optional<UnifiedEventRule> {
         for (const auto& rule : getEventRulesUnified(vms())) {
-            if (db::normalizeRuleID(rule.ID) == db::normalizeRuleID(created)) return rule;
+            if (records::normalizeRuleID(rule.ID) == records::normalizeRuleID(created)) return rule;
         }
         return std::nullopt;
     };

@@ -24,7 +24,7 @@ TEST(NormalizeRuleID, TrimsOneBracePairAndLowerCases) {
         {"", ""},
         {"ABC}", "abc"},
     };
-    for (const auto& c : cases) EXPECT_EQ(normalizeRuleID(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(records::normalizeRuleID(c.in), c.out) << c.in;
 }
 
 using RuleIdMigrationTest = DbFixture;
