@@ -25,4 +25,10 @@ std::string getSetting(std::string_view key);
 using SettingValues = std::map<std::string, std::string, std::less<>>;
 SettingValues getSettings(std::initializer_list<std::string_view> keys);
 
+// One value of getSettings' answer, moved out; empty when the key was not asked for.
+inline std::string takeSetting(SettingValues& values, std::string_view key) {
+    auto it = values.find(key);
+    return it == values.end() ? std::string() : std::move(it->second);
+}
+
 }  // namespace vyrn::db

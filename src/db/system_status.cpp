@@ -33,7 +33,7 @@ systemStatus getSystemDb() {
     // One statement for the whole snapshot: every request takes one.
     auto v = getSettings({keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort, keys::kDebug,
                           keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging, keys::kMaxRecentActions});
-    auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
+    auto take = [&](std::string_view key) { return takeSetting(v, key); };
     status.NxUsername = take(keys::kUsername);
     status.NxPassword = take(keys::kPassword);
     status.HardwareID = take(keys::kHardwareID);

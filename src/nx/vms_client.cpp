@@ -32,7 +32,7 @@ VmsSettings readVmsSettings() {
     namespace keys = db::keys;
     auto v = db::getSettings({keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID, keys::kUsername,
                               keys::kPassword, keys::kPort});
-    auto take = [&](std::string_view key) { return std::move(v.find(key)->second); };
+    auto take = [&](std::string_view key) { return db::takeSetting(v, key); };
     return {take(keys::kNxPort),   take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
             take(keys::kUsername), take(keys::kPassword),    take(keys::kPort)};
 }
