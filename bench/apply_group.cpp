@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
-    automation::refreshRules(vms);
+    (void)automation::refreshRules(vms);
     db::createProfile(bench::groupOf("Big", ids, 0, ids.size()));
 
     http::HttpServer server(handlers::requestHandler);

@@ -4,6 +4,7 @@
 #include "db/rule_groups.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/event_rules.hpp"
+#include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
 
@@ -34,7 +35,7 @@ void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_vie
         // the rule table is read afresh.
         nx::updateSoftTriggerRules(vms, oldName, group.ProfileId, nx::kModuleEventRules);
         nx::deleteSoftTriggerRules(vms, oldName);
-        refreshRules(vms);
+        (void)refreshRules(vms);  // a failure keeps the table as it was, and is logged
     }
     auto writes = lockAutomationWrites();
     if (rename) {
@@ -54,7 +55,8 @@ void deleteRuleGroup(nx::VmsClient& vms, std::string_view name) {
 
 std::optional<std::string> createRuleGroupSoftTrigger(nx::VmsClient& vms, std::string_view name) {
     auto answer = nx::createVyrnSoftTrigger(vms, name, {}, nx::kModuleEventRules);
-    logDebug("Creating rule", {{"event", answer.value_or(std::string())}});
+    // A legacy VMS echoes the rule, whose URL carries the service account's password.
+    logDebug("Creating rule", {{"event", nx::maskUrlPasswords(answer.value_or(std::string()))}});
     return answer;
 }
 

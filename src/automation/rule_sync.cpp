@@ -10,12 +10,22 @@ namespace vyrn::automation {
 using platform::logDebug;
 using platform::logError;
 
-void refreshRules(nx::VmsClient& vms) {
-    createDbRulesFromUnified(vms, nx::getEventRulesUnified(vms));
+platform::Status refreshRules(nx::VmsClient& vms) {
+    auto ticket = callbackRuleCreations().beforeRead();
+    auto rules = nx::getEventRulesUnified(vms);
+    if (!rules) {
+        platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
+                          {{"err", rules.error().text()}});
+        return rules.error();
+    }
+    createDbRulesFromUnified(vms, *rules, ticket);
     logDebug("Refreshed rules");
+    return {};
 }
 
-void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r) {
+void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
+                              std::optional<CallbackRuleCreations::Ticket> ticket) {
+    if (!ticket) ticket = callbackRuleCreations().beforeRead();
     const std::string& hardwareId = vms.settings().HardwareID;
     const std::string handlerComment = std::string(nx::kSoftTriggerPrefix) + hardwareId;
 
@@ -45,12 +55,18 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         bool legacy = vms.isNxVersionLegacy();
         for (const auto& id : handlersToEnable) nx::setRuleEnabledInNx(vms, id, true, legacy);
     }
-    if (!handlerFound) nx::createVyrnSoftTriggerHandler(vms, nx::kSoftTriggerPrefix, hardwareId);
+    if (handlerFound) return;
+    auto slot = callbackRuleCreations().tryStart(*ticket);
+    if (!slot) {
+        logDebug("Vyrn Generic Event Handler is being created by another synchronisation, skipping creation.");
+        return;
+    }
+    nx::createVyrnSoftTriggerHandler(vms, nx::kSoftTriggerPrefix, hardwareId);
 }
 
-std::vector<EventRulesJson> synchronisedRules(nx::VmsClient& vms) {
-    refreshRules(vms);
-    return db::getRules();
+RuleListing synchronisedRules(nx::VmsClient& vms) {
+    bool fresh = refreshRules(vms).ok();
+    return {db::getRules(), fresh};
 }
 
 }  // namespace vyrn::automation

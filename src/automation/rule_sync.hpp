@@ -2,9 +2,12 @@
 // while doing so.
 #pragma once
 
+#include <optional>
 #include <vector>
 
+#include "automation/callback_rule_creations.hpp"
 #include "nx/vms_client.hpp"
+#include "platform/error.hpp"
 #include "records/rule_records.hpp"
 
 namespace vyrn::automation {
@@ -12,17 +15,25 @@ namespace vyrn::automation {
 using records::EventRulesJson;
 using records::UnifiedEventRule;
 
-// Reads the VMS's rules and refills the rule table from them (createDbRulesFromUnified).
-void refreshRules(nx::VmsClient& vms);
+// Reads the VMS's rules and refills the rule table from them (createDbRulesFromUnified). When the
+// list cannot be read the table stays as it was, nothing is created in the VMS, and the error is
+// returned.
+platform::Status refreshRules(nx::VmsClient& vms);
 
 // Refills the rule table with the rules that have a comment, leaving out the callback rule
 // (comment "_vyrn_event_trigger_" + HardwareID); then, in the VMS, switches the callback rule
-// back on when it is off, or creates it when it is missing. No lock is held across the VMS
-// requests: the table is written first, in one transaction.
-void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r);
+// back on when it is off, or creates it when it is missing and no other synchronisation is
+// creating it or has since the list was read (`ticket`, taken before the read; none: now). No
+// lock is held across the VMS requests: the table is written first, in one transaction.
+void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
+                              std::optional<CallbackRuleCreations::Ticket> ticket = std::nullopt);
 
-// The rule list the rule-group forms offer: synchronised first, then read from the table under the
-// rule filter (db::getRules).
-std::vector<EventRulesJson> synchronisedRules(nx::VmsClient& vms);
+// The rules the rule-group forms offer: the table under the rule filter (db::getRules), read after
+// a synchronisation; `fresh` is false when that failed and the rules are as last read.
+struct RuleListing {
+    std::vector<EventRulesJson> rules;
+    bool fresh = false;
+};
+RuleListing synchronisedRules(nx::VmsClient& vms);
 
 }  // namespace vyrn::automation

@@ -48,6 +48,17 @@ std::vector<EventRulesJson> getProfileRules(std::string_view profileName) {
     return rules;
 }
 
+std::vector<RuleSet> getProfileLinks(std::string_view profileName) {
+    auto select =
+        prepareOrDie("SELECT profileID, ruleID, enable, activate FROM profile WHERE profileID = ? ORDER BY ruleID");
+    select.bind(1, profileName);
+    std::vector<RuleSet> links;
+    forEachRow(select, [&](const Statement& row) {
+        links.push_back({row.text(0), records::normalizeRuleID(row.text(1)), row.integer(2), row.integer(3)});
+    });
+    return links;
+}
+
 void createProfile(const Profile& p) {
     // One transaction, so a reader never sees the group half written.
     Transaction tx = beginOrDie();

@@ -35,6 +35,9 @@ struct RuleSet {
 // by comment.
 std::vector<EventRulesJson> getProfileRules(std::string_view profileName);
 
+// Every stored link of the group, whether or not the rule table has its rule; by rule ID.
+std::vector<RuleSet> getProfileLinks(std::string_view profileName);
+
 // Replaces the group in one transaction; only rules with VyrnActivated are stored.
 void createProfile(const Profile& p);
 

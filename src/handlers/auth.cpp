@@ -1,5 +1,7 @@
 #include "handlers/auth.hpp"
 
+#include <algorithm>
+
 #include "db/sealing.hpp"
 #include "handlers/cookies.hpp"
 #include "nx/session.hpp"
@@ -61,13 +63,29 @@ std::string expectedTokenPrefix(const db::systemStatus& status) {
     return "vms-" + db::sanitizeHardwareID(status.HardwareID, false) + "-";
 }
 
+bool isWellFormedSessionToken(std::string_view token, std::string_view expectedPrefix) {
+    if (token.size() > kMaxSessionTokenLength || token.size() <= expectedPrefix.size()) return false;
+    if (!token.starts_with(expectedPrefix) || token == "current" || token == "-") return false;
+    auto allowed = [](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '~' || c == '-';
+    };
+    return std::all_of(token.begin(), token.end(), allowed);
+}
+
+std::optional<std::string> wellFormedSessionCookie(const http::HttpRequest& request, const db::systemStatus& status) {
+    auto cookie = requestCookie(request, kSessionCookie);
+    if (!cookie || !isWellFormedSessionToken(*cookie, expectedTokenPrefix(status))) return std::nullopt;
+    return cookie;
+}
+
 bool checkAuthentication(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto cookie = requestCookie(request, kSessionCookie);
     if (!cookie) {
         platform::logDebug("Error getting session cookie", {{"err", "http: named cookie not present"}});
         return false;
     }
-    if (!cookie->starts_with(expectedTokenPrefix(ctx.status))) {
+    if (!isWellFormedSessionToken(*cookie, expectedTokenPrefix(ctx.status))) {
         platform::logDebug("Cookie is invalid");
         expireSessionCookie(response);
         return false;

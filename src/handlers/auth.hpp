@@ -55,6 +55,17 @@ TokenConfirmation confirmToken(RequestContext& ctx, const std::string& token,
 // "vms-" + the VMS server's ID (letters and digits only) + "-".
 std::string expectedTokenPrefix(const db::systemStatus& status);
 
+// The longest session cookie that is looked up in the VMS; its own tokens are a few dozen bytes.
+inline constexpr std::size_t kMaxSessionTokenLength = 256;
+
+// Whether a cookie value may be a token of this VMS: within the length bound, the expected prefix
+// followed by something, and only the bytes A-Z a-z 0-9 . _ ~ - (so never a path, an escape or
+// the VMS's own aliases "current" and "-" for the caller's session). Nothing else is looked up.
+bool isWellFormedSessionToken(std::string_view token, std::string_view expectedPrefix);
+
+// The request's session cookie when it is well formed for this VMS; none otherwise.
+std::optional<std::string> wellFormedSessionCookie(const http::HttpRequest& request, const db::systemStatus& status);
+
 // Whether a VMS administrator's session cookie came with the request; an invalid cookie is expired.
 bool checkAuthentication(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 

@@ -35,7 +35,7 @@ std::optional<std::string> requestCookie(const http::HttpRequest& request, std::
 
 void setSessionCookie(http::HttpResponse& response, std::string_view token, platform::Clock::WallTime now) {
     response.addHeader("Set-Cookie", std::string(kSessionCookie) + "=" + std::string(token) + "; Path=/; Expires=" +
-                                         platform::httpDate(now + kSessionCookieLifetime) + "; HttpOnly");
+                                         platform::httpDate(now + kSessionCookieLifetime) + "; HttpOnly; SameSite=Lax");
 }
 
 void expireSessionCookie(http::HttpResponse& response, platform::Clock::WallTime now) {

@@ -17,7 +17,8 @@ inline constexpr std::chrono::hours kSessionCookieLifetime{24};
 // The value of the named cookie in the request's Cookie headers, if present.
 std::optional<std::string> requestCookie(const http::HttpRequest& request, std::string_view name);
 
-// Path "/", Expires 24 hours from now, HttpOnly.
+// Path "/", Expires 24 hours from now, HttpOnly, SameSite=Lax (so other sites' forms and scripts
+// do not carry it).
 void setSessionCookie(http::HttpResponse& response, std::string_view token,
                       platform::Clock::WallTime now = platform::systemClock().wallNow());
 

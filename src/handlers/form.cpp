@@ -1,8 +1,6 @@
 #include "handlers/form.hpp"
 
-#include <boost/url/encode.hpp>
 #include <boost/url/pct_string_view.hpp>
-#include <boost/url/rfc/unreserved_chars.hpp>
 
 namespace vyrn::handlers {
 
@@ -56,7 +54,5 @@ std::string firstValue(const std::map<std::string, std::string>& fields, const s
     auto it = fields.find(key);
     return it == fields.end() ? std::string() : it->second;
 }
-
-std::string percentEncode(std::string_view text) { return boost::urls::encode(text, boost::urls::unreserved_chars); }
 
 }  // namespace vyrn::handlers

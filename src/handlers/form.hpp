@@ -28,8 +28,4 @@ platform::Result<std::map<std::string, std::string>> parseQuery(std::string_view
 // The value of a key of a decoded query or form; empty when absent.
 std::string firstValue(const std::map<std::string, std::string>& fields, const std::string& key);
 
-// Text percent-encoded for a query value or a path piece: every byte other than letters, digits,
-// "-", ".", "_" and "~" as %XX, so it cannot add parameters or break a header.
-std::string percentEncode(std::string_view text);
-
 }  // namespace vyrn::handlers

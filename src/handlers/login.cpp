@@ -4,6 +4,7 @@
 #include "handlers/cookies.hpp"
 #include "handlers/form.hpp"
 #include "handlers/render.hpp"
+#include "nx/local_server.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::handlers {
@@ -17,7 +18,8 @@ void redirect(http::HttpResponse& response, std::string location) {
 
 void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     bool isAuthUser = ctx.isAuthUser;
-    if (auto cookie = requestCookie(request, kSessionCookie)) {
+    // Only a well-formed token of this VMS is looked up; anything else is no login.
+    if (auto cookie = wellFormedSessionCookie(request, ctx.status)) {
         TokenConfirmation confirmation = confirmToken(ctx, *cookie);
         if (!confirmation.username.empty()) {
             isAuthUser = confirmation.isAdmin;
@@ -42,6 +44,9 @@ void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& reque
 void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto form = parseForm(request.body);
     if (!form) return;  // an unreadable form gets an empty 200
+    // Without the server's identity no cookie could ever match the expected prefix: a first start
+    // that could not reach the VMS would lock everyone out until a restart.
+    if (ctx.status.HardwareID.empty()) nx::refreshLocalServerInfo(ctx.vms());
     std::string token = ctx.vms().refreshBearerToken(firstValue(*form, "username"), firstValue(*form, "password"));
     if (!token.empty())
         setSessionCookie(response, token);

@@ -1,5 +1,9 @@
 #include "handlers/profile_model.hpp"
 
+#include <algorithm>
+
+#include "records/canonical_ids.hpp"
+
 namespace vyrn::handlers {
 
 ProfilesGet selectProfilesGet(std::string_view target) {
@@ -42,6 +46,7 @@ ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule)
             return;
         }
         records::EventRulesJson rule = loadRule(id);
+        if (rule.ID.empty()) rule.ID = id;
         rule.*flag = true;
         form.Rules.push_back(std::move(rule));
     };
@@ -67,6 +72,31 @@ ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule)
         }
     }
     return form;
+}
+
+void dropUnknownRules(std::vector<records::EventRulesJson>& rules, const std::vector<db::RuleSet>& members) {
+    std::erase_if(rules, [&](const records::EventRulesJson& rule) {
+        if (!rule.Comment.empty()) return false;
+        std::string id = records::normalizeRuleID(rule.ID);
+        bool member = std::any_of(members.begin(), members.end(), [&](const db::RuleSet& m) { return m.RuleID == id; });
+        return id.empty() || !member;
+    });
+}
+
+std::vector<records::EventRulesJson> unlistedMemberRows(const std::vector<db::RuleSet>& members,
+                                                        const std::vector<records::EventRulesJson>& shown,
+                                                        const RuleLoader& loadRule) {
+    std::vector<records::EventRulesJson> rows;
+    for (const auto& member : members) {
+        if (db::ContainsRuleset(shown, member.RuleID).first || !loadRule(member.RuleID).ID.empty()) continue;
+        records::EventRulesJson row;
+        row.ID = member.RuleID;
+        row.Comment = member.RuleID;
+        row.VyrnActivated = member.Activate == 1;
+        row.VyrnEnabled = member.Enable == 1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 }  // namespace vyrn::handlers

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "handlers/form.hpp"
 
@@ -41,8 +42,19 @@ struct ProfileForm {
 using RuleLoader = std::function<records::EventRulesJson(std::string_view id)>;
 
 // Walks the fields: a rule ID already collected (compared in canonical form) gets the flag of
-// its field, any other is loaded and appended with it. Single-valued fields take their first
-// value.
+// its field, any other is loaded and appended with it; a rule the loader does not know keeps the
+// posted ID and has no comment. Single-valued fields take their first value.
 ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule);
+
+// Drops the rules the rule table does not know (no comment), except those already among the
+// group's stored links: a member the edit form showed while the VMS's rule list could not be read
+// is kept until the VMS says otherwise.
+void dropUnknownRules(std::vector<records::EventRulesJson>& rules, const std::vector<db::RuleSet>& members);
+
+// The edit form's rows for members the rule table does not have, shown only when the VMS's rule
+// list could not be read: the ID stands in for the comment, the flags are the stored ones.
+std::vector<records::EventRulesJson> unlistedMemberRows(const std::vector<db::RuleSet>& members,
+                                                        const std::vector<records::EventRulesJson>& shown,
+                                                        const RuleLoader& loadRule);
 
 }  // namespace vyrn::handlers

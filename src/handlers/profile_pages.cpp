@@ -3,6 +3,7 @@
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
+#include "db/rule_table.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/profile_model.hpp"
@@ -11,6 +12,16 @@
 namespace vyrn::handlers {
 
 namespace {
+
+constexpr std::string_view kStaleRules =
+    "The rule list could not be read from the VMS; the rules shown are those last read from it.";
+constexpr std::string_view kStaleMembers = " Members of this group that are not shown are kept when it is saved.";
+
+// The page's message with another sentence after it.
+void addMessage(HtmlOut& page, std::string_view message) {
+    if (!page.ErrorMessage.empty()) page.ErrorMessage += " ";
+    page.ErrorMessage += message;
+}
 
 HtmlOut pageFor(const RequestContext& ctx, std::string content) {
     HtmlOut page;
@@ -53,7 +64,9 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         placeholder.ProfileId = "New_Rule";
         placeholder.ProfileName = "New_Rule";
         placeholder.Enable = 1;
-        placeholder.Rules = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        if (!listing.fresh) addMessage(page, kStaleRules);
+        placeholder.Rules = std::move(listing.rules);
         page.Profiles.push_back(std::move(placeholder));
     }
     renderProfilesPage(response, page);
@@ -73,11 +86,21 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
     HtmlOut page = pageFor(ctx, "Edit Rule");
     page.ErrorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        db::Profile stored = db::getProfile(name);
         db::Profile group;
         group.ProfileId = name;
         group.ProfileName = name;
-        group.Rules = mergeEditRules(stored.Rules, automation::synchronisedRules(ctx.vms()));
+        // Synchronised before the members are read, so they are joined with the VMS's rules as
+        // they are now.
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        db::Profile stored = db::getProfile(name);
+        group.Rules = mergeEditRules(stored.Rules, listing.rules);
+        if (!listing.fresh) {
+            addMessage(page, std::string(kStaleRules) + std::string(kStaleMembers));
+            auto unlisted = unlistedMemberRows(db::getProfileLinks(name), group.Rules,
+                                               [](std::string_view id) { return db::getRule(id); });
+            group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
+            db::sortRulesByComment(group.Rules);
+        }
         page.Profiles.push_back(std::move(group));
     }
     renderProfilesPage(response, page);

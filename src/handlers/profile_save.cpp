@@ -1,5 +1,6 @@
 // Saving a rule-group form or the rule filter.
 #include "automation/rule_groups.hpp"
+#include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
@@ -8,6 +9,7 @@
 #include "handlers/profile_pages.hpp"
 #include "handlers/request_handler.hpp"
 #include "handlers/validation.hpp"
+#include "platform/percent_encoding.hpp"
 
 namespace vyrn::handlers {
 
@@ -25,7 +27,7 @@ void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request)
 std::string formContext(const std::string& oldName) {
     if (oldName.empty()) return "new";
     // Encoded, so that a forged hidden field cannot add parameters or break the Location header.
-    return "edit&name=" + percentEncode(oldName);
+    return "edit&name=" + platform::percentEncode(oldName);
 }
 
 }  // namespace
@@ -55,6 +57,7 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         group.ProfileName = form.Name;
         group.Enable = form.Enable;
         group.Rules = std::move(form.Rules);
+        dropUnknownRules(group.Rules, db::getProfileLinks(form.OldName.empty() ? form.Name : form.OldName));
         automation::saveRuleGroup(ctx.vms(), group, form.OldName);
     }
     answerAsGet(response, request);

@@ -5,6 +5,7 @@
 #include "db/system_status.hpp"
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
+#include "handlers/cross_site.hpp"
 #include "handlers/login.hpp"
 #include "handlers/memory_stats_page.hpp"
 #include "handlers/profile_pages.hpp"
@@ -18,11 +19,17 @@ namespace vyrn::handlers {
 
 namespace {
 
-// The request's headers as the debug record shows them, the Cookie header left out.
+// Headers that carry credentials; the debug record leaves them out.
+bool isSecretHeader(std::string_view name) {
+    return platform::equalsIgnoreCase(name, "Cookie") || platform::equalsIgnoreCase(name, "Authorization") ||
+           platform::equalsIgnoreCase(name, "Proxy-Authorization");
+}
+
+// The request's headers as the debug record shows them, the secret ones left out.
 std::string headersForLog(const http::HttpRequest& request) {
     std::vector<const http::HttpHeader*> headers;
     for (const auto& h : request.headers) {
-        if (!platform::equalsIgnoreCase(h.name, "Cookie")) headers.push_back(&h);
+        if (!isSecretHeader(h.name)) headers.push_back(&h);
     }
     std::sort(headers.begin(), headers.end(), [](auto* a, auto* b) { return a->name < b->name; });
     std::string text = "map[";
@@ -33,9 +40,24 @@ std::string headersForLog(const http::HttpRequest& request) {
     return text + "]";
 }
 
+// A browser sent this for another site: 403, and nothing is done.
+bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& request) {
+    if (!isStateChangingRequest(request) || !isCrossSiteRequest(request)) return false;
+    platform::logWarn("Cross-site request refused", {{"method", request.method},
+                                                     {"requestURI", request.target},
+                                                     {"origin", request.header("Origin")},
+                                                     {"secFetchSite", request.header("Sec-Fetch-Site")},
+                                                     {"peer", request.peerAddress}});
+    response.status = 403;
+    response.setHeader("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Forbidden";
+    return true;
+}
+
 }  // namespace
 
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    if (refuseCrossSite(response, request)) return;
     if (request.path == "/memory-stats") {
         memoryStatsHandler(response, request);
         return;

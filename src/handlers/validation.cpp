@@ -2,6 +2,7 @@
 
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
+#include "platform/percent_encoding.hpp"
 
 namespace vyrn::handlers {
 
@@ -18,7 +19,8 @@ std::string validateNoSpaces(std::string_view value, std::string_view fieldName)
 std::string validationErrorLocation(std::string_view errorMessage, std::string_view context,
                                     std::string_view pageName) {
     if (pageName != "schedule" && pageName != "timers" && pageName != "profiles") return "/";
-    return "/" + std::string(pageName) + ".html?" + std::string(context) + "&error=" + percentEncode(errorMessage);
+    return "/" + std::string(pageName) + ".html?" + std::string(context) +
+           "&error=" + platform::percentEncode(errorMessage);
 }
 
 void handleValidationError(http::HttpResponse& response, const http::HttpRequest&, std::string_view errorMessage,

@@ -11,18 +11,19 @@ using platform::logError;
 
 namespace {
 
-// Both listings work alike; only the record and the names in the log differ.
+// Both listings work alike; only the record and the names in the log differ. No answer, an empty
+// one or one that does not decode is a failed read, never an empty list.
 template <class Rule>
-std::vector<Rule> readRules(VmsClient& vms, std::string_view endpoint, std::string_view name) {
+platform::Result<std::vector<Rule>> readRules(VmsClient& vms, std::string_view endpoint, std::string_view name) {
     auto body = vms.getNxAPI(endpoint);
     if (!body || body->empty()) {
         logDebug(std::string(name) + ": No data returned from API");
-        return {};
+        return platform::Error("failed to read the VMS's rules: no answer");
     }
     auto rules = decodeJsonListText<Rule>(*body);
     if (!rules) {
         logError(std::string(name) + ": Failed to unmarshal API response", {{"err", rules.error().text()}});
-        return {};
+        return platform::Error("failed to read the VMS's rules", rules.error());
     }
     logDebug(std::string(name) + ": Retrieved rules", {{"count", rules->size()}});
     return std::move(*rules);
@@ -30,23 +31,27 @@ std::vector<Rule> readRules(VmsClient& vms, std::string_view endpoint, std::stri
 
 }  // namespace
 
-std::vector<EventRulesJson> getEventRulesLegacy(VmsClient& vms) {
+platform::Result<std::vector<EventRulesJson>> getEventRulesLegacy(VmsClient& vms) {
     return readRules<EventRulesJson>(vms, "ec2/getEventRules", "getEventRulesLegacy");
 }
 
-std::vector<ModernEventRule> getEventRulesModern(VmsClient& vms) {
+platform::Result<std::vector<ModernEventRule>> getEventRulesModern(VmsClient& vms) {
     return readRules<ModernEventRule>(vms, "rest/v4/events/rules", "getEventRulesModern");
 }
 
-std::vector<UnifiedEventRule> getEventRulesUnified(VmsClient& vms) {
+platform::Result<std::vector<UnifiedEventRule>> getEventRulesUnified(VmsClient& vms) {
     std::vector<UnifiedEventRule> unified;
     if (vms.isNxVersionLegacy()) {
-        for (const auto& rule : getEventRulesLegacy(vms)) {
+        auto rules = getEventRulesLegacy(vms);
+        if (!rules) return rules.error();
+        for (const auto& rule : *rules) {
             logDebug("Processing legacy rule", {{"id", rule.ID}, {"comment", rule.Comment}});
             unified.push_back(legacyToUnified(rule));
         }
     } else {
-        for (const auto& rule : getEventRulesModern(vms)) {
+        auto rules = getEventRulesModern(vms);
+        if (!rules) return rules.error();
+        for (const auto& rule : *rules) {
             logDebug("Processing modern rule", {{"id", rule.ID}, {"comment", rule.Comment}});
             unified.push_back(modernToUnified(rule));
         }

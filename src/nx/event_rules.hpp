@@ -13,10 +13,12 @@
 
 namespace vyrn::nx {
 
-std::vector<EventRulesJson> getEventRulesLegacy(VmsClient& vms);
-std::vector<ModernEventRule> getEventRulesModern(VmsClient& vms);
+// The VMS's rule list; an error when it could not be read (no answer, a status other than 200, a
+// body that does not decode), so a failure is never taken for a VMS without rules.
+platform::Result<std::vector<EventRulesJson>> getEventRulesLegacy(VmsClient& vms);
+platform::Result<std::vector<ModernEventRule>> getEventRulesModern(VmsClient& vms);
 // Every rule in the VMS's order, converted from the form the version gate chooses.
-std::vector<UnifiedEventRule> getEventRulesUnified(VmsClient& vms);
+platform::Result<std::vector<UnifiedEventRule>> getEventRulesUnified(VmsClient& vms);
 
 // POST of a whole rule; the answer's body, or none.
 std::optional<std::string> createEventRuleLegacy(VmsClient& vms, const EventRulesJson& event);

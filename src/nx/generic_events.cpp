@@ -15,11 +15,14 @@ namespace {
 constexpr std::string_view kRuleExists = "Event notification rule already exists, skipping creation";
 
 // Looks for the legacy rule of (eventType, marker); on a rename carries the old marker's rule
-// over to the new one in place (same ID, so the VMS replaces it). True when a rule now exists.
-bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
-                       const std::string* oldMarker) {
+// over to the new one in place (same ID, so the VMS replaces it). True when a rule now exists; an
+// error when the rules could not be read.
+platform::Result<bool> legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
+                                         const std::string* oldMarker) {
+    auto rules = getEventRulesLegacy(vms);
+    if (!rules) return rules.error();
     bool exists = false;
-    for (auto rule : getEventRulesLegacy(vms)) {
+    for (auto rule : *rules) {
         EventConditionJson condition;
         if (!rule.EventCondition.empty()) {
             if (auto decoded = decodeJsonText<EventConditionJson>(rule.EventCondition)) condition = std::move(*decoded);
@@ -39,10 +42,12 @@ bool legacyRuleInPlace(VmsClient& vms, std::string_view eventType, const std::st
     return exists;
 }
 
-bool modernRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
-                       const std::string* oldMarker) {
+platform::Result<bool> modernRuleInPlace(VmsClient& vms, std::string_view eventType, const std::string& marker,
+                                         const std::string* oldMarker) {
+    auto rules = getEventRulesModern(vms);
+    if (!rules) return rules.error();
     bool exists = false;
-    for (auto rule : getEventRulesModern(vms)) {
+    for (auto rule : *rules) {
         if (rule.Event.Caption.Value != eventType) continue;
         if (oldMarker != nullptr && rule.Comment == *oldMarker) {
             rule.Comment = marker;
@@ -71,9 +76,15 @@ void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std
     const std::string oldMarker = rename ? genericEventMarker(oldEventId.front()) : std::string();
     const std::string* renamedFrom = rename ? &oldMarker : nullptr;
 
-    const bool exists = vms.isNxVersionLegacy() ? legacyRuleInPlace(vms, eventType, marker, renamedFrom)
+    const auto exists = vms.isNxVersionLegacy() ? legacyRuleInPlace(vms, eventType, marker, renamedFrom)
                                                 : modernRuleInPlace(vms, eventType, marker, renamedFrom);
-    if (exists) {
+    if (!exists) {
+        // Whether the rule exists is unknown: creating one could make a second.
+        logError("Event notification rule not created: the VMS's rules could not be read",
+                 {{"eventType", eventType}, {"eventId", eventId}, {"err", exists.error().text()}});
+        return;
+    }
+    if (*exists) {
         logDebug(kRuleExists, {{"eventType", eventType}, {"eventId", eventId}});
         return;
     }
@@ -111,8 +122,14 @@ void sendNxGenericEventNotification(VmsClient& vms, std::string_view eventType, 
 
 void deleteNxGenericEventRules(VmsClient& vms, std::string_view eventType, std::string_view eventId) {
     const std::string marker = genericEventMarker(eventId);
+    auto rules = getEventRulesUnified(vms);
+    if (!rules) {
+        logError("Event notification rules not deleted: the VMS's rules could not be read",
+                 {{"eventType", eventType}, {"eventId", eventId}, {"err", rules.error().text()}});
+        return;
+    }
     int totalDeleted = 0;
-    for (const auto& rule : getEventRulesUnified(vms)) {
+    for (const auto& rule : *rules) {
         if (rule.Comment != marker || rule.EventCaption != eventType) continue;
         logDebug("Found event notification rule to delete",
                  {{"eventType", eventType}, {"eventId", eventId}, {"ruleID", rule.ID}});

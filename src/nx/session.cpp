@@ -2,6 +2,7 @@
 
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
+#include "platform/percent_encoding.hpp"
 #include "records/canonical_ids.hpp"
 
 namespace vyrn::nx {
@@ -17,7 +18,8 @@ bool isAdminGroup(const std::string& id) {
 
 Session getSessionDetails(VmsClient& vms, std::string_view token) {
     if (db::getSetting(db::keys::kNxStatus) == "Not Connected") return {};
-    auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + std::string(token), "GET", {});
+    // Encoded all the same: the token is one path piece, whatever the caller let through.
+    auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + platform::percentEncode(token), "GET", {});
     if (reply.status == 404) {
         // The VMS answered that it knows no such session: it is reachable. Left at "Not
         // Connected", one stale browser cookie would lock every administrator out, since lookups

@@ -3,17 +3,13 @@
 #include "nx/proxy_path.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/json_text.hpp"
+#include "platform/percent_encoding.hpp"
 
 namespace vyrn::nx {
 
 namespace {
 
 constexpr std::string_view kContainsKeywords = "containsKeywords";
-
-bool unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == '~';
-}
 
 // A JSON string's content: the quoted form without its quotes.
 std::string jsonStringContent(std::string_view text) {
@@ -25,29 +21,11 @@ std::vector<std::string> softTriggerUsers() { return {std::begin(kSoftTriggerUse
 
 }  // namespace
 
-std::string queryEscape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        if (unreserved(c)) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 std::string legacyEventUrl(std::string_view baseUrl, std::string_view hardwareId, std::string_view user,
                            std::string_view password) {
     std::string url = std::string(baseUrl) + proxyPath(hardwareId, "api/createEvent");
     if (user.empty() || password.empty()) return url;
-    const std::string credentials = queryEscape(user) + ":" + queryEscape(password) + "@";
+    const std::string credentials = platform::queryEscape(user) + ":" + platform::queryEscape(password) + "@";
     for (std::string_view scheme : {"http://", "https://"}) {
         if (url.starts_with(scheme)) return url.insert(scheme.size(), credentials);
     }

@@ -25,10 +25,6 @@ inline constexpr std::string_view kSoftTriggerIcon = "_bell_on";
 // What log lines show instead of a password found in a URL.
 inline constexpr std::string_view kPasswordMask = "xxxxx";
 
-// Escapes text for a URL query component: space as "+", every byte other than letters, digits,
-// "-", "_", ".", "~" as %XX.
-std::string queryEscape(std::string_view text);
-
 // The URL at which a legacy soft trigger makes the VMS post its generic event to itself:
 // baseUrl + "proxy/https-insecure/{hardwareId}/api/createEvent", with the query-escaped user
 // and password in front of the host when both are set (the VMS calls its own API with them).

@@ -57,8 +57,14 @@ void renameModernSoftTrigger(ModernEventRule& rule, std::string_view newId, std:
 int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
                              std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
+    auto rules = getEventRulesLegacy(vms);
+    if (!rules) {
+        logError("SoftTrigger rules not renamed: the VMS's rules could not be read",
+                 {{"oldId", oldId}, {"newId", newId}, {"err", rules.error().text()}});
+        return 0;
+    }
     int updated = 0;
-    for (auto rule : getEventRulesLegacy(vms)) {
+    for (auto rule : *rules) {
         if (rule.Comment != oldComment) continue;
         renameLegacySoftTrigger(rule, newId, eventType);
         auto reply = vms.setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
@@ -78,8 +84,14 @@ int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string
 int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
                              std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
+    auto rules = getEventRulesModern(vms);
+    if (!rules) {
+        logError("SoftTrigger rules not renamed: the VMS's rules could not be read",
+                 {{"oldId", oldId}, {"newId", newId}, {"err", rules.error().text()}});
+        return 0;
+    }
     int updated = 0;
-    for (auto rule : getEventRulesModern(vms)) {
+    for (auto rule : *rules) {
         if (rule.Comment != oldComment) continue;
         logDebug("Found profile notification rule to update",
                  {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
@@ -165,8 +177,14 @@ void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_
 
 void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId) {
     const std::string comment = std::string(kSoftTriggerPrefix) + std::string(profileId);
+    auto rules = getEventRulesUnified(vms);
+    if (!rules) {
+        logError("SoftTrigger rules not deleted: the VMS's rules could not be read",
+                 {{"profileId", profileId}, {"err", rules.error().text()}});
+        return;
+    }
     int totalDeleted = 0;
-    for (const auto& rule : getEventRulesUnified(vms)) {
+    for (const auto& rule : *rules) {
         if (rule.Comment != comment) continue;
         logDebug("Found SoftTrigger rule to delete", {{"profileId", profileId}, {"ruleID", rule.ID}});
         if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {

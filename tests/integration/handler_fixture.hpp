@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "handlers/auth.hpp"
 #include "handlers/request_handler.hpp"
@@ -26,13 +27,15 @@ protected:
 
     // One request through the handler; `cookie` is the session cookie's value.
     static http::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
-                                   const std::string& cookie = {}, const std::string& peer = kLoopbackPeer) {
+                                   const std::string& cookie = {}, const std::string& peer = kLoopbackPeer,
+                                   const std::vector<http::HttpHeader>& headers = {}) {
         http::HttpRequest request;
         request.method = method;
         request.target = target;
         request.path = target.substr(0, target.find('?'));
         request.body = body;
         request.peerAddress = peer;
+        request.headers = headers;
         if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
         http::HttpResponse response;
         requestHandler(response, request);

@@ -24,7 +24,7 @@ TEST_P(LoginFlow, AdministratorLogsInAndSeesLoggedIn) {
     std::string token = cookieValue(post);
     EXPECT_EQ(token.rfind("vms-" + sim_->serverIdHex() + "-", 0), 0u);
     EXPECT_NE(setCookie.find("; Path=/; Expires="), std::string::npos);
-    EXPECT_NE(setCookie.find(" GMT; HttpOnly"), std::string::npos);
+    EXPECT_NE(setCookie.find(" GMT; HttpOnly; SameSite=Lax"), std::string::npos);
     EXPECT_EQ(setCookie.find("Secure"), std::string::npos);
 
     auto page = send("GET", "/login.html", {}, token);
@@ -97,6 +97,54 @@ TEST_P(LoginFlow, ForeignOrUnknownTokens) {
     std::string token = logIn(sim_->adminName(), sim_->adminPassword());
     auto page = send("GET", "/login.html", {}, token);
     EXPECT_NE(page.body.find("Logged In"), std::string::npos);
+}
+
+TEST_P(LoginFlow, LoginFetchesTheServerIdentityMissingSinceAFailedFirstStart) {
+    db::createSetting("HardwareID", "");
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    EXPECT_FALSE(db::getSetting("HardwareID").empty());
+    auto page = send("GET", "/login.html", {}, token);
+    EXPECT_NE(page.body.find("Logged In"), std::string::npos);
+}
+
+// The VMS resolves "current" and "-" to the asking account's own session, which is the service
+// account here; a cookie naming them, or any other value that is not a plain token of this VMS,
+// must count as no login and never be asked about.
+TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
+    const std::string prefix = "vms-" + sim_->serverIdHex() + "-";
+    db::createSetting("nxstatus", "Connected");
+    const std::vector<std::string> cookies = {
+        "current",
+        "-",
+        prefix + "/../current",
+        prefix + "a b",
+        "a b",
+        prefix + "%zz",
+        "%zz",
+        prefix + std::string(10 * 1024, 'x'),
+        "",
+        prefix,
+    };
+    for (const auto& value : cookies) {
+        for (const char* target : {"/login.html", "/index.html", "/profiles.html"}) {
+            sim_->clearRequests();
+            http::HttpRequest request;
+            request.method = "GET";
+            request.target = target;
+            request.path = target;
+            request.peerAddress = kLoopbackPeer;
+            request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + value});
+            http::HttpResponse page;
+            requestHandler(page, request);
+            EXPECT_EQ(page.status, 200) << value.substr(0, 40) << " " << target;
+            EXPECT_EQ(page.body.find("Logged In"), std::string::npos) << value.substr(0, 40) << " " << target;
+            if (std::string(target) == "/profiles.html") {
+                EXPECT_NE(page.body.find("Please Login"), std::string::npos) << value.substr(0, 40);
+            }
+            EXPECT_TRUE(sim_->requests().empty()) << "asked the VMS about " << value.substr(0, 40) << " on " << target;
+            EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, LoginFlow, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);

@@ -324,6 +324,59 @@ TEST_P(ProfilePages, CallbacksThatChangeNothing) {
     EXPECT_TRUE(ruleWrites().empty());
 }
 
+// Another site's page in the administrator's browser: the browser adds the session cookie to the
+// top-level GETs and marks every request with where it came from.
+TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
+    saveNight();
+    get("/api/v1/?eventrules&create&id=Night");
+    const std::size_t simRules = sim_->rules().size();
+    const std::vector<http::HttpHeader> host = {{"Host", "127.0.0.1:8080"}};
+    const std::vector<std::vector<http::HttpHeader>> foreign = {
+        {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "cross-site"}},
+        {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "same-site"}, {"Origin", "http://127.0.0.1:9999"}},
+        {{"Host", "127.0.0.1:8080"}, {"Origin", "http://attacker.example"}},
+    };
+    struct Action {
+        const char* method;
+        std::string target;
+        std::string body;
+    };
+    const Action actions[] = {
+        {"POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})"},
+        {"GET", "/api/v1/?eventrules&enable&id=Night", ""},
+        {"GET", "/api/v1/?eventrules&create&id=Night", ""},
+        {"GET", "/profiles.html?profile_name=Night&delete=Delete", ""},
+        {"POST", "/profiles.html", std::string("profile_name=Night&rule_include=") + kLight},
+        {"POST", "/profiles.html", "rule_filter=nothing"},
+    };
+    for (const auto& headers : foreign) {
+        for (const auto& action : actions) {
+            sim_->clearRequests();
+            testing::LogCapture log(platform::LogLevel::Warn);
+            auto reply = send(action.method, action.target, action.body, token_, kLoopbackPeer, headers);
+            EXPECT_EQ(reply.status, 403) << action.target;
+            EXPECT_TRUE(sim_->requests().empty()) << action.target;
+            EXPECT_EQ(log.lines().size(), 1u) << action.target;
+            EXPECT_TRUE(log.contains("msg=\"Cross-site request refused\"")) << action.target;
+        }
+    }
+    EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"}));
+    EXPECT_EQ(members("Night").size(), 2u);
+    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+    EXPECT_EQ(sim_->rules().size(), simRules);
+
+    // The program's own pages and the VMS's callback (no browser headers) still act.
+    sim_->clearRequests();
+    auto own =
+        send("GET", "/api/v1/?eventrules&enable&id=Night", {}, token_, kLoopbackPeer,
+             {{"Host", "127.0.0.1:8080"}, {"Sec-Fetch-Site", "same-origin"}, {"Origin", "http://127.0.0.1:8080"}});
+    EXPECT_EQ(own.status, 302);
+    EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
+    sim_->clearRequests();
+    send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})", {}, kLoopbackPeer, host);
+    EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
 
 }  // namespace

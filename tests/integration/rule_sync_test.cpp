@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <thread>
 
 #include "automation/rule_groups.hpp"
 #include "db/rule_groups.hpp"
@@ -51,7 +53,7 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     addPlainRule(kLight, "Light", false);
     addPlainRule(kSiren, "");
 
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"1a2b3c4d-0000-4000-8000-00000000000a", kLight}));
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u) << "the callback rule is created";
@@ -59,13 +61,13 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     EXPECT_TRUE(db::getRule(kLight).Disabled);
 
     // A second synchronisation finds it and creates nothing; the callback rule is never stored.
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
     EXPECT_EQ(storedIds().size(), 2u);
 }
 
 TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     Json off = handlers[0];
@@ -78,7 +80,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
     ASSERT_FALSE(enabledInSim(rulesWithComment(callbackComment())[0]));
 
     testing::LogCapture log;
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     auto lines = log.lines();
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
@@ -93,7 +95,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
 
     std::string oldId = handlers[0].value("id", "");
     ASSERT_TRUE(sim_->removeRule(oldId));
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     EXPECT_NE(handlers[0].value("id", ""), oldId) << "a new rule";
@@ -113,7 +115,7 @@ TEST_P(RuleSync, RuleFilterMatchesCommentsWithoutRegardToCase) {
                                            {"nothing", {}}}) {
         db::createSetting("rulePrefix", c.prefix);
         std::vector<std::string> got;
-        for (const auto& rule : automation::synchronisedRules(vms())) {
+        for (const auto& rule : automation::synchronisedRules(vms()).rules) {
             if (rule.Comment.rfind(kSoftTriggerPrefix, 0) != 0) got.push_back(rule.Comment);
         }
         EXPECT_EQ(got, c.comments) << "prefix " << c.prefix;
@@ -124,7 +126,7 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     addPlainRule(kDoor, "b door", false);
     addPlainRule(kLight, "a light", true);
     addPlainRule(kSiren, "c siren", true);
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     db::Profile night;
     night.ProfileId = "Night";
     for (auto [id, enable] : {std::pair{kSiren, false}, std::pair{kDoor, true}, std::pair{kLight, false}}) {
@@ -165,9 +167,11 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     EXPECT_TRUE(sim_->requests().empty());
 }
 
-TEST_P(RuleSync, AnUnreachableVmsEmptiesTheTableButKeepsTheGroups) {
+// A rule list that could not be read is not an empty one: the table, the groups' members and the
+// VMS stay as they were, and no second callback rule is made.
+TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     addPlainRule(kDoor, "Door");
-    automation::refreshRules(vms());
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
     db::Profile p;
     p.ProfileId = "G";
     records::EventRulesJson member;
@@ -175,17 +179,58 @@ TEST_P(RuleSync, AnUnreachableVmsEmptiesTheTableButKeepsTheGroups) {
     member.VyrnActivated = true;
     p.Rules = {member};
     db::createProfile(p);
-    ASSERT_EQ(db::getProfileRules("G").size(), 1u);
+    const auto stored = storedIds();
+    const auto simRules = sim_->rules().size();
+    ASSERT_EQ(rulesWithComment(callbackComment()).size(), 1u);
+    // The callback rule is gone from the VMS too: only a read that succeeds may bring it back.
+    ASSERT_TRUE(sim_->removeRule(rulesWithComment(callbackComment())[0].value("id", "")));
 
-    sim_->setDown(true);
-    automation::refreshRules(vms());
-    EXPECT_TRUE(storedIds().empty());
-    EXPECT_TRUE(db::getProfileRules("G").empty());
-    automation::enableProfile(vms(), "G");  // nothing to send, nothing breaks
+    setNxTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    struct Fault {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Fault faults[] = {
+        {"500", [&](bool on) { sim_->setStatus500(on); }},
+        {"garbage", [&](bool on) { sim_->setGarbage(on); }},
+        {"stall", [&](bool on) { sim_->setStall(on); }},
+        {"down", [&](bool on) { sim_->setDown(on); }},
+    };
+    for (const auto& fault : faults) {
+        fault.set(true);
+        sim_->clearRequests();
+        EXPECT_FALSE(automation::refreshRules(vms()).ok()) << fault.name;
+        EXPECT_FALSE(automation::synchronisedRules(vms()).fresh) << fault.name;
+        fault.set(false);
+        EXPECT_EQ(storedIds(), stored) << fault.name;
+        EXPECT_EQ(db::getProfileRules("G").size(), 1u) << fault.name;
+        for (const auto& r : sim_->requests()) {
+            EXPECT_TRUE(r.method == "GET" || r.target.find("login/sessions") != std::string::npos)
+                << fault.name << ": " << r.method << " " << r.target;
+        }
+    }
+    EXPECT_EQ(sim_->rules().size(), simRules - 1);
 
-    sim_->setDown(false);
-    automation::refreshRules(vms());
-    EXPECT_EQ(db::getProfileRules("G").size(), 1u) << "the link survives and finds its rule again";
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u) << "recovered: exactly one callback rule";
+    EXPECT_EQ(storedIds(), stored);
+}
+
+TEST_P(RuleSync, SynchronisationsAtOnceCreateOneCallbackRule) {
+    addPlainRule(kDoor, "Door");
+    sim_->setDelay(std::chrono::milliseconds(150));  // the reads overlap
+    std::vector<std::thread> syncs;
+    for (int i = 0; i < 4; ++i) {
+        syncs.emplace_back([this] {
+            VmsClient client = VmsClient::fromSettings();
+            EXPECT_TRUE(automation::refreshRules(client).ok());
+        });
+    }
+    for (auto& t : syncs) t.join();
+    sim_->setDelay(std::chrono::milliseconds(0));
+    EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
+    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RuleSync, ::testing::Values("5.1.5", "6.2.0"), versionTestName);

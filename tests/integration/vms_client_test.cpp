@@ -158,7 +158,7 @@ TEST_P(VmsClientTest, GarbageAnswersGiveEmptyResults) {
     connect();
     sim_->setGarbage(true);
     testing::LogCapture capture;
-    EXPECT_TRUE(getEventRulesUnified(vms()).empty());
+    EXPECT_FALSE(getEventRulesUnified(vms()).ok()) << "a rule list that does not decode is a failed read";
     EXPECT_TRUE(capture.contains("Failed to unmarshal API response"));
     EXPECT_TRUE(getLocalServer(vms()).ID.empty());
     EXPECT_FALSE(isNxAdmin(vms(), sim_->adminName()));
@@ -220,7 +220,10 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     }
 
     auto find = [&]() -> std::optional<UnifiedEventRule> {
-        for (const auto& rule : getEventRulesUnified(vms())) {
+        auto rules = getEventRulesUnified(vms());
+        EXPECT_TRUE(rules.ok());
+        if (!rules) return std::nullopt;
+        for (const auto& rule : *rules) {
             if (records::normalizeRuleID(rule.ID) == records::normalizeRuleID(created)) return rule;
         }
         return std::nullopt;

@@ -63,7 +63,7 @@ TEST(SessionCookie, ReadSetAndExpired) {
     http::HttpResponse response;
     setSessionCookie(response, "vms-abc-123", now);
     EXPECT_EQ(response.header("Set-Cookie"),
-              "vyrn-runtime-guid=vms-abc-123; Path=/; Expires=Thu, 30 Apr 2026 12:05:09 GMT; HttpOnly");
+              "vyrn-runtime-guid=vms-abc-123; Path=/; Expires=Thu, 30 Apr 2026 12:05:09 GMT; HttpOnly; SameSite=Lax");
     http::HttpResponse expired;
     expireSessionCookie(expired, now);
     EXPECT_EQ(expired.header("Set-Cookie"), "vyrn-runtime-guid=; Expires=Wed, 29 Apr 2026 11:05:09 GMT");

@@ -84,7 +84,30 @@ TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
     EXPECT_FALSE(form.Filter);
     EXPECT_FALSE(form.DeleteName);
     EXPECT_EQ(summary(form.Rules), (std::vector<std::string>{"Door:1/1", "Siren:1/0", ":0/1"}));
+    EXPECT_EQ(form.Rules[2].ID, "missing") << "an unknown rule keeps the posted ID";
     EXPECT_EQ(loaded, (std::vector<std::string>{"{AA}", "bb", "missing"})) << "each rule is loaded once";
+}
+
+// A member the edit form could only show by its ID (the VMS's rule list could not be read) stays
+// in the group; an unknown ID that was no member is not stored.
+TEST(UnknownRules, MembersTheTableLacksAreShownByIdAndKept) {
+    const std::vector<db::RuleSet> members = {{"Night", "aa", 1, 1}, {"Night", "cc", 0, 1}, {"Night", "dd", 1, 1}};
+    RuleLoader table = [](std::string_view id) {
+        return id == "aa" || id == "bb" ? rule(std::string(id), "known") : records::EventRulesJson{};
+    };
+    // aa is shown from the table; dd is shown already (by the caller); cc is not in the table.
+    auto rows = unlistedMemberRows(members, {rule("aa", "Door", true, true), rule("DD", "Dd", true, true)}, table);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].ID, "cc");
+    EXPECT_EQ(rows[0].Comment, "cc");
+    EXPECT_EQ(summary(rows), (std::vector<std::string>{"cc:0/1"}));
+
+    std::vector<records::EventRulesJson> posted = {rule("aa", "Door", true, true), rule("{CC}", "", false, true),
+                                                   rule("ee", "", true, true), rule("", "", true, true)};
+    dropUnknownRules(posted, members);
+    std::vector<std::string> ids;
+    for (const auto& r : posted) ids.push_back(r.ID);
+    EXPECT_EQ(ids, (std::vector<std::string>{"aa", "{CC}"}));
 }
 
 TEST(ReadProfileForm, SingleValuedFields) {

@@ -21,21 +21,6 @@ std::string legacyOuter(const std::string& params, const std::string& actionType
            R"(,"eventState":"Undefined","eventType":")" + eventType + R"(",)" + tail + "}";
 }
 
-TEST(SoftTriggerRules, QueryEscape) {
-    struct Case {
-        std::string in, want;
-    };
-    for (const auto& c : std::vector<Case>{{"plain-Text_1.2~", "plain-Text_1.2~"},
-                                           {"pass word", "pass+word"},
-                                           {"me@host", "me%40host"},
-                                           {"a+b&c=d/e:f?", "a%2Bb%26c%3Dd%2Fe%3Af%3F"},
-                                           {"%\"'\n", "%25%22%27%0A"},
-                                           {"\xC3\xA9", "%C3%A9"},
-                                           {"", ""}}) {
-        EXPECT_EQ(queryEscape(c.in), c.want) << c.in;
-    }
-}
-
 TEST(SoftTriggerRules, LegacyEventUrl) {
     const std::string path = "proxy/https-insecure/{" + std::string(kHw) + "}/api/createEvent";
     struct Case {

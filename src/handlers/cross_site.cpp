@@ -1,0 +1,70 @@
+#include "handlers/cross_site.hpp"
+
+#include <string>
+
+#include "handlers/api_v1.hpp"
+#include "handlers/form.hpp"
+#include "handlers/profile_model.hpp"
+#include "handlers/routes.hpp"
+#include "platform/text.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return out;
+}
+
+// "host" or "host:port" with the port made explicit; the server speaks plain HTTP, so a missing
+// port is 80.
+std::string hostWithPort(std::string_view authority, std::string_view defaultPort) {
+    std::string host = lowered(authority);
+    auto bracket = host.rfind(']');
+    auto colon = host.rfind(':');
+    bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
+    if (!hasPort) host += ":" + std::string(defaultPort);
+    return host;
+}
+
+// Whether "scheme://host[:port]" names the address the request came to.
+bool originIsOwn(std::string_view origin, std::string_view hostHeader) {
+    constexpr std::string_view kScheme = "http://";
+    if (hostHeader.empty()) return false;
+    std::string scheme = lowered(origin.substr(0, kScheme.size()));
+    if (scheme != kScheme) return false;
+    std::string_view authority = origin.substr(kScheme.size());
+    if (authority.empty() || authority.find_first_of("/?#@") != std::string_view::npos) return false;
+    return hostWithPort(authority, "80") == hostWithPort(hostHeader, "80");
+}
+
+}  // namespace
+
+bool isStateChangingRequest(const http::HttpRequest& request) {
+    if (request.method != "GET" && request.method != "HEAD") return true;
+    switch (routeGet(request.target)) {
+        case GetRoute::ApiV1: {
+            auto query = parseQuery(request.target);
+            if (!query) return false;  // names no operation, so it does nothing
+            ApiV1Get operation = selectApiV1Get(*query);
+            return operation != ApiV1Get::None && operation != ApiV1Get::Thumbnail;
+        }
+        case GetRoute::Profiles: return selectProfilesGet(request.target) == ProfilesGet::Delete;
+        // TODO(timers): the timer pages' start and delete links; TODO(schedules): theirs.
+        default: return false;
+    }
+}
+
+bool isCrossSiteRequest(const http::HttpRequest& request) {
+    std::string fetchSite = lowered(request.header("Sec-Fetch-Site"));
+    if (fetchSite == "cross-site" || fetchSite == "same-site") return true;
+    std::string origin = request.header("Origin");
+    if (origin.empty()) return false;
+    return !originIsOwn(origin, request.header("Host"));
+}
+
+}  // namespace vyrn::handlers
