@@ -1,6 +1,7 @@
 // Rule groups end to end: the pages in a real browser, the simulated VMS running the rules the
 // program makes (soft trigger -> generic event -> callback -> the group applied), on the legacy
-// and the modern rule API.
+// and the modern rule API, and on 6.1.1, whose rule API is modern while the program still saves
+// its soft triggers there as legacy rules.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -10,8 +11,9 @@ import { launchBrowser, logIn, startSystem, withCheckedPage } from './support/sy
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const MARKUP_COMMENT = `<script>window.injected=1</script> "quoted" 'single'`;
 
-for (const version of ['5.1.5', '6.2.0']) {
+for (const version of ['5.1.5', '6.1.1', '6.2.0']) {
     const legacy = version < '6.1';
+    const legacyTrigger = version < '6.1.2';
 
     describe(`rule groups on VMS ${version}`, { timeout: 180000 }, () => {
         let system;
@@ -121,7 +123,10 @@ for (const version of ['5.1.5', '6.2.0']) {
                 } else {
                     assert.equal(trigger.event.type, 'softTrigger');
                     assert.equal(trigger.event.triggerName, 'Night');
-                    assert.equal(trigger.action.type, 'siteHttp');
+                    // On 6.1.1 it was saved as a legacy rule and is listed converted: the server
+                    // posts the event to its own legacy event API over HTTPS.
+                    assert.equal(trigger.action.type, legacyTrigger ? 'http' : 'siteHttp');
+                    if (legacyTrigger) assert.match(trigger.action.url, /\/api\/createEvent$/);
                 }
                 const handlers = await withComment(callbackComment());
                 assert.equal(handlers.length, 1, 'one callback rule');

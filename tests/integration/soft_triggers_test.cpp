@@ -21,17 +21,33 @@ protected:
 
     std::string version() const { return GetParam(); }
     bool legacySoftTrigger() const { return version() < "6.1.2"; }
-    // The simulator of 6.1.1 serves no ec2 rule API, so a legacy soft trigger is refused there.
-    bool simKeepsSoftTriggers() const { return legacyRuleApi() || !legacySoftTrigger(); }
 
     static std::string comment(const std::string& id) { return "_vyrn_event_trigger_" + id; }
+
+    // What a listed soft-trigger rule is for, in either shape: 6.1.1 lists the legacy rules the
+    // program saves there in the rules-engine shape.
+    struct TriggerView {
+        std::string name;    // the button
+        std::string body;    // what its action sends
+        std::string target;  // where to: the legacy URL (with credentials) or the endpoint
+    };
+    static TriggerView viewOf(const nlohmann::ordered_json& rule) {
+        if (rule.contains("eventType")) {
+            auto params = nested(rule, "actionParams");
+            return {nested(rule, "eventCondition").value("caption", ""), params.value("text", ""),
+                    params.value("url", "")};
+        }
+        const auto& action = rule["action"];
+        return {rule["event"].value("triggerName", ""), action.value("content", ""),
+                action.value("url", action.value("endpoint", ""))};
+    }
 
     std::string hardwareId_;
 };
 
 TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
     auto answer = createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules);
-    EXPECT_EQ(answer.has_value(), simKeepsSoftTriggers());
+    EXPECT_TRUE(answer.has_value());
 
     auto requests = sim_->requests();
     ASSERT_FALSE(requests.empty());
@@ -59,11 +75,12 @@ TEST_P(SoftTriggers, CreatedInTheVersionsForm) {
         EXPECT_EQ(rule["action"]["endpoint"],
                   "/" + eventPath + (version() == "6.1.2" ? "api/createEvent" : "rest/v4/events/generic"));
     }
-    EXPECT_EQ(rulesWithComment(comment("Night")).size(), simKeepsSoftTriggers() ? 1u : 0u);
+    auto listed = rulesWithComment(comment("Night"));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(viewOf(listed[0]).name, "Night");
 }
 
 TEST_P(SoftTriggers, CreatedTwiceDeletedTogether) {
-    if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
     ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
     ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
     ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Nightly", {}, kModuleTimers));
@@ -83,7 +100,6 @@ TEST_P(SoftTriggers, CreatedTwiceDeletedTogether) {
 }
 
 TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
-    if (!simKeepsSoftTriggers()) GTEST_SKIP() << "the simulated " << version() << " refuses legacy rules";
     ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Early", {}, kModuleTimers));
     auto before = rulesWithComment(comment("Early"));
     ASSERT_EQ(before.size(), 1u);
@@ -99,21 +115,14 @@ TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
     EXPECT_EQ(after[0].value("id", ""), ruleId);
     auto lines = requestLines();
     ASSERT_EQ(lines.size(), 2u);
-    if (legacySoftTrigger()) {
-        EXPECT_EQ(lines[1], "POST /ec2/saveEventRule");
-        EXPECT_EQ(nested(after[0], "eventCondition")["caption"], "Late");
-        auto params = nested(after[0], "actionParams");
-        EXPECT_EQ(params["text"],
-                  "{\n\"caption\": \"timers\",\n\"description\": \"Late\",\n"
-                  "\"source\": \"_vyrn_event_trigger_Late\"\n}");
-        EXPECT_EQ(params["url"], nested(before[0], "actionParams")["url"]) << "credentials left as they were";
-    } else {
-        EXPECT_EQ(lines[1], "PATCH /rest/v4/events/rules/" + ruleId);
-        EXPECT_EQ(after[0]["event"]["triggerName"], "Late");
-        EXPECT_EQ(after[0]["action"]["content"],
-                  R"({"caption":"timers","description":"Late","source":"_vyrn_event_trigger_Late"})");
-        EXPECT_EQ(after[0]["action"]["endpoint"], before[0]["action"]["endpoint"]);
-    }
+    EXPECT_EQ(lines[1], legacySoftTrigger() ? "POST /ec2/saveEventRule" : "PATCH /rest/v4/events/rules/" + ruleId);
+    TriggerView late = viewOf(after[0]);
+    EXPECT_EQ(late.name, "Late");
+    EXPECT_EQ(late.body, legacySoftTrigger()
+                             ? "{\n\"caption\": \"timers\",\n\"description\": \"Late\",\n"
+                               "\"source\": \"_vyrn_event_trigger_Late\"\n}"
+                             : R"({"caption":"timers","description":"Late","source":"_vyrn_event_trigger_Late"})");
+    EXPECT_EQ(late.target, viewOf(before[0]).target) << "credentials and endpoint left as they were";
     EXPECT_TRUE(capture.contains("Completed update of profile notification rules"));
 
     sim_->clearRequests();
@@ -179,8 +188,6 @@ TEST_P(SoftTriggers, NoPasswordReachesTheLog) {
         })) << "the VMS needs the credentials";
         EXPECT_TRUE(capture.contains("createVyrnEvent (Legacy)"));
         EXPECT_TRUE(capture.contains("admin:xxxxx@127.0.0.1"));
-    }
-    if (legacyRuleApi()) {
         EXPECT_TRUE(capture.contains("Return (Legacy)")) << "the answer echoes the URL, masked too";
         EXPECT_TRUE(capture.contains("Successfully updated profile notification rule via legacy API"));
     }

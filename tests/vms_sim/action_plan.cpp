@@ -78,12 +78,12 @@ std::string substituteEventTexts(std::string_view text, const EventTexts& event)
     return out;
 }
 
-PlannedAction planAction(const StoredRule& rule, bool modernApi, const EventTexts& event, int depth) {
+PlannedAction planAction(const StoredRule& rule, const EventTexts& event, int depth) {
     PlannedAction out;
     out.ruleId = rule.id;
     out.event = event;
     out.depth = depth;
-    if (modernApi) {
+    if (rule.shape == RuleShape::Modern) {
         auto action = rule.body.find("action");
         Json object = action != rule.body.end() && action->is_object() ? *action : Json::object();
         out.actionType = textOf(object, "type");

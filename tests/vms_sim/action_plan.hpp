@@ -34,6 +34,7 @@ struct PlannedAction {
 // {event.caption}, {event.description} and {event.source} replaced by the event's texts.
 std::string substituteEventTexts(std::string_view text, const EventTexts& event);
 
-PlannedAction planAction(const StoredRule& rule, bool modernApi, const EventTexts& event, int depth);
+// The action of the rule, read in the rule's own shape.
+PlannedAction planAction(const StoredRule& rule, const EventTexts& event, int depth);
 
 }  // namespace vyrn::vms_sim

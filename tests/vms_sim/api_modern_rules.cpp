@@ -15,14 +15,14 @@ std::optional<Json> objectBody(const RouteContext& ctx) {
 
 ApiReply listRules(RouteContext& ctx) {
     Json out = Json::array();
-    for (const auto& rule : ctx.state.rules.all()) out.push_back(rule.body);
+    for (const auto& rule : ctx.state.rules.all()) out.push_back(modernShaped(rule));
     return jsonReply(std::move(out));
 }
 
 ApiReply getRule(RouteContext& ctx) {
     const StoredRule* rule = ctx.state.rules.find(ctx.params.at(0));
     if (!rule) return errorReply(ErrorId::notFound, "Rule not found");
-    return jsonReply(rule->body);
+    return jsonReply(modernShaped(*rule));
 }
 
 // The ID may come with the body (clients make their own); otherwise one is drawn. A body whose
@@ -35,7 +35,7 @@ ApiReply createRule(RouteContext& ctx) {
     }
     auto id = ruleIdFor(*body);
     if (!id) return errorReply(ErrorId::invalidParameter, "Invalid parameter 'id'");
-    return jsonReply(ctx.state.rules.put(*id, createdModernRule(*body, *id)).body);
+    return jsonReply(ctx.state.rules.put(*id, RuleShape::Modern, createdModernRule(*body, *id)).body);
 }
 
 ApiReply replaceRule(RouteContext& ctx) {
@@ -44,7 +44,7 @@ ApiReply replaceRule(RouteContext& ctx) {
     const StoredRule* rule = ctx.state.rules.find(ctx.params.at(0));
     if (!rule) return errorReply(ErrorId::notFound, "Rule not found");
     std::string id = rule->id;
-    return jsonReply(ctx.state.rules.put(id, createdModernRule(*body, id)).body);
+    return jsonReply(ctx.state.rules.put(id, RuleShape::Modern, createdModernRule(*body, id)).body);
 }
 
 ApiReply patchRule(RouteContext& ctx) {
@@ -52,7 +52,9 @@ ApiReply patchRule(RouteContext& ctx) {
     if (!body) return errorReply(ErrorId::badRequest, "Request body is not a JSON object");
     StoredRule* rule = ctx.state.rules.find(ctx.params.at(0));
     if (!rule) return errorReply(ErrorId::notFound, "Rule not found");
-    rule->body = patchedModernRule(rule->body, *body);
+    // A legacy-saved rule (6.1.0, 6.1.1) is patched in its rules-engine form and kept so.
+    rule->body = patchedModernRule(modernShaped(*rule), *body);
+    rule->shape = RuleShape::Modern;
     return jsonReply(rule->body);
 }
 

@@ -242,7 +242,11 @@ Json modernRule(const DemoRule& rule) {
 void seedDemoRules(SimState& state) {
     bool modern = state.version.modernApi();
     for (const auto& rule : demoSiteRules()) {
-        state.rules.put(rule.id, modern ? modernRule(rule) : legacyRule(rule));
+        if (modern) {
+            state.rules.put(rule.id, RuleShape::Modern, modernRule(rule));
+        } else {
+            state.rules.put(rule.id, RuleShape::Legacy, legacyRule(rule));
+        }
     }
 }
 

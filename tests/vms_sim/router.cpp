@@ -51,7 +51,7 @@ const std::vector<Route>& allRoutes() {
 bool gateOpen(ApiGate gate, const SimVersion& version) {
     switch (gate) {
         case ApiGate::Any: return true;
-        case ApiGate::LegacyOnly: return !version.modernApi();
+        case ApiGate::LegacyRules: return version.legacyRuleApi();
         case ApiGate::ModernOnly: return version.modernApi();
     }
     return false;

@@ -26,9 +26,9 @@ struct RouteContext {
 using RouteHandler = ApiReply (*)(RouteContext&);
 
 enum class ApiGate {
-    Any,         // every version
-    LegacyOnly,  // below 6.1
-    ModernOnly,  // 6.1 and later
+    Any,          // every version
+    LegacyRules,  // the ec2 rule API: below 6.1.2 (SimVersion::legacyRuleApi)
+    ModernOnly,   // 6.1 and later
 };
 
 enum class Access {

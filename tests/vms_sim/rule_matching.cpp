@@ -9,8 +9,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-bool enabled(const Json& rule, bool modernApi) {
-    if (modernApi) {
+bool enabled(const StoredRule& stored) {
+    const Json& rule = stored.body;
+    if (stored.shape == RuleShape::Modern) {
         auto it = rule.find("enabled");
         return it == rule.end() || (it->is_boolean() && it->get<bool>());
     }
@@ -79,13 +80,13 @@ bool modernTextCheckMatches(const Json& check, std::string_view field) {
     return type == "notInList";
 }
 
-std::vector<const StoredRule*> rulesForGenericEvent(const RuleStore& rules, bool modernApi, const EventTexts& event) {
+std::vector<const StoredRule*> rulesForGenericEvent(const RuleStore& rules, const EventTexts& event) {
     std::vector<const StoredRule*> out;
     for (const auto& rule : rules.all()) {
         const Json& body = rule.body;
-        if (!enabled(body, modernApi)) continue;
+        if (!enabled(rule)) continue;
         bool fires = false;
-        if (modernApi) {
+        if (rule.shape == RuleShape::Modern) {
             auto it = body.find("event");
             if (it == body.end() || !it->is_object() || textOf(*it, "type") != "generic") continue;
             const Json& e = *it;
@@ -102,13 +103,13 @@ std::vector<const StoredRule*> rulesForGenericEvent(const RuleStore& rules, bool
     return out;
 }
 
-std::vector<const StoredRule*> rulesForSoftTrigger(const RuleStore& rules, bool modernApi, std::string_view name) {
+std::vector<const StoredRule*> rulesForSoftTrigger(const RuleStore& rules, std::string_view name) {
     std::vector<const StoredRule*> out;
     for (const auto& rule : rules.all()) {
         const Json& body = rule.body;
-        if (!enabled(body, modernApi)) continue;
+        if (!enabled(rule)) continue;
         bool fires = false;
-        if (modernApi) {
+        if (rule.shape == RuleShape::Modern) {
             auto it = body.find("event");
             fires = it != body.end() && textOf(*it, "type") == "softTrigger" && textOf(*it, "triggerName") == name;
         } else {

@@ -35,13 +35,13 @@ bool legacyConditionMatches(const nlohmann::ordered_json& condition, const Event
 // accept anything. inList never and notInList always matches: the simulator has no lookup lists.
 bool modernTextCheckMatches(const nlohmann::ordered_json& check, std::string_view field);
 
-// Enabled rules reacting to this generic event (legacy "userDefinedEvent", modern "generic"),
-// in the store's order.
-std::vector<const StoredRule*> rulesForGenericEvent(const RuleStore& rules, bool modernApi, const EventTexts& event);
+// Enabled rules reacting to this generic event (legacy "userDefinedEvent", modern "generic",
+// each rule read in its own shape), in the store's order.
+std::vector<const StoredRule*> rulesForGenericEvent(const RuleStore& rules, const EventTexts& event);
 
 // Enabled soft-trigger rules of that button name (legacy "softwareTriggerEvent" with the
 // condition's caption, modern "softTrigger" with event.triggerName), in the store's order.
-std::vector<const StoredRule*> rulesForSoftTrigger(const RuleStore& rules, bool modernApi, std::string_view name);
+std::vector<const StoredRule*> rulesForSoftTrigger(const RuleStore& rules, std::string_view name);
 
 // A legacy rule's eventCondition or actionParams as an object, whether stored as JSON text or
 // as an object; an empty object when it is neither.

@@ -1,4 +1,5 @@
-// Building and changing rule objects of both rule APIs, with the defaults a server fills in.
+// Building and changing rule objects of both rule APIs, with the defaults a server fills in,
+// and turning a rule of one API into the other's shape.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -6,6 +7,7 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "vms_sim/rule_store.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -28,5 +30,20 @@ Json createdModernRule(const Json& body, std::string_view canonicalId);
 // A PATCH: a JSON merge patch of the stored rule (nested objects merge, null removes), the ID
 // unchanged whatever the patch says.
 Json patchedModernRule(const Json& stored, const Json& patch);
+
+// A rule in the other API's shape, as 6.1.0 and 6.1.1 list it through the API that did not
+// write it. Event and action types become their counterparts (a type without one keeps its
+// name); what carries over: soft-trigger name, icon, ID and users; generic-event filters (a
+// legacy filter with white space becomes one quoted keyword phrase); HTTP URL, body, method,
+// content type and auth type, and the other actions' main text; devices, notified users,
+// duration, interval, enabled state, comment; the schedule (legacy: 42 hex digits, one bit per
+// hour from Monday 00:00, most significant bit first; rules engine: [{"dayOfWeek" 1-7,
+// "startTime","endTime" in seconds}]; empty is always on in both).
+Json modernFromLegacy(const Json& legacy, std::string_view canonicalId);
+Json legacyFromModern(const Json& modern, std::string_view canonicalId);
+
+// A stored rule as the legacy or the modern rule API lists it.
+Json legacyShaped(const StoredRule& rule);
+Json modernShaped(const StoredRule& rule);
 
 }  // namespace vyrn::vms_sim

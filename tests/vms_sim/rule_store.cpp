@@ -12,12 +12,13 @@ StoredRule* RuleStore::find(std::string_view id) {
 
 const StoredRule* RuleStore::find(std::string_view id) const { return const_cast<RuleStore*>(this)->find(id); }
 
-StoredRule& RuleStore::put(std::string_view id, nlohmann::ordered_json body) {
+StoredRule& RuleStore::put(std::string_view id, RuleShape shape, nlohmann::ordered_json body) {
     if (StoredRule* existing = find(id)) {
+        existing->shape = shape;
         existing->body = std::move(body);
         return *existing;
     }
-    rules_.push_back({canonicalId(id), std::move(body)});
+    rules_.push_back({canonicalId(id), shape, std::move(body)});
     return rules_.back();
 }
 

@@ -1,5 +1,6 @@
-// The VMS's event rules, in the shape of the rule API the running version serves (legacy ec2
-// objects below 6.1, rules-engine objects from 6.1), kept in creation order.
+// The VMS's event rules, kept in creation order. Each rule stays in the shape of the API that
+// last wrote it (legacy ec2 objects, or rules-engine objects); 6.1.0 and 6.1.1 serve both APIs
+// over this one store, and each API lists the other's rules converted (rule_shapes.hpp).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,9 +12,15 @@
 
 namespace vyrn::vms_sim {
 
+enum class RuleShape {
+    Legacy,  // an ec2 rule: eventType, eventCondition text, actionType, actionParams text, ...
+    Modern,  // a rules-engine rule: event and action objects with a "type"
+};
+
 struct StoredRule {
-    std::string id;               // canonicalId()
-    nlohmann::ordered_json body;  // the whole rule as the API lists it, "id" included
+    std::string id;  // canonicalId()
+    RuleShape shape = RuleShape::Modern;
+    nlohmann::ordered_json body;  // the whole rule as its API lists it, "id" included
 };
 
 class RuleStore {
@@ -23,7 +30,7 @@ public:
     StoredRule* find(std::string_view id);
     const StoredRule* find(std::string_view id) const;
     // Replaces the rule of that ID in place, or appends it.
-    StoredRule& put(std::string_view id, nlohmann::ordered_json body);
+    StoredRule& put(std::string_view id, RuleShape shape, nlohmann::ordered_json body);
     bool remove(std::string_view id);
 
 private:

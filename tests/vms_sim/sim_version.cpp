@@ -29,6 +29,11 @@ bool SimVersion::atLeast(int wantMajor, int wantMinor) const {
     return major != wantMajor ? major > wantMajor : minor >= wantMinor;
 }
 
+bool SimVersion::legacyRuleApi() const {
+    if (!modernApi()) return true;
+    return major == 6 && minor == 1 && patch < 2;
+}
+
 std::vector<std::string> supportedVersions() {
     std::vector<std::string> out;
     for (const auto& release : kReleases) out.emplace_back(release.text);

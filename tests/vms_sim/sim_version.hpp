@@ -21,6 +21,9 @@ struct SimVersion {
     bool atLeast(int wantMajor, int wantMinor) const;
     // The rules engine and every rest/v4 path came with 6.1; below it the ec2 rule API serves.
     bool modernApi() const { return atLeast(6, 1); }
+    // The ec2 rule API: every version below 6.1.2. 6.1.0 and 6.1.1 still take legacy rule saves
+    // beside rest/v4 (clients create their soft triggers there that way), over one set of rules.
+    bool legacyRuleApi() const;
     // 6.0 replaced 5.x's permission flag strings by user groups.
     bool userGroups() const { return atLeast(6, 0); }
 };

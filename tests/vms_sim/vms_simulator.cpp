@@ -53,12 +53,11 @@ struct VmsSimulator::Impl {
     // Called with the mutex held.
     std::vector<PlannedAction> actionsForEventsFrom(std::size_t firstEvent, int depth) const {
         std::vector<PlannedAction> out;
-        bool modern = state->version.modernApi();
         for (std::size_t i = firstEvent; i < state->events.size(); ++i) {
             const GenericEvent& event = state->events[i];
             EventTexts texts{event.caption, event.description, event.source};
-            for (const StoredRule* rule : rulesForGenericEvent(state->rules, modern, texts)) {
-                out.push_back(planAction(*rule, modern, texts, depth));
+            for (const StoredRule* rule : rulesForGenericEvent(state->rules, texts)) {
+                out.push_back(planAction(*rule, texts, depth));
             }
         }
         return out;
@@ -310,7 +309,8 @@ nlohmann::ordered_json VmsSimulator::rules() const {
     std::lock_guard lock(impl_->mutex);
     auto out = nlohmann::ordered_json::array();
     if (!impl_->state) return out;
-    for (const auto& rule : impl_->state->rules.all()) out.push_back(rule.body);
+    bool modern = impl_->state->version.modernApi();
+    for (const auto& rule : impl_->state->rules.all()) out.push_back(modern ? modernShaped(rule) : legacyShaped(rule));
     return out;
 }
 
@@ -321,8 +321,11 @@ platform::Result<std::string> VmsSimulator::addRule(const nlohmann::ordered_json
     std::lock_guard lock(impl_->mutex);
     if (!impl_->state) return platform::Error("failed to add a rule", impl_->setupError.error());
     SimState& state = *impl_->state;
-    Json body = state.version.modernApi() ? createdModernRule(rule, *id) : savedLegacyRule(nullptr, rule, *id);
-    state.rules.put(*id, std::move(body));
+    if (state.version.modernApi()) {
+        state.rules.put(*id, RuleShape::Modern, createdModernRule(rule, *id));
+    } else {
+        state.rules.put(*id, RuleShape::Legacy, savedLegacyRule(nullptr, rule, *id));
+    }
     return *id;
 }
 
@@ -337,9 +340,8 @@ platform::Result<int> VmsSimulator::pressSoftTrigger(const std::string& name) {
         std::lock_guard lock(impl_->mutex);
         if (!impl_->state || !impl_->runner)
             return platform::Error("failed to press a soft trigger: the simulator is not running");
-        bool modern = impl_->state->version.modernApi();
-        for (const StoredRule* rule : rulesForSoftTrigger(impl_->state->rules, modern, name)) {
-            fired.push_back(planAction(*rule, modern, EventTexts{name, {}, {}}, 0));
+        for (const StoredRule* rule : rulesForSoftTrigger(impl_->state->rules, name)) {
+            fired.push_back(planAction(*rule, EventTexts{name, {}, {}}, 0));
         }
     }
     platform::logDebug("VMS simulator soft trigger pressed", {{"name", name}, {"rules", fired.size()}});

@@ -6,21 +6,24 @@
 //   every version  POST rest/v2/login/sessions, GET rest/v2/login/sessions/{token},
 //                  GET rest/v2/users, GET rest/v2/servers/this/info,
 //                  GET|POST api/createEvent
-//   below 6.1      GET ec2/getEventRules, POST ec2/saveEventRule, POST ec2/removeEventRule
+//   below 6.1.2    GET ec2/getEventRules, POST ec2/saveEventRule, POST ec2/removeEventRule
 //   6.1 and later  POST rest/v4/login/sessions, GET rest/v4/login/sessions/{token},
 //                  GET rest/v4/users, GET rest/v4/servers/this/info,
 //                  GET|POST rest/v4/events/rules, GET|PUT|PATCH|DELETE rest/v4/events/rules/{id},
 //                  POST rest/v4/events/generic
 // Everything but the login POST needs "Authorization: Bearer <live token>" (401 otherwise).
 // Paths of the other API generation and unknown paths answer 404.
+// 6.1.0 and 6.1.1 serve both rule APIs over one set of rules: each lists every rule, those the
+// other API wrote converted to its shape (rule_shapes.hpp). A rule keeps the shape of the API
+// that last wrote it, and runs as a rule of that shape.
 //
-// Rules run. A generic event fires every enabled rule whose condition it meets: below 6.1
+// Rules run. A generic event fires every enabled rule whose condition it meets: legacy
 // "userDefinedEvent" rules, whose eventCondition "caption", "description" and "resourceName"
-// must be parts of the event's caption, description and source (empty = any); from 6.1
+// must be parts of the event's caption, description and source (empty = any); rules-engine
 // "generic" rules, whose event.caption/description/source {"checkType":"containsKeywords",
 // "value":"k1 k2"} need any keyword to be a part of the field (no value = any). Pressing a soft
-// trigger fires the enabled "softwareTriggerEvent" rules whose condition caption is its name
-// (6.1+: "softTrigger" rules with that event.triggerName). The request is answered at once;
+// trigger fires the enabled legacy "softwareTriggerEvent" rules whose condition caption is its
+// name and "softTrigger" rules with that event.triggerName. The request is answered at once;
 // the actions run afterwards on a worker thread, one after another:
 //   execHttpRequestAction (actionParams "url", "text", "httpMethod", "contentType") and http
 //     (action "url", "content", "method", "contentType"): the body with {event.caption},
@@ -125,7 +128,8 @@ public:
     void clearRequests();
     std::vector<GenericEvent> genericEvents() const;
 
-    // The rules as the running version's rule API lists them (ec2 objects or rules-engine ones).
+    // The rules as the running version's rule API lists them (ec2 objects below 6.1,
+    // rules-engine ones from 6.1, legacy-saved rules of 6.1.1 converted).
     nlohmann::ordered_json rules() const;
     // Adds a rule given in that same shape (replacing one with the same ID); returns its ID.
     platform::Result<std::string> addRule(const nlohmann::ordered_json& rule);

@@ -85,11 +85,12 @@ struct FiringCase {
 RuleStore legacyStore() {
     RuleStore store;
     auto rule = [&](const char* id, const char* eventType, Json condition, bool disabled) {
-        store.put(id, Json{{"id", std::string("{") + id + "}"},
-                           {"eventType", eventType},
-                           {"eventCondition", condition.dump()},
-                           {"actionType", "showPopupAction"},
-                           {"disabled", disabled}});
+        store.put(id, RuleShape::Legacy,
+                  Json{{"id", std::string("{") + id + "}"},
+                       {"eventType", eventType},
+                       {"eventCondition", condition.dump()},
+                       {"actionType", "showPopupAction"},
+                       {"disabled", disabled}});
     };
     rule("00000000-0000-4000-8000-000000000001", "userDefinedEvent", {{"resourceName", "_vyrn_event_trigger_"}}, false);
     rule("00000000-0000-4000-8000-000000000002", "userDefinedEvent", {{"caption", "timer"}}, true);
@@ -105,7 +106,7 @@ RuleStore modernStore() {
     RuleStore store;
     auto rule = [&](const char* id, Json event, bool enabled) {
         store.put(
-            id,
+            id, RuleShape::Modern,
             Json{{"id", id}, {"event", event}, {"action", {{"type", "desktopNotification"}}}, {"enabled", enabled}});
     };
     auto keywords = [](const char* v) { return Json{{"checkType", "containsKeywords"}, {"value", v}}; };
@@ -136,8 +137,7 @@ TEST(RuleMatching, OnlyEnabledRulesOfTheRightEventTypeFire) {
     RuleStore legacy = legacyStore(), modern = modernStore();
     for (const auto& c : table) {
         const RuleStore& store = c.modern ? modern : legacy;
-        auto fired = c.pressed ? rulesForSoftTrigger(store, c.modern, c.pressed)
-                               : rulesForGenericEvent(store, c.modern, c.event);
+        auto fired = c.pressed ? rulesForSoftTrigger(store, c.pressed) : rulesForGenericEvent(store, c.event);
         std::vector<std::string> ids;
         for (const StoredRule* rule : fired) ids.push_back(rule->id);
         EXPECT_EQ(ids, c.fired) << c.what << (c.modern ? " (modern)" : " (legacy)");
@@ -222,8 +222,9 @@ TEST(ActionPlans, RequestsAreFilledInFromTheRuleAndTheEvent) {
         {"modern other", true, {{"action", {{"type", "bookmark"}}}}, ActionKind::Unsupported, "", "", "", ""},
     };
     for (const auto& c : table) {
-        StoredRule rule{"00000000-0000-4000-8000-000000000001", c.rule};
-        PlannedAction plan = planAction(rule, c.modern, kGroupPress, 2);
+        StoredRule rule{"00000000-0000-4000-8000-000000000001", c.modern ? RuleShape::Modern : RuleShape::Legacy,
+                        c.rule};
+        PlannedAction plan = planAction(rule, kGroupPress, 2);
         EXPECT_EQ(plan.kind, c.kind) << c.what;
         EXPECT_EQ(plan.method, c.method) << c.what;
         EXPECT_EQ(plan.target, c.target) << c.what;

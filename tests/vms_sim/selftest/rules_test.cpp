@@ -75,6 +75,94 @@ TEST(LegacyRules, RemoveAcceptsAnySpellingOfTheId) {
     EXPECT_EQ(h.request("POST", "/ec2/removeEventRule", Json{{"id", id}}.dump(), token).status, 404);
 }
 
+// 6.1.0 and 6.1.1 take the legacy soft trigger clients make there, list it through both rule
+// APIs and run it when pressed; rules-engine rules show in the legacy list too. From 6.1.2 on a
+// legacy save is refused.
+TEST(LegacyRules, SavedAt611BesideTheRulesEngine) {
+    using namespace std::chrono_literals;
+    SimHarness h(optionsFor("6.1.1"));
+    ASSERT_TRUE(h.started);
+    std::string token = h.login();
+    const std::string proxy = "/proxy/https-insecure/" + h.sim.serverId() + "/";
+    const std::string eventUrl = "https://" + h.sim.adminName() + ":" + h.sim.adminPassword() +
+                                 "@127.0.0.1:" + std::to_string(h.sim.port()) + "/" + proxy.substr(1) +
+                                 "api/createEvent";
+    const std::string text = "{\n\"caption\": \"eventRules\",\n\"description\": \"night\"\n}";
+    Json trigger = Json::parse(kLegacySoftTrigger);
+    trigger["actionParams"] =
+        Json{{"contentType", "application/json"}, {"url", eventUrl}, {"text", text}, {"httpMethod", "POST"}}.dump();
+    trigger["eventCondition"] =
+        Json{{"caption", "night"},
+             {"description", "_bell_on"},
+             {"inputPortId", "0f6b3c2a-1d4e-4f5a-8b7c-9d0e1f2a3b4c"},
+             {"metadata", {{"allusers", false}, {"instigators", {"{00000000-0000-0000-0000-100000000000}"}}}}}
+            .dump();
+    ASSERT_EQ(h.request("POST", proxy + "ec2/saveEventRule", trigger.dump(), token).status, 200);
+    auto created =
+        h.request("POST", "/rest/v4/events/rules",
+                  R"({"event":{"type":"generic"},"action":{"type":"desktopNotification"},"comment":"modern"})", token);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const std::string modernId = SimHarness::parse(created).value("id", "");
+
+    auto legacyList = SimHarness::parse(h.request("GET", "/ec2/getEventRules", {}, token));
+    ASSERT_EQ(legacyList.size(), 2u);
+    EXPECT_EQ(legacyList[0]["eventCondition"], trigger["eventCondition"]) << "kept as saved";
+    EXPECT_EQ(legacyList[1]["id"], "{" + modernId + "}");
+    EXPECT_EQ(legacyList[1]["eventType"], "userDefinedEvent");
+    EXPECT_EQ(legacyList[1]["actionType"], "showPopupAction");
+    EXPECT_EQ(legacyList[1]["comment"], "modern");
+    EXPECT_TRUE(legacyList[1]["actionParams"].is_string());
+
+    auto modernList = SimHarness::parse(h.request("GET", "/rest/v4/events/rules", {}, token));
+    ASSERT_EQ(modernList.size(), 2u);
+    Json converted = modernList[0];
+    const std::string ruleId = "88618778-52af-4553-9bb8-c3831dcaf6bd";
+    EXPECT_EQ(converted["id"], ruleId);
+    EXPECT_EQ(converted["comment"], "_vyrn_event_trigger_night");
+    EXPECT_EQ(converted["enabled"], true);
+    EXPECT_EQ(converted["schedule"], Json::array()) << "every hour is always";
+    EXPECT_EQ(converted["event"]["type"], "softTrigger");
+    EXPECT_EQ(converted["event"]["triggerName"], "night");
+    EXPECT_EQ(converted["event"]["triggerIcon"], "_bell_on");
+    EXPECT_EQ(converted["event"]["triggerId"], "0f6b3c2a-1d4e-4f5a-8b7c-9d0e1f2a3b4c");
+    EXPECT_EQ(converted["event"]["users"],
+              (Json{{"acceptAll", false}, {"ids", {"00000000-0000-0000-0000-100000000000"}}}));
+    EXPECT_EQ(converted["action"]["type"], "http");
+    EXPECT_EQ(converted["action"]["url"], eventUrl);
+    EXPECT_EQ(converted["action"]["content"], text);
+    EXPECT_EQ(modernList[1]["comment"], "modern");
+
+    // Pressed, it runs as it does on 5.x: the server posts the generic event to itself.
+    auto pressed = h.sim.pressSoftTrigger("night");
+    ASSERT_TRUE(pressed.ok()) << pressed.error().text();
+    ASSERT_TRUE(h.sim.waitForActions(1, 10s));
+    EXPECT_EQ(h.sim.actions()[0].actionType, "execHttpRequestAction");
+    EXPECT_EQ(h.sim.actions()[0].status, 200);
+    ASSERT_EQ(h.sim.genericEvents().size(), 1u);
+    EXPECT_EQ(h.sim.genericEvents()[0].description, "night");
+
+    // All hours but Monday 07:00-09:00 (one bit per hour, most significant first).
+    Json partial{{"id", ruleId}, {"schedule", "fe7f" + std::string(38, 'f')}};
+    ASSERT_EQ(h.request("POST", "/ec2/saveEventRule", partial.dump(), token).status, 200);
+    Json schedule = SimHarness::parse(h.request("GET", "/rest/v4/events/rules/" + ruleId, {}, token))["schedule"];
+    ASSERT_EQ(schedule.size(), 8u);
+    EXPECT_EQ(schedule[0], (Json{{"dayOfWeek", 1}, {"startTime", 0}, {"endTime", 7 * 3600}}));
+    EXPECT_EQ(schedule[1], (Json{{"dayOfWeek", 1}, {"startTime", 9 * 3600}, {"endTime", 24 * 3600}}));
+
+    // Either API removes what the other wrote.
+    EXPECT_EQ(h.request("POST", "/ec2/removeEventRule", Json{{"id", modernId}}.dump(), token).status, 200);
+    EXPECT_EQ(h.request("DELETE", "/rest/v4/events/rules/" + ruleId, {}, token).status, 200);
+    EXPECT_TRUE(h.sim.rules().empty());
+
+    for (const char* later : {"6.1.2", "6.2.0"}) {
+        SimHarness refusing(optionsFor(later));
+        ASSERT_TRUE(refusing.started);
+        std::string saveRule = "/proxy/https-insecure/" + refusing.sim.serverId() + "/ec2/saveEventRule";
+        EXPECT_EQ(refusing.request("POST", saveRule, kLegacySoftTrigger, refusing.login()).status, 404) << later;
+        EXPECT_TRUE(refusing.sim.rules().empty()) << later;
+    }
+}
+
 TEST(ModernRules, CreatePatchAndDelete) {
     SimHarness h(optionsFor("6.1.3"));
     ASSERT_TRUE(h.started);
