@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "db/config_file.hpp"
 #include "db/rule_ids.hpp"
@@ -18,9 +19,19 @@ namespace vyrn::db {
 namespace {
 std::mutex handleMutex;
 std::unique_ptr<Database> openHandle;
+// Closed handles, kept until the process ends (see closeDatabase).
+std::vector<std::unique_ptr<Database>> closedHandles;
+
+bool closedAfterUse() {
+    std::lock_guard lock(handleMutex);
+    return !openHandle && !closedHandles.empty();
+}
 }  // namespace
 
-void fatalStoreError(std::string_view text) { platform::fatal(text); }
+void fatalStoreError(std::string_view text) {
+    if (closedAfterUse()) throw DatabaseClosed(std::string(text));
+    platform::fatal(text);
+}
 
 Status openDatabaseAt(const std::string& path) {
     auto opened = Database::open(sqliteFileUri(path));
@@ -38,18 +49,21 @@ bool isDatabaseOpen() {
 }
 
 Database& handle() {
-    std::lock_guard lock(handleMutex);
-    if (!openHandle) fatalStoreError("sql: database is closed");
-    return *openHandle;
+    {
+        std::lock_guard lock(handleMutex);
+        if (openHandle) return *openHandle;
+    }
+    fatalStoreError("sql: database is closed");
 }
 
 Status closeDatabase() {
-    std::unique_ptr<Database> closing;
+    Database* closing = nullptr;
     {
         std::lock_guard lock(handleMutex);
-        closing = std::move(openHandle);
+        if (!openHandle) return {};
+        closing = openHandle.get();
+        closedHandles.push_back(std::move(openHandle));
     }
-    if (!closing) return {};
     return closing->close();
 }
 

@@ -41,12 +41,15 @@ std::string blockKey(std::string_view file, std::string_view block) {
 }
 
 const RegisteredFile& registerFile(const std::string& file) {
+    // A file that is not embedded is not remembered: request targets are any text, and every one
+    // kept would stay for good.
+    static const RegisteredFile kMissing;
+    auto text = assets::embeddedFile(file);
+    if (!text) return kMissing;
     std::lock_guard lock(registryMutex);
     auto found = registry.find(file);
     if (found != registry.end()) return found->second;
     RegisteredFile& entry = registry[file];
-    auto text = assets::embeddedFile(file);
-    if (!text) return entry;
     entry.ok = true;
     for (const auto& [name, body] : assets::splitTemplateBlocks(*text)) {
         std::string source = assets::withAutoescapePragma(body);
@@ -88,6 +91,11 @@ void fail(http::HttpResponse& response) {
 }
 
 }  // namespace
+
+std::size_t registeredTemplateFiles() {
+    std::lock_guard lock(registryMutex);
+    return registry.size();
+}
 
 void renderPage(http::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
                 const SectionFiller& fillSections) {

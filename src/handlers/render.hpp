@@ -1,6 +1,7 @@
 // Rendering a page: the layout with the blocks a page file defines, from the embedded templates.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,8 @@ using SectionFiller =
 // exist or does not parse gives 500 with an empty body.
 void renderPage(http::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
                 const SectionFiller& fillSections = {});
+
+// How many template files have been registered so far: at most the embedded ones.
+std::size_t registeredTemplateFiles();
 
 }  // namespace vyrn::handlers

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/db_handle.hpp"
 #include "db/system_status.hpp"
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
@@ -54,14 +55,14 @@ bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& requ
     return true;
 }
 
-}  // namespace
-
-void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
-    if (refuseCrossSite(response, request)) return;
+// Every request but the memory figures needs the database; once it is closed (shutdown) the
+// answer is 503, also for a request that was still running when it closed.
+void serveRequest(http::HttpResponse& response, const http::HttpRequest& request) {
     if (request.path == "/memory-stats") {
         memoryStatsHandler(response, request);
         return;
     }
+    if (!db::isDatabaseOpen()) throw db::DatabaseClosed("sql: database is closed");
     if (request.method == "GET") {
         getHandler(response, request);
     } else if (request.method == "POST") {
@@ -70,6 +71,21 @@ void requestHandler(http::HttpResponse& response, const http::HttpRequest& reque
         response.status = 501;
     } else {
         response.status = 405;
+    }
+}
+
+}  // namespace
+
+void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    if (refuseCrossSite(response, request)) return;
+    try {
+        serveRequest(response, request);
+    } catch (const db::DatabaseClosed&) {
+        response = http::HttpResponse{};
+        response.status = 503;
+        response.setHeader("Content-Type", "text/plain; charset=utf-8");
+        response.body = "Service Unavailable: shutting down";
+        return;
     }
     platform::logDebug("Request received", {{"uri", request.target}});
 }

@@ -107,6 +107,15 @@ TEST_P(LoginFlow, LoginFetchesTheServerIdentityMissingSinceAFailedFirstStart) {
     EXPECT_NE(page.body.find("Logged In"), std::string::npos);
 }
 
+TEST_P(LoginFlow, RequestsAfterTheDatabaseClosedGet503) {
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    ASSERT_TRUE(db::closeDatabase().ok());
+    for (const char* target : {"/login.html", "/profiles.html", "/css/vyrn.css"}) {
+        EXPECT_EQ(send("GET", target, {}, token).status, 503) << target;
+    }
+    EXPECT_EQ(send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})").status, 503);
+}
+
 // The VMS resolves "current" and "-" to the asking account's own session, which is the service
 // account here; a cookie naming them, or any other value that is not a plain token of this VMS,
 // must count as no login and never be asked about.

@@ -9,6 +9,7 @@
 #include "db/settings.hpp"
 #include "integration/handler_fixture.hpp"
 #include "nx/soft_triggers.hpp"
+#include "platform/percent_encoding.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::handlers {
@@ -324,6 +325,74 @@ TEST_P(ProfilePages, CallbacksThatChangeNothing) {
     EXPECT_TRUE(ruleWrites().empty());
 }
 
+// With the VMS down the edit form shows the members as last read, says so, and a save of what it
+// shows keeps every member, even one the rule table has lost.
+TEST_P(ProfilePages, EditFormWhileTheVmsIsDownKeepsTheMembers) {
+    saveNight();
+    db::dbExec(std::string("DELETE FROM rule WHERE ID = '") + kSiren + "'");
+    nx::setNxTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    sim_->setDown(true);
+
+    auto edit = get("/profiles.html?edit&name=Night");
+    ASSERT_EQ(edit.status, 200);
+    EXPECT_NE(edit.body.find("could not be read from the VMS"), std::string::npos);
+    EXPECT_TRUE(checked(inputTag(edit.body, "rule_include", kDoor)));
+    EXPECT_TRUE(checked(inputTag(edit.body, "rule_enable", kDoor)));
+    EXPECT_TRUE(checked(inputTag(edit.body, "rule_include", kSiren))) << "shown by its ID";
+    EXPECT_FALSE(checked(inputTag(edit.body, "rule_enable", kSiren)));
+    EXPECT_FALSE(inputTag(edit.body, "rule_include", kLight).empty()) << "the other rules as last read";
+
+    post("/profiles.html", std::string("profile_name=Night&profile_name_old=Night&rule_include=") + kDoor +
+                               "&rule_enable=" + kDoor + "&rule_include=" + kSiren);
+    sim_->setDown(false);
+    auto links = db::getProfileLinks("Night");
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_EQ(links[0].RuleID + ":" + std::to_string(links[0].Enable), std::string(kDoor) + ":1");
+    EXPECT_EQ(links[1].RuleID + ":" + std::to_string(links[1].Enable), std::string(kSiren) + ":0");
+
+    // Once the VMS answers, the member is found again; an ID nobody knows is still not stored.
+    get("/profiles.html?edit&name=Night");
+    EXPECT_EQ(members("Night").size(), 2u);
+    post("/profiles.html",
+         "profile_name=Night&profile_name_old=Night&rule_include=0000dead-0000-4000-8000-000000000000");
+    EXPECT_TRUE(db::getProfileLinks("Night").empty());
+}
+
+// The whole rule-group flow at DEBUG, with a service password that every escaping changes: no
+// form of it, no bearer token and no session cookie appears in any record.
+TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
+    const std::string password = "p@ss w/rd+&=%x";
+    sim_->addUser("service", password, true);
+    db::createSetting("Username", "service");
+    db::createSetting("Password", password);
+    db::createSetting("BearerToken", "");
+    confirmedTokens().forgetAll();
+
+    testing::LogCapture log(platform::LogLevel::Debug);
+    token_ = cookieValue(send("POST", "/login.html", "username=service&password=p%40ss+w%2Frd%2B%26%3D%25x"));
+    ASSERT_FALSE(token_.empty());
+    saveNight();
+    get("/api/v1/?eventrules&create&id=Night");
+    get("/api/v1/?eventrules&enable&id=Night");
+    send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})", {}, kLoopbackPeer,
+         {{"Authorization", "Bearer " + token_}, {"Proxy-Authorization", "Basic c2VydmljZTpwQHNz"}});
+    post("/nowhere", "x=1");
+    post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight);
+    get("/profiles.html?profile_name=Evening&delete=Delete");
+    get("/login.html?logout");
+
+    const std::string bearer = db::getSetting("BearerToken");
+    ASSERT_FALSE(bearer.empty());
+    ASSERT_GT(log.lines().size(), 50u) << "the flow was logged at DEBUG";
+    EXPECT_TRUE(log.contains("msg=\"Creating rule\""));
+    const std::string secrets[] = {
+        password, platform::queryEscape(password), platform::percentEncode(password), "c2VydmljZTpwQHNz", bearer,
+        token_};
+    for (const auto& line : log.lines()) {
+        for (const auto& secret : secrets) EXPECT_EQ(line.find(secret), std::string::npos) << secret << " in " << line;
+    }
+}
+
 // Another site's page in the administrator's browser: the browser adds the session cookie to the
 // top-level GETs and marks every request with where it came from.
 TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
@@ -377,7 +446,7 @@ TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
     EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

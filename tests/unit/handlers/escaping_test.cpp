@@ -49,6 +49,16 @@ TEST(Rendering, UnknownPagesGiveAnEmpty500) {
         EXPECT_EQ(response.status, 500) << file;
         EXPECT_TRUE(response.body.empty());
     }
+    // Unknown targets are not remembered, however many there are.
+    http::HttpResponse first;
+    renderPage(first, {"templates/layout.html", "templates/nosuch-0.html"}, {});
+    const std::size_t registered = registeredTemplateFiles();
+    for (int i = 1; i < 10000; ++i) {
+        http::HttpResponse response;
+        renderPage(response, {"templates/layout.html", "templates/nosuch-" + std::to_string(i) + ".html"}, {});
+    }
+    EXPECT_EQ(registeredTemplateFiles(), registered);
+
     http::HttpResponse login;
     HtmlOut page;
     page.IsAuthUser = true;
