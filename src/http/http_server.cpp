@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "http/accept_backoff.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 #include "platform/time_text.hpp"
@@ -70,6 +71,8 @@ struct HttpServer::Impl {
 
     asio::io_context ioc{1};
     std::optional<tcp::acceptor> acceptor;
+    asio::steady_timer acceptRetry{ioc};
+    AcceptBackoff acceptBackoff;
     asio::thread_pool workers;
     std::thread ioThread;
 
@@ -239,13 +242,19 @@ private:
 
 void HttpServer::Impl::accept() {
     acceptor->async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
-            logError("HTTP server error", {{"err", ec.message()}});
-        } else {
+        if (!ec) {
+            self->acceptBackoff.succeeded();
             std::make_shared<Session>(std::move(socket), self)->start();
+            if (!self->isStopping()) self->accept();
+            return;
         }
-        if (!self->isStopping()) self->accept();
+        if (ec == asio::error::operation_aborted || !self->acceptor->is_open()) return;
+        auto delay = self->acceptBackoff.failed();
+        logError("HTTP server error", {{"err", ec.message()}, {"retryInMs", delay.count()}});
+        self->acceptRetry.expires_after(delay);
+        self->acceptRetry.async_wait([self](beast::error_code waited) {
+            if (!waited && !self->isStopping() && self->acceptor->is_open()) self->accept();
+        });
     });
 }
 
@@ -292,6 +301,7 @@ Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
         asio::post(impl->ioc, [impl, &done, &action] {
             beast::error_code ec;
             if (impl->acceptor) impl->acceptor->close(ec);
+            impl->acceptRetry.cancel();
             std::vector<std::shared_ptr<Session>> open;
             {
                 std::lock_guard lock(impl->mutex);

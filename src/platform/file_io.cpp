@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/crypto.hpp"
+
 namespace vyrn::platform {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -64,19 +66,46 @@ Status writeWholeFile(const std::filesystem::path& path, std::string_view conten
     return {};
 }
 
-Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+namespace {
+
+// Writes a private file of a name no other writer uses, fully and synced; removed again on failure.
+Status writeNewSyncedFile(const std::filesystem::path& path, std::string_view content, mode_t mode) {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-    if (!fd.valid()) {
-        if (errno == EEXIST) return false;
-        return Error("create " + path.string() + ": " + std::strerror(errno));
-    }
+    if (!fd.valid()) return Error("create " + path.string() + ": " + std::strerror(errno));
     bool written = ::write(fd.get(), content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    bool synced = ::fsync(fd.get()) == 0;
+    bool synced = written && ::fsync(fd.get()) == 0;
+    int writeErrno = errno;
     bool closed = ::close(fd.release()) == 0;
     if (!written || !synced || !closed) {
         ::unlink(path.c_str());
-        return Error("write " + path.string() + ": " + std::strerror(errno));
+        return Error("write " + path.string() + ": " + std::strerror(writeErrno));
     }
+    return {};
+}
+
+void syncDirectory(const std::filesystem::path& dir) {
+    UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+    // The content goes to a temporary file first and is linked into place only once complete: a
+    // crash leaves no half-written file under the name, and of writers racing, the first link wins.
+    auto randomPart = randomBytes(8);
+    if (!randomPart) return Error("create " + path.string(), randomPart.error());
+    std::filesystem::path temporary = path;
+    temporary += ".tmp-" + hexEncode(*randomPart);
+    if (auto written = writeNewSyncedFile(temporary, content, mode); !written.ok()) return written.error();
+    int linked = ::link(temporary.c_str(), path.c_str());
+    int linkErrno = errno;
+    ::unlink(temporary.c_str());
+    if (linked != 0) {
+        if (linkErrno == EEXIST) return false;
+        return Error("create " + path.string() + ": " + std::strerror(linkErrno));
+    }
+    syncDirectory(path.parent_path());
     return true;
 }
 

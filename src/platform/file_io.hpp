@@ -46,9 +46,10 @@ Result<std::string> readAll(int fd, const std::filesystem::path& path);
 // Creates the file with the mode when missing, else truncates it and writes it again in place.
 Status writeWholeFile(const std::filesystem::path& path, std::string_view content, mode_t mode = 0644);
 
-// Creates the file with the content only when no file of that name exists (O_EXCL, so two
-// processes racing agree on one winner) and syncs it to disk. False when the file was already
-// there; a failed write removes the new file again.
+// Creates the file with the content only when no file of that name exists, synced to disk. The
+// content is written to a temporary file beside it and linked into place when complete, so the
+// name never shows a partial or empty file, even after a crash, and of processes racing exactly
+// one wins. False when the file was already there.
 Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode);
 
 }  // namespace vyrn::platform

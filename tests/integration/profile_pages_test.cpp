@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
+#include <thread>
 
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
@@ -356,6 +358,34 @@ TEST_P(ProfilePages, EditFormWhileTheVmsIsDownKeepsTheMembers) {
     post("/profiles.html",
          "profile_name=Night&profile_name_old=Night&rule_include=0000dead-0000-4000-8000-000000000000");
     EXPECT_TRUE(db::getProfileLinks("Night").empty());
+}
+
+// A save that waits on a stalled VMS holds no lock the others need: another save, a page and a
+// callback all finish while it still waits.
+TEST_P(ProfilePages, ASaveWaitingOnTheVmsHoldsUpNothingElse) {
+    saveNight();
+    db::Profile empty;
+    empty.ProfileId = "Empty";
+    db::createProfile(empty);
+    nx::setNxTimeouts({std::chrono::milliseconds(5000), std::chrono::milliseconds(5000)});
+    sim_->setStall(true);
+    auto rename = std::async(std::launch::async, [this] {
+        return post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kDoor);
+    });
+    // The rename is with the VMS once the simulator has its first request.
+    for (int i = 0; i < 200 && sim_->requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(sim_->requests().empty());
+
+    auto other = post("/profiles.html", std::string("profile_name=Other&rule_include=") + kLight);
+    EXPECT_EQ(other.status, 200);
+    EXPECT_EQ(get("/index.html").status, 200);
+    EXPECT_EQ(send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Empty"})").status, 200);
+    EXPECT_EQ(rename.wait_for(0s), std::future_status::timeout) << "all of that while the rename still waits";
+    EXPECT_EQ(members("Other"), (std::vector<std::string>{std::string(kLight) + ":off"}));
+
+    sim_->setStall(false);
+    EXPECT_EQ(rename.get().status, 200);
+    EXPECT_EQ(members("Evening"), (std::vector<std::string>{std::string(kDoor) + ":off"}));
 }
 
 // The whole rule-group flow at DEBUG, with a service password that every escaping changes: no

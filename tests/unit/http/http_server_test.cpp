@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
 
+#include "http/accept_backoff.hpp"
+#include "support/log_capture.hpp"
 #include "support/process.hpp"
 
 namespace vyrn::http {
@@ -70,6 +75,62 @@ TEST(HttpServer, AThrowingHandlerGivesA500AndTheServerGoesOn) {
     });
     EXPECT_EQ(test::httpRequest(ts.port, "GET", "/boom").status, 500);
     EXPECT_EQ(test::httpRequest(ts.port, "GET", "/fine").status, 200);
+}
+
+TEST(AcceptBackoff, DoublesFromFiveMillisecondsToOneSecondAndResets) {
+    AcceptBackoff backoff;
+    std::vector<long long> waits;
+    for (int i = 0; i < 10; ++i) waits.push_back(backoff.failed().count());
+    EXPECT_EQ(waits, (std::vector<long long>{5, 10, 20, 40, 80, 160, 320, 640, 1000, 1000}));
+    backoff.succeeded();
+    EXPECT_EQ(backoff.failed().count(), 5);
+}
+
+// Out of file descriptors, every accept fails at once; the server must wait between attempts
+// rather than spin, and serve again as soon as descriptors are free.
+TEST(HttpServer, AcceptFailuresBackOffAndServingResumes) {
+#ifdef VYRN_TESTS_UNDER_UBSAN
+    // UBSan's type checks open a pipe to probe memory; with no descriptor left they report
+    // every object as invalid. The ThreadSanitizer build runs this test.
+    GTEST_SKIP() << "needs a build without UndefinedBehaviorSanitizer";
+#endif
+    TestServer ts([](HttpResponse& response, const HttpRequest&) { response.body = "served"; });
+    int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(client, 0);
+    timeval timeout{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit low = original;
+    low.rlim_cur = std::min<rlim_t>(original.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(client)) >= 0;) fillers.push_back(fd);
+
+    testing::LogCapture log(platform::LogLevel::Error);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(ts.port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::this_thread::sleep_for(400ms);
+    std::size_t failures = log.lines().size();
+
+    for (int fd : fillers) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    EXPECT_GE(failures, 1u);
+    EXPECT_LE(failures, 10u) << "5, 10, 20, ... ms apart, not thousands of tries";
+
+    const std::string request = "GET / HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::write(client, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(client, buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(client);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+    EXPECT_NE(answer.find("served"), std::string::npos);
 }
 
 TEST(HttpServer, ShutdownLetsRequestsInProgressFinish) {

@@ -1,0 +1,216 @@
+// Requests that another site makes the administrator's browser send: another local web server's
+// page tries to apply, change and delete a rule group with the session the browser holds. The
+// program refuses them all and changes nothing; its own pages keep working.
+import assert from 'node:assert/strict';
+import http from 'node:http';
+import { after, before, describe, it } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { launchBrowser, logIn, startSystem, withCheckedPage } from './support/system.mjs';
+
+const CALLBACK_BODY = JSON.stringify({ module: 'eventRules', name_action: 'Night' });
+
+// What the program refuses from the page of attackerPage(), in any order.
+const ATTACKS = [
+    'GET /api/v1/?eventrules&create&id=Night',
+    'GET /api/v1/?eventrules&enable&id=Night',
+    'GET /profiles.html?profile_name=Night&delete=Delete',
+    'POST /api/v1/?callback',
+    'POST /api/v1/?callback',
+    'POST /profiles.html',
+    'POST /profiles.html',
+].sort();
+
+// A page of another origin (127.0.0.1, another port: the same site to the browser, so it sends
+// the SameSite=Lax session cookie along). Every request is answered before
+// window.attacksSettled reaches ATTACKS.length.
+function attackerPage(target, doorId) {
+    const quoted = (text) => text.replaceAll('&', '&amp;').replaceAll('"', '&quot;');
+    // A text/plain form sends "name=value": the callback's JSON with the "=" inside a string.
+    const jsonHead = `${CALLBACK_BODY.slice(0, -1)},"pad":"`;
+    const jsonTail = '"}';
+    return `<!doctype html>
+<title>Prize draw</title>
+<form method="post" enctype="text/plain" target="sink-callback" action="${quoted(target('/api/v1/?callback'))}">
+  <input type="hidden" name="${quoted(jsonHead)}" value="${quoted(jsonTail)}">
+</form>
+<form method="post" target="sink-save" action="${quoted(target('/profiles.html'))}">
+  <input type="hidden" name="profile_name" value="Night">
+  <input type="hidden" name="profile_name_old" value="Night">
+  <input type="hidden" name="rule_include" value="${quoted(doorId)}">
+</form>
+<form method="post" target="sink-delete" action="${quoted(target('/profiles.html'))}">
+  <input type="hidden" name="delete" value="Night">
+</form>
+<script>
+window.attacksSettled = 0;
+const settled = () => { window.attacksSettled += 1; };
+for (const form of document.forms) {
+    const frame = document.createElement('iframe');
+    frame.name = form.target;
+    document.body.append(frame);
+    // The first load is the empty document; the answer's is of another origin.
+    frame.addEventListener('load', () => { if (!frame.contentDocument) settled(); });
+    form.submit();
+}
+fetch(${JSON.stringify(target('/api/v1/?callback'))}, {
+    method: 'POST', mode: 'no-cors', body: ${JSON.stringify(CALLBACK_BODY)},
+}).then(settled, settled);
+for (const link of ${JSON.stringify(
+        [
+            '/api/v1/?eventrules&enable&id=Night',
+            '/api/v1/?eventrules&create&id=Night',
+            '/profiles.html?profile_name=Night&delete=Delete',
+        ].map(target),
+    )}) {
+    const image = new Image();
+    image.onload = image.onerror = settled;
+    image.src = link;
+}
+</script>`;
+}
+
+// The program's refusal records so far, as "METHOD target".
+function refusals(output) {
+    const record = /msg="Cross-site request refused" method=(\S+) requestURI=("(?:[^"\\]|\\.)*"|\S+)/g;
+    return [...output.matchAll(record)].map(
+        ([, method, uri]) => `${method} ${uri.startsWith('"') ? JSON.parse(uri) : uri}`,
+    );
+}
+
+describe('requests from another site', { timeout: 60000 }, () => {
+    let system;
+    let browser;
+    let attacker;
+    let attackerUrl;
+    const ids = {};
+
+    before(async () => {
+        system = await startSystem('cross-site', { version: '6.2.0' });
+        browser = await launchBrowser();
+        // Door is off in the VMS and Light on; Night switches both.
+        for (const [key, comment, enabled] of [
+            ['door', 'Night door contact', false],
+            ['light', 'Night yard light', true],
+        ]) {
+            const rule = { event: { type: 'generic' }, action: { type: 'desktopNotification' }, enabled, comment };
+            ids[key] = (await system.control('POST', '/control/rules', rule)).id;
+        }
+        const page = attackerPage(system.url, ids.door);
+        attacker = http.createServer((request, response) => {
+            response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
+        });
+        await new Promise((resolve) => attacker.listen(0, '127.0.0.1', resolve));
+        attackerUrl = `http://127.0.0.1:${attacker.address().port}/`;
+    });
+
+    after(async () => {
+        attacker?.closeAllConnections();
+        await new Promise((resolve) => (attacker ? attacker.close(resolve) : resolve()));
+        await browser?.close();
+        await system?.stop();
+    });
+
+    // A fresh context, logged in as the administrator; confirmations are accepted.
+    const withPage = (body) =>
+        withCheckedPage(browser, system, async (page) => {
+            page.on('dialog', (dialog) => dialog.accept());
+            await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
+            await body(page);
+        });
+
+    const form = (page) => page.locator('form#profile_form, form[name="profile_form"]');
+
+    // The rules' states in the VMS, by key.
+    async function vmsStates() {
+        const byId = Object.fromEntries((await system.control('GET', '/control/rules')).map((rule) => [rule.id, rule]));
+        return { door: byId[ids.door]?.enabled, light: byId[ids.light]?.enabled };
+    }
+
+    // Night's members as its edit page shows them.
+    async function nightMembers(page) {
+        await page.goto(system.url('/profiles.html?edit&name=Night'));
+        const members = {};
+        for (const key of ['door', 'light']) {
+            const checked = (name) => form(page).locator(`input[name="${name}"][value="${ids[key]}"]`).isChecked();
+            members[key] = { included: await checked('rule_include'), on: await checked('rule_enable') };
+        }
+        return members;
+    }
+    const NIGHT = { door: { included: true, on: true }, light: { included: true, on: false } };
+
+    async function until(what, predicate, timeoutMs = 3000) {
+        const deadline = Date.now() + timeoutMs;
+        for (;;) {
+            const value = await predicate();
+            if (value) return value;
+            if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+            await sleep(50);
+        }
+    }
+
+    it('the administrator creates Night with Door on and Light off', async () => {
+        await withPage(async (page) => {
+            await page.goto(system.url('/profiles.html?new'));
+            await form(page).locator('[name="profile_name"]').fill('Night');
+            for (const key of ['door', 'light']) {
+                await form(page).locator(`input[name="rule_include"][value="${ids[key]}"]`).check();
+            }
+            await form(page).locator(`input[name="rule_enable"][value="${ids.door}"]`).check();
+            await form(page).locator(`input[name="rule_enable"][value="${ids.light}"]`).uncheck();
+            await Promise.all([
+                page.waitForEvent('load'),
+                form(page).locator('button[type="submit"]', { hasText: /^\s*Save\s*$/ }).click(),
+            ]);
+            assert.deepEqual(await nightMembers(page), NIGHT);
+        });
+    });
+
+    it("another site's page cannot apply, change or delete Night with the administrator's session", async () => {
+        await withPage(async (page) => {
+            const rulesBefore = await system.control('GET', '/control/rules');
+            await system.control('DELETE', '/control/requests');
+
+            await page.goto(attackerUrl);
+            await page.waitForFunction((count) => window.attacksSettled === count, ATTACKS.length, { timeout: 10000 });
+
+            const writes = (await system.control('GET', '/control/requests')).filter(
+                (r) => !r.internal && r.method !== 'GET' && /rules/i.test(r.target),
+            );
+            assert.deepEqual(writes, [], 'the VMS was asked to change rules');
+            assert.deepEqual(await system.control('GET', '/control/rules'), rulesBefore);
+            assert.deepEqual(await nightMembers(page), NIGHT);
+            // The log is read from a pipe; its records may trail the answers a little.
+            const refused = await until(`${ATTACKS.length} refusals in the log`, () => {
+                const seen = refusals(system.program.child.output);
+                return seen.length >= ATTACKS.length ? seen : null;
+            }).catch(() => refusals(system.program.child.output));
+            assert.deepEqual(refused.sort(), ATTACKS);
+        });
+    });
+
+    it("the program's own Apply link and delete button still work", async () => {
+        await withPage(async (page) => {
+            assert.deepEqual(await vmsStates(), { door: false, light: true });
+            await page.goto(system.url('/profiles.html'));
+            // The link applies the group, then leads back to the list.
+            await Promise.all([
+                page.waitForEvent('load'),
+                page.locator('a[href="/api/v1/?eventrules&enable&id=Night"]').click(),
+            ]);
+            assert.match(page.url(), /\/profiles\.html$/);
+            await until('Night applied in the VMS', async () => {
+                const states = await vmsStates();
+                return states.door === true && states.light === false;
+            });
+
+            await page.goto(system.url('/profiles.html?edit&name=Night'));
+            await Promise.all([
+                page.waitForEvent('load'),
+                page.locator('button[name="delete"][value="Delete"]').click(),
+            ]);
+            assert.match(page.url(), /\/profiles\.html$/);
+            assert.equal(await page.getByText('Night', { exact: true }).count(), 0, 'Night is still listed');
+        });
+    });
+});
