@@ -4,9 +4,8 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchBrowser, logIn, startSystem, withCheckedPage } from './support/system.mjs';
+import { launchBrowser, logIn, startSystem, withCheckedPage, until } from './support/system.mjs';
 
 const CALLBACK_BODY = JSON.stringify({ module: 'eventRules', name_action: 'Night' });
 
@@ -139,15 +138,6 @@ describe('requests from another site', { timeout: 60000 }, () => {
     }
     const NIGHT = { door: { included: true, on: true }, light: { included: true, on: false } };
 
-    async function until(what, predicate, timeoutMs = 3000) {
-        const deadline = Date.now() + timeoutMs;
-        for (;;) {
-            const value = await predicate();
-            if (value) return value;
-            if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-            await sleep(50);
-        }
-    }
 
     it('the administrator creates Night with Door on and Light off', async () => {
         await withPage(async (page) => {
@@ -184,7 +174,7 @@ describe('requests from another site', { timeout: 60000 }, () => {
             const refused = await until(`${ATTACKS.length} refusals in the log`, () => {
                 const seen = refusals(system.program.child.output);
                 return seen.length >= ATTACKS.length ? seen : null;
-            }).catch(() => refusals(system.program.child.output));
+            }, 3000).catch(() => refusals(system.program.child.output));
             assert.deepEqual(refused.sort(), ATTACKS);
         });
     });

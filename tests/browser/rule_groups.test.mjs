@@ -4,9 +4,8 @@
 // its soft triggers there as legacy rules.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
-import { launchBrowser, logIn, startSystem, withCheckedPage } from './support/system.mjs';
+import { launchBrowser, logIn, startSystem, withCheckedPage, until } from './support/system.mjs';
 
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const MARKUP_COMMENT = `<script>window.injected=1</script> "quoted" 'single'`;
@@ -63,16 +62,6 @@ for (const version of ['5.1.5', '6.1.1', '6.2.0']) {
                 page.waitForEvent('load'),
                 form(page).locator('button[type="submit"]', { hasText: /^\s*Save\s*$/ }).click(),
             ]);
-        }
-
-        async function until(what, predicate, timeoutMs = 2000) {
-            const deadline = Date.now() + timeoutMs;
-            for (;;) {
-                const value = await predicate();
-                if (value) return value;
-                if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
-                await sleep(50);
-            }
         }
 
         it('creates the group Night with three rules and lists it with their states', async () => {

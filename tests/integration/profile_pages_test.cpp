@@ -404,9 +404,10 @@ TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
     saveNight();
     get("/api/v1/?eventrules&create&id=Night");
     get("/api/v1/?eventrules&enable&id=Night");
-    send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})", {}, kLoopbackPeer,
+    send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})");
+    // An unrouted POST logs its headers.
+    send("POST", "/nowhere", "x=1", token_, kLoopbackPeer,
          {{"Authorization", "Bearer " + token_}, {"Proxy-Authorization", "Basic c2VydmljZTpwQHNz"}});
-    post("/nowhere", "x=1");
     post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight);
     get("/profiles.html?profile_name=Evening&delete=Delete");
     get("/login.html?logout");
@@ -415,6 +416,7 @@ TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
     ASSERT_FALSE(bearer.empty());
     ASSERT_GT(log.lines().size(), 50u) << "the flow was logged at DEBUG";
     EXPECT_TRUE(log.contains("msg=\"Creating rule\""));
+    EXPECT_TRUE(log.contains("msg=\"POST handler debug\""));
     const std::string secrets[] = {
         password, platform::queryEscape(password), platform::percentEncode(password), "c2VydmljZTpwQHNz", bearer,
         token_};

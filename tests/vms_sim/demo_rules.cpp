@@ -82,17 +82,9 @@ Json legacyCondition(const DemoEvent& e) {
 }
 
 Json legacyParams(const DemoAction& a) {
-    Json p{{"allUsers", false},
-           {"authType", "authBasicAndDigest"},
-           {"durationMs", a.seconds * 1000},
-           {"forced", true},
-           {"fps", 10},
-           {"needConfirmation", false},
-           {"playToClient", true},
-           {"recordAfter", 0},
-           {"recordBeforeMs", 1000},
-           {"streamQuality", "highest"},
-           {"useSource", a.cameras.empty()}};
+    Json p = legacyActionParamDefaults();
+    p["durationMs"] = a.seconds * 1000;
+    p["useSource"] = a.cameras.empty();
     switch (a.kind) {
         case A::Notify:
         case A::Push:

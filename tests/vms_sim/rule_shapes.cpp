@@ -297,17 +297,7 @@ Json legacyCondition(const Json& event) {
 }
 
 Json legacyParams(const Json& action) {
-    Json params{{"allUsers", false},
-                {"authType", "authBasicAndDigest"},
-                {"durationMs", 5000},
-                {"forced", true},
-                {"fps", 10},
-                {"needConfirmation", false},
-                {"playToClient", true},
-                {"recordAfter", 0},
-                {"recordBeforeMs", 1000},
-                {"streamQuality", "highest"},
-                {"useSource", false}};
+    Json params = legacyActionParamDefaults();
     std::string type = textAt(action, "type");
     for (const auto& pair : kActionTexts) {
         if (pair.modernType != type) continue;
@@ -405,6 +395,20 @@ Json legacyShaped(const StoredRule& rule) {
 
 Json modernShaped(const StoredRule& rule) {
     return rule.shape == RuleShape::Modern ? rule.body : modernFromLegacy(rule.body, rule.id);
+}
+
+Json legacyActionParamDefaults() {
+    return Json{{"allUsers", false},
+                {"authType", "authBasicAndDigest"},
+                {"durationMs", 5000},
+                {"forced", true},
+                {"fps", 10},
+                {"needConfirmation", false},
+                {"playToClient", true},
+                {"recordAfter", 0},
+                {"recordBeforeMs", 1000},
+                {"streamQuality", "highest"},
+                {"useSource", false}};
 }
 
 }  // namespace vyrn::vms_sim

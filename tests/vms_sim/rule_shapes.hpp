@@ -44,6 +44,9 @@ Json legacyFromModern(const Json& modern, std::string_view canonicalId);
 
 // A stored rule as the legacy or the modern rule API lists it.
 Json legacyShaped(const StoredRule& rule);
+
+// The "actionParams" a legacy VMS fills in for an action that names none of them.
+Json legacyActionParamDefaults();
 Json modernShaped(const StoredRule& rule);
 
 }  // namespace vyrn::vms_sim

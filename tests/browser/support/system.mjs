@@ -40,6 +40,18 @@ export function screenshotDir() {
     return dir;
 }
 
+// Polls `predicate` every 50 ms until it gives something truthy, which it returns; fails after
+// `timeoutMs` naming `what` it waited for.
+export async function until(what, predicate, timeoutMs = 2000) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+        const value = await predicate();
+        if (value) return value;
+        if (Date.now() > deadline) throw new Error(`timed out after ${timeoutMs} ms waiting for ${what}`);
+        await sleep(50);
+    }
+}
+
 // A port that nothing listens on right now.
 export async function freePort() {
     return new Promise((resolve, reject) => {
