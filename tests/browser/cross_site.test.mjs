@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser, logIn, startSystem, withCheckedPage, until } from './support/system.mjs';
+import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
 
 const CALLBACK_BODY = JSON.stringify({ module: 'eventRules', name_action: 'Night' });
 
@@ -111,12 +111,7 @@ describe('requests from another site', { timeout: 60000 }, () => {
     });
 
     // A fresh context, logged in as the administrator; confirmations are accepted.
-    const withPage = (body) =>
-        withCheckedPage(browser, system, async (page) => {
-            page.on('dialog', (dialog) => dialog.accept());
-            await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
-            await body(page);
-        });
+    const withPage = (body) => withAdministratorPage(browser, system, body);
 
     const form = (page) => page.locator('form#profile_form, form[name="profile_form"]');
 

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser, logIn, startSystem, withCheckedPage, until } from './support/system.mjs';
+import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
 
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const MARKUP_COMMENT = `<script>window.injected=1</script> "quoted" 'single'`;
@@ -44,9 +44,7 @@ for (const version of ['5.1.5', '6.1.1', '6.2.0']) {
         // A fresh page, logged in as the administrator; confirmations are accepted, and markup
         // from the VMS must never have run.
         const withPage = (body) =>
-            withCheckedPage(browser, system, async (page) => {
-                page.on('dialog', (dialog) => dialog.accept());
-                await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
+            withAdministratorPage(browser, system, async (page) => {
                 await body(page);
                 assert.equal(await page.evaluate(() => window.injected), undefined, 'markup from the VMS ran');
             });

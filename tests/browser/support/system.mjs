@@ -322,3 +322,12 @@ export async function logIn(page, system, name, password) {
     ]);
     return posted;
 }
+
+// withCheckedPage with the VMS administrator logged in first and every confirmation accepted.
+export async function withAdministratorPage(browser, system, body) {
+    return withCheckedPage(browser, system, async (page, context) => {
+        page.on('dialog', (dialog) => dialog.accept());
+        await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
+        await body(page, context);
+    });
+}
