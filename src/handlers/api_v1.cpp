@@ -1,13 +1,18 @@
 #include "handlers/api_v1.hpp"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "automation/rule_groups.hpp"
+#include "automation/timer_engine.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/peer_address.hpp"
 #include "nx/callback_body.hpp"
+#include "nx/soft_trigger_rules.hpp"
+#include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -40,6 +45,33 @@ void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& 
         }
     }
     redirect(response, "/profiles.html");
+}
+
+// "/api/v1/?timers&create&id=T" makes T's soft trigger; "&enable" starts or retriggers T.
+void handleTimersAPI(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+    std::string id = firstValue(query, "id");
+    if (ctx.isAuthUser && !id.empty()) {
+        if (query.contains("create")) {
+            auto answer = nx::createVyrnSoftTrigger(ctx.vms(), id, {}, nx::kModuleTimers);
+            platform::logDebug("Creating timer soft trigger",
+                               {{"event", nx::maskUrlPasswords(answer.value_or(std::string()))}});
+        } else if (query.contains("enable")) {
+            automation::timerEngine().triggerTimer(id, automation::TriggerOrigin::PageButton);
+        }
+    }
+    redirect(response, "/timers.html");
+}
+
+// The raw queue entry: "?timer&counter=N&ruleId=G[_stop]&retrigger=true", no timer involved.
+void handleTimerGet(const Query& query) {
+    automation::timerRule entry;
+    std::string counter = firstValue(query, "counter");
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(counter.data(), counter.data() + counter.size(), value);
+    entry.Counter = error == std::errc() && end == counter.data() + counter.size() ? value : 0;
+    entry.RuleID = firstValue(query, "ruleId");
+    entry.Retrigger = firstValue(query, "retrigger") == "true";
+    automation::timerEngine().addTimerEvent(std::move(entry));
 }
 
 }  // namespace
@@ -83,12 +115,10 @@ void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& reque
             return;
         case ApiV1Get::Timer:
             if (refuseUnlessLoopback(response, request)) return;
-            // TODO(timers): queue the raw timer entry; for now nothing is queued.
+            handleTimerGet(query);
             response.status = 200;
             return;
-        case ApiV1Get::Timers:
-            // TODO(timers): start the timer ("enable") or create its soft trigger ("create").
-            return redirect(response, "/timers.html");
+        case ApiV1Get::Timers: return handleTimersAPI(response, query, ctx);
         case ApiV1Get::Schedule:
             // TODO(schedules): apply the schedule now.
             return redirect(response, "/schedule.html");
@@ -111,7 +141,7 @@ void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& requ
     if (callback.Module == nx::kModuleEventRules) {
         if (!callback.NameAction.empty()) automation::enableProfile(ctx.vms(), callback.NameAction);
     } else if (callback.Module == nx::kModuleTimers) {
-        // TODO(timers): triggerTimer; for now the debug record above is all that happens.
+        automation::timerEngine().triggerTimer(callback.NameAction, automation::TriggerOrigin::VmsCallback);
     }
     response.status = 200;
 }

@@ -10,4 +10,7 @@ namespace vyrn::platform {
 // "Mon, 14 Dec 2026 05:00:00 GMT", as HTTP dates and cookie expiries are written.
 std::string httpDate(Clock::WallTime when);
 
+// "2026-12-14 15:04:05" in the machine's local time, as the pages show when something happened.
+std::string localTimestamp(Clock::WallTime when);
+
 }  // namespace vyrn::platform

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "automation/recent_actions.hpp"
+#include "automation/scheduler.hpp"
 #include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
@@ -71,14 +73,13 @@ void runServer(const http::HttpHandler& handler) {
         platform::exitProcess(1);
     }
     setLogLevel();
-    // TODO(timers): initTimerLogging, the recent actions log.
+    automation::initTimerLogging();
     db::migrateDebugSetting();
     {
         nx::VmsClient vms = nx::VmsClient::fromSettings();
         nx::refreshLocalServerInfo(vms);
     }
-    // TODO(timers): startScheduler, the timer loop with its one-minute refreshLocalServerInfo.
-    // TODO(schedules): the cron scheduler and loadSchedulesFromDatabase.
+    automation::startScheduler(shutdownToken(), shutdownTasks());
 
     // The level set above decides the monitor and the bind address; later changes do not.
     bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);

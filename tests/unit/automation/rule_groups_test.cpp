@@ -1,11 +1,12 @@
 // The rule-group workflows against a scripted VMS: the write lock is never held while the VMS is
 // asked, and the stores end as the workflow says.
+#include "automation/rule_groups.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <vector>
 
-#include "automation/rule_groups.hpp"
 #include "db/rule_groups.hpp"
 #include "db/statements.hpp"
 #include "support/fake_vms.hpp"

@@ -1,0 +1,12 @@
+#include "automation/scheduler.hpp"
+
+#include "automation/timer_engine.hpp"
+
+namespace vyrn::automation {
+
+void startScheduler(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
+    // TODO(schedules): create and start the cron scheduler and load the schedules.
+    timerEngine().start(shutdown, tasks);
+}
+
+}  // namespace vyrn::automation

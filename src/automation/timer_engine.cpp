@@ -1,0 +1,212 @@
+#include "automation/timer_engine.hpp"
+
+#include "automation/recent_actions.hpp"
+#include "automation/rule_groups.hpp"
+#include "db/timers.hpp"
+#include "nx/generic_events.hpp"
+#include "nx/local_server.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::automation {
+
+using platform::logDebug;
+
+namespace {
+
+constexpr std::string_view kTimerEventType = "timer";
+constexpr std::chrono::seconds kPassInterval{1};
+constexpr std::chrono::minutes kServerRefreshInterval{1};
+
+// The records a trigger writes, per origin.
+struct OriginTexts {
+    const char* received;  // before anything else; null for none
+    const char* notFound;  // null for none
+    const char* ignoring;
+    const char* retriggering;
+    const char* suffix;  // after "Added start/stop timer event"
+};
+
+const OriginTexts& textsFor(TriggerOrigin origin) {
+    static const OriginTexts kPage{nullptr, nullptr,
+                                   "Timer already running and not retriggerable, ignoring enable request",
+                                   "Retriggering timer", ""};
+    static const OriginTexts kCallback{"Timer callback received", "Timer not found",
+                                       "Timer already running and not retriggerable, ignoring callback",
+                                       "Retriggering timer from callback", " from callback"};
+    static const OriginTexts kSchedule{nullptr, "Timer not found when triggering from schedule",
+                                       "Timer already running and not retriggerable, ignoring schedule trigger",
+                                       "Retriggering timer from schedule", " from schedule"};
+    switch (origin) {
+        case TriggerOrigin::PageButton: return kPage;
+        case TriggerOrigin::VmsCallback: return kCallback;
+        case TriggerOrigin::Schedule: return kSchedule;
+    }
+    return kPage;
+}
+
+}  // namespace
+
+TimerEngine::TimerEngine(const platform::Clock& clock, ClientFactory makeClient)
+    : clock_(clock), makeClient_(std::move(makeClient)) {}
+
+TimerEngine::~TimerEngine() {
+    {
+        std::lock_guard lock(jobsMutex_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
+}
+
+void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
+    tasks.add(2);
+    threads_.emplace_back([this, &shutdown, &tasks] {
+        loop(shutdown);
+        tasks.done();
+    });
+    threads_.emplace_back([this, &shutdown, &tasks] {
+        applier(shutdown);
+        tasks.done();
+    });
+}
+
+void TimerEngine::addTimerEvent(timerRule entry) { queue_.add(std::move(entry)); }
+
+void TimerEngine::triggerTimer(std::string_view timerId, TriggerOrigin origin) {
+    const OriginTexts& texts = textsFor(origin);
+    if (texts.received) logDebug(texts.received, {{"timerId", timerId}});
+    db::Timer timer = db::getTimer(timerId);
+    if (timer.TimerId.empty()) {
+        if (texts.notFound) platform::logError(texts.notFound, {{"timerId", timerId}});
+        return;
+    }
+    const auto queued = clock_.steadyNow();
+    TriggerOutcome outcome = queue_.trigger(timer, [&](const TriggerOutcome& result) {
+        // Queued before the lock goes, so a pass cannot hand a start entry to the applier ahead
+        // of its notification.
+        std::vector<Job> notifications;
+        for (const auto& entry : result.added) {
+            if (!entry.isStop()) notifications.push_back({Applied::Kind::StartNotification, entry, queued});
+        }
+        enqueue(std::move(notifications));
+    });
+    switch (outcome.kind) {
+        case TriggerOutcome::Kind::Ignored: logDebug(texts.ignoring, {{"timerId", timerId}}); return;
+        case TriggerOutcome::Kind::Retriggered: logDebug(texts.retriggering, {{"timerId", timerId}}); break;
+        case TriggerOutcome::Kind::Started: break;
+    }
+    for (const auto& entry : outcome.added) {
+        std::string record =
+            std::string(entry.isStop() ? "Added stop timer event" : "Added start timer event") + texts.suffix;
+        logDebug(record, {{"timerId", timerId}, {"ruleGroup", entry.ruleGroup()}, {"seconds", entry.Counter}});
+    }
+}
+
+void TimerEngine::runPass() {
+    const auto queued = clock_.steadyNow();
+    queue_.pass([&](const std::vector<timerRule>& fired) {
+        std::vector<Job> jobs;
+        for (const auto& entry : fired) jobs.push_back({Applied::Kind::Fired, entry, queued});
+        enqueue(std::move(jobs));
+    });
+}
+
+void TimerEngine::enqueue(std::vector<Job> jobs) {
+    if (jobs.empty()) return;
+    {
+        std::lock_guard lock(jobsMutex_);
+        for (auto& job : jobs) jobs_.push_back(std::move(job));
+    }
+    jobsChanged_.notify_all();
+}
+
+void TimerEngine::loop(const platform::CancelToken& shutdown) {
+    // Passes are due on whole seconds from the start, by the clock: a pass that runs late does
+    // not shift the ones after it, and seconds the loop missed are made up at once.
+    auto nextPass = clock_.steadyNow() + kPassInterval;
+    auto nextRefresh = clock_.steadyNow() + kServerRefreshInterval;
+    for (;;) {
+        if (shutdown.waitUntil(clock_, std::min(nextPass, nextRefresh))) break;
+        const auto now = clock_.steadyNow();
+        while (nextPass <= now) {
+            runPass();
+            nextPass += kPassInterval;
+        }
+        if (nextRefresh <= now) {
+            bool pending = false;
+            {
+                std::lock_guard lock(jobsMutex_);
+                for (const auto& job : jobs_) pending = pending || job.kind == Applied::Kind::ServerRefresh;
+            }
+            // A refresh still waiting behind a slow VMS is not asked for twice.
+            if (!pending) enqueue({{Applied::Kind::ServerRefresh, {}, now}});
+            while (nextRefresh <= now) nextRefresh += kServerRefreshInterval;
+        }
+    }
+    platform::logInfo("Scheduler shutting down due to context cancellation...");
+    {
+        std::lock_guard lock(jobsMutex_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+}
+
+void TimerEngine::applier(const platform::CancelToken& shutdown) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(jobsMutex_);
+            jobsChanged_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+            if (stopping_ || shutdown.cancelled()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+            applying_ = true;
+        }
+        const auto started = clock_.steadyNow();
+        apply(job);
+        AppliedObserver observer;
+        {
+            std::lock_guard lock(jobsMutex_);
+            applying_ = false;
+            observer = observer_;
+        }
+        jobsChanged_.notify_all();
+        if (observer) observer({job.kind, job.entry, job.queued, started});
+    }
+}
+
+void TimerEngine::apply(const Job& job) {
+    nx::VmsClient vms = makeClient_();
+    switch (job.kind) {
+        case Applied::Kind::StartNotification:
+            nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "start");
+            return;
+        case Applied::Kind::Fired: {
+            const std::string group = job.entry.ruleGroup();
+            if (job.entry.isStop()) nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "stop");
+            enableProfile(vms, group);
+            logTimerAction(job.entry.TimerId, "Apply Rule Group", group, true);
+            return;
+        }
+        case Applied::Kind::ServerRefresh: nx::refreshLocalServerInfo(vms); return;
+    }
+}
+
+bool TimerEngine::waitIdle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(jobsMutex_);
+    return jobsChanged_.wait_for(lock, timeout, [&] { return jobs_.empty() && !applying_; });
+}
+
+void TimerEngine::observeApplied(AppliedObserver observer) {
+    std::lock_guard lock(jobsMutex_);
+    observer_ = std::move(observer);
+}
+
+TimerEngine& timerEngine() {
+    static TimerEngine engine;
+    return engine;
+}
+
+}  // namespace vyrn::automation

@@ -1,0 +1,95 @@
+// The timer engine: the queue, the loop that counts it down once a second by the clock, and the
+// one applier task that makes the VMS calls of whatever fired, one after another, in firing order.
+// The loop never waits for the VMS, so a slow or absent VMS delays the calls, not the countdown.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "automation/timer_queue.hpp"
+#include "nx/vms_client.hpp"
+#include "platform/clock.hpp"
+#include "platform/sync.hpp"
+
+namespace vyrn::automation {
+
+// Who triggered a timer; it selects the log records.
+enum class TriggerOrigin { PageButton, VmsCallback, Schedule };
+
+class TimerEngine {
+public:
+    using ClientFactory = std::function<nx::VmsClient()>;
+
+    // What the applier finished, for measurements: the job and when it was handed over.
+    struct Applied {
+        enum class Kind { StartNotification, Fired, ServerRefresh };
+        Kind kind;
+        timerRule entry;
+        platform::Clock::SteadyTime queued;
+        platform::Clock::SteadyTime started;
+    };
+    using AppliedObserver = std::function<void(const Applied&)>;
+
+    explicit TimerEngine(
+        const platform::Clock& clock = platform::systemClock(),
+        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(); });
+    ~TimerEngine();
+    TimerEngine(const TimerEngine&) = delete;
+    TimerEngine& operator=(const TimerEngine&) = delete;
+
+    // Starts the loop (a pass every second, the server identity refreshed every minute) and the
+    // applier; both count themselves in `tasks` and end when `shutdown` is cancelled.
+    void start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks);
+
+    // addTimerEvent: appends an entry (the raw queue request); nothing is sent.
+    void addTimerEvent(timerRule entry);
+    // Starts or retriggers a timer by its stored definition; the "start" notifications go to the
+    // applier at once, ahead of anything the timer's entries make it do.
+    void triggerTimer(std::string_view timerId, TriggerOrigin origin);
+
+    // One pass now (the loop's work each second): the fired entries go to the applier.
+    void runPass();
+
+    std::vector<timerRule> snapshot() const { return queue_.snapshot(); }
+    bool isRunning(std::string_view timerId) const { return queue_.isRunning(timerId); }
+
+    // Blocks until the applier has nothing left to do, or the timeout (real time) ran out; true
+    // when idle. For tests and measurements.
+    bool waitIdle(std::chrono::milliseconds timeout);
+    void observeApplied(AppliedObserver observer);
+
+private:
+    struct Job {
+        Applied::Kind kind;
+        timerRule entry;
+        platform::Clock::SteadyTime queued;
+    };
+    void enqueue(std::vector<Job> jobs);
+    void loop(const platform::CancelToken& shutdown);
+    void applier(const platform::CancelToken& shutdown);
+    void apply(const Job& job);
+
+    const platform::Clock& clock_;
+    ClientFactory makeClient_;
+    TimerQueue queue_;
+
+    mutable std::mutex jobsMutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;
+    bool applying_ = false;
+    bool stopping_ = false;
+    AppliedObserver observer_;
+    std::vector<std::thread> threads_;
+};
+
+// The process's engine, made on first use with the system clock.
+TimerEngine& timerEngine();
+
+}  // namespace vyrn::automation

@@ -1,0 +1,21 @@
+// Saving and deleting timers: the store writes under the automation write lock, paired with the
+// VMS rules each timer has there (its generic-event notification rule and its soft triggers).
+#pragma once
+
+#include <string_view>
+
+#include "db/timers.hpp"
+#include "nx/vms_client.hpp"
+
+namespace vyrn::automation {
+
+// Stores the timer (replacing any of that name; on a rename the old name's rows go and schedule
+// targets follow), then makes sure its notification rule exists in the VMS, carrying the old
+// name's rule and soft triggers over on a rename.
+void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldTimerId = {});
+
+// Removes the timer's notification rules and soft triggers from the VMS, then its rows and the
+// schedule targets that name it. Entries it has queued still fire.
+void removeTimer(nx::VmsClient& vms, std::string_view timerId);
+
+}  // namespace vyrn::automation

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "db/rule_groups.hpp"
+#include "db/statements.hpp"
+#include "db/timers.hpp"
+#include "unit/db/db_fixture.hpp"
+
+namespace vyrn::db {
+namespace {
+
+using TimerStore = DbFixture;
+
+Timer timer(std::string id, std::vector<std::string> groups) {
+    Timer t;
+    t.TimerId = std::move(id);
+    t.Hr = 1;
+    t.Min = 2;
+    t.Sec = 3;
+    t.Retrigger = true;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        t.RulesGroups.push_back({groups[i], groups[i], i % 2 == 0, i % 2 == 1});
+    return t;
+}
+
+std::vector<std::string> groupNames(const Timer& t) {
+    std::vector<std::string> out;
+    for (const auto& g : t.RulesGroups)
+        out.push_back(g.RuleGroup + (g.Start ? "+start" : "") + (g.Stop ? "+stop" : ""));
+    return out;
+}
+
+std::int64_t count(const std::string& sql) {
+    auto select = prepareOrDie(sql);
+    EXPECT_EQ(select.step(), Step::Row);
+    return select.integer(0);
+}
+
+TEST_F(TimerStore, SavesReplaceRenamesMoveAndReadsKeepTheOrder) {
+    createTimer(timer("T1", {"Zeta", "Alpha", "Mid"}));
+    createTimer(timer("T1", {"Zeta", "Alpha"}));
+    Timer read = getTimer("T1");
+    EXPECT_EQ(read.TimerId, "T1");
+    EXPECT_EQ(read.durationSeconds(), 3723);
+    EXPECT_TRUE(read.Retrigger);
+    EXPECT_EQ(groupNames(read), (std::vector<std::string>{"Zeta+start", "Alpha+stop"})) << "the second save only";
+    EXPECT_EQ(count("SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1);
+
+    dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'timer', 'T1')");
+    dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'rulegroup', 'T1')");
+    updateTimerScheduleTargets("T1", "T2");
+    createTimer(timer("T2", {"Alpha"}), "T1");
+    EXPECT_TRUE(getTimer("T1").TimerId.empty());
+    EXPECT_TRUE(getTimer("T1").RulesGroups.empty());
+    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer' AND targetId = 'T2'"), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = 'T1'"), 1);
+
+    createTimer(timer("A0", {}));
+    std::vector<std::string> names;
+    for (const auto& t : getTimers()) names.push_back(t.TimerId + ":" + std::to_string(t.RulesGroups.size()));
+    EXPECT_EQ(names, (std::vector<std::string>{"A0:0", "T2:1"}));
+
+    deleteTimer("T2");
+    EXPECT_TRUE(getTimer("T2").TimerId.empty());
+    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget"), 1) << "the schedule and its other target stay";
+    EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup WHERE timerId = 'T2'"), 0);
+}
+
+TEST_F(TimerStore, OnlyGroupsWithMembersAreOfferedToTimers) {
+    Profile empty;
+    empty.ProfileId = "Empty";
+    createProfile(empty);
+    for (const char* name : {"Night", "Day"}) {
+        Profile p;
+        p.ProfileId = name;
+        records::EventRulesJson member;
+        member.ID = "d0000000-0000-4000-8000-000000000001";
+        member.VyrnActivated = true;
+        p.Rules = {member};
+        createProfile(p);
+    }
+    std::vector<std::string> offered;
+    for (const auto& g : getProfilesForTimers()) {
+        offered.push_back(g.ID + "=" + g.RuleGroup + (g.Start || g.Stop ? "!" : ""));
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"Day=Day", "Night=Night"}));
+}
+
+}  // namespace
+}  // namespace vyrn::db
