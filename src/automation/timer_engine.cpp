@@ -51,6 +51,11 @@ TimerEngine::TimerEngine(const platform::Clock& clock, ClientFactory makeClient)
 
 TimerEngine::~TimerEngine() {
     {
+        std::lock_guard lock(loopMutex_);
+        loopStop_ = true;
+    }
+    loopChanged_.notify_all();
+    {
         std::lock_guard lock(jobsMutex_);
         stopping_ = true;
     }
@@ -62,8 +67,10 @@ TimerEngine::~TimerEngine() {
 
 void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
     tasks.add(2);
-    threads_.emplace_back([this, &shutdown, &tasks] {
-        loop(shutdown);
+    // The passes count from now, not from whenever the thread gets going.
+    const auto begin = clock_.steadyNow();
+    threads_.emplace_back([this, &shutdown, &tasks, begin] {
+        loop(shutdown, begin);
         tasks.done();
     });
     threads_.emplace_back([this, &shutdown, &tasks] {
@@ -122,13 +129,18 @@ void TimerEngine::enqueue(std::vector<Job> jobs) {
     jobsChanged_.notify_all();
 }
 
-void TimerEngine::loop(const platform::CancelToken& shutdown) {
+void TimerEngine::loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin) {
     // Passes are due on whole seconds from the start, by the clock: a pass that runs late does
     // not shift the ones after it, and seconds the loop missed are made up at once.
-    auto nextPass = clock_.steadyNow() + kPassInterval;
-    auto nextRefresh = clock_.steadyNow() + kServerRefreshInterval;
+    auto nextPass = begin + kPassInterval;
+    auto nextRefresh = begin + kServerRefreshInterval;
+    auto stopped = [&] { return loopStop_ || shutdown.cancelled(); };
     for (;;) {
-        if (shutdown.waitUntil(clock_, std::min(nextPass, nextRefresh))) break;
+        {
+            // The next pass is at most a second away, so a cancelled token is seen within one.
+            std::unique_lock lock(loopMutex_);
+            if (clock_.waitUntil(lock, loopChanged_, std::min(nextPass, nextRefresh), stopped)) break;
+        }
         const auto now = clock_.steadyNow();
         while (nextPass <= now) {
             runPass();
@@ -159,7 +171,12 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
         {
             std::unique_lock lock(jobsMutex_);
             jobsChanged_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-            if (stopping_ || shutdown.cancelled()) return;
+            if (stopping_ || shutdown.cancelled()) {
+                if (!jobs_.empty()) {
+                    platform::logWarn("Timer actions not carried out at shutdown", {{"pending", jobs_.size()}});
+                }
+                return;
+            }
             job = std::move(jobs_.front());
             jobs_.pop_front();
             applying_ = true;
@@ -169,11 +186,15 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
         AppliedObserver observer;
         {
             std::lock_guard lock(jobsMutex_);
-            applying_ = false;
             observer = observer_;
         }
-        jobsChanged_.notify_all();
+        // Reported before the applier counts as idle, so waitIdle sees every report made.
         if (observer) observer({job.kind, job.entry, job.queued, started});
+        {
+            std::lock_guard lock(jobsMutex_);
+            applying_ = false;
+        }
+        jobsChanged_.notify_all();
     }
 }
 

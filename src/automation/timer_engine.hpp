@@ -45,7 +45,8 @@ public:
     TimerEngine& operator=(const TimerEngine&) = delete;
 
     // Starts the loop (a pass every second, the server identity refreshed every minute) and the
-    // applier; both count themselves in `tasks` and end when `shutdown` is cancelled.
+    // applier; both count themselves in `tasks` and end when `shutdown` is cancelled (the loop
+    // notices within a second) or the engine goes.
     void start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks);
 
     // addTimerEvent: appends an entry (the raw queue request); nothing is sent.
@@ -72,13 +73,18 @@ private:
         platform::Clock::SteadyTime queued;
     };
     void enqueue(std::vector<Job> jobs);
-    void loop(const platform::CancelToken& shutdown);
+    void loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin);
     void applier(const platform::CancelToken& shutdown);
     void apply(const Job& job);
 
     const platform::Clock& clock_;
     ClientFactory makeClient_;
     TimerQueue queue_;
+
+    // The loop's own stop, for an engine that goes before the shutdown token is cancelled.
+    std::mutex loopMutex_;
+    std::condition_variable loopChanged_;
+    bool loopStop_ = false;
 
     mutable std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;

@@ -42,16 +42,27 @@ TriggerOutcome TimerQueue::triggerLocked(const db::Timer& timer) {
 }
 
 std::vector<timerRule> TimerQueue::passLocked() {
+    // Walked from the last entry to the first; what fires is taken out in one sweep afterwards, so
+    // a pass stays linear however many entries fire.
     std::vector<timerRule> fired;
+    std::vector<bool> firing(entries_.size(), false);
     for (std::size_t i = entries_.size(); i-- > 0;) {
         if (entries_[i].Counter != 0) {
             // A negative counter stays negative and never fires.
             if (entries_[i].Counter > 0) --entries_[i].Counter;
             continue;
         }
+        firing[i] = true;
         fired.push_back(std::move(entries_[i]));
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    if (fired.empty()) return fired;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (firing[i]) continue;
+        if (kept != i) entries_[kept] = std::move(entries_[i]);
+        ++kept;
+    }
+    entries_.resize(kept);
     return fired;
 }
 

@@ -6,6 +6,7 @@
 #include "handlers/form.hpp"
 #include "handlers/profile_model.hpp"
 #include "handlers/routes.hpp"
+#include "handlers/timer_model.hpp"
 #include "platform/text.hpp"
 
 namespace vyrn::handlers {
@@ -54,7 +55,8 @@ bool isStateChangingRequest(const http::HttpRequest& request) {
             return operation != ApiV1Get::None && operation != ApiV1Get::Thumbnail;
         }
         case GetRoute::Profiles: return selectProfilesGet(request.target) == ProfilesGet::Delete;
-        // TODO(timers): the timer pages' start and delete links; TODO(schedules): theirs.
+        case GetRoute::Timers: return selectTimersGet(request.target) == TimersGet::Delete;
+        // TODO(schedules): the schedule pages' run and delete links.
         default: return false;
     }
 }

@@ -1,16 +1,27 @@
 // The page model every template receives.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "automation/recent_actions.hpp"
 #include "db/rule_groups.hpp"
 #include "db/system_status.hpp"
+#include "db/timers.hpp"
 
 namespace vyrn::handlers {
 
-// Fields of the pages that exist so far. TODO(pages): the list fields of the timer, schedule,
-// status and device pages.
+// One entry of the timer queue as the timer status page shows it.
+struct TimerEvent {
+    std::string TimerId;
+    std::string RuleID;        // the rule group, with "_stop" for an entry that applies when the timer runs out
+    std::int64_t Counter = 0;  // seconds left
+    bool Retrigger = false;
+};
+
+// Fields of the pages that exist so far. TODO(pages): the list fields of the schedule, status and
+// device pages.
 struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it
@@ -20,6 +31,9 @@ struct HtmlOut {
     std::string Filter;
     std::string Build;
     std::string Request;
+    std::vector<db::Timer> Timers;                        // timer pages
+    std::vector<TimerEvent> TimerEvents;                  // timer status page, in queue order
+    std::vector<automation::RecentAction> RecentActions;  // status pages, newest first, at most 20
     std::string ErrorMessage;
     std::string SuccessMessage;
 };

@@ -13,24 +13,7 @@
 
 namespace vyrn::handlers {
 
-namespace {
-
-// The page a save answers with: what the GET router gives for the same target. The response
-// starts afresh, so the router's own session check sets any cookie once.
-void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request) {
-    response = http::HttpResponse{};
-    getHandler(response, request);
-}
-
-// The form to go back to with a message: the edit form of the name it was opened with, or the
-// new form.
-std::string formContext(const std::string& oldName) {
-    if (oldName.empty()) return "new";
-    // Encoded, so that a forged hidden field cannot add parameters or break the Location header.
-    return "edit&name=" + platform::percentEncode(oldName);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     if (!ctx.isAuthUser) return answerAsGet(response, request);

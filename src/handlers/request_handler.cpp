@@ -13,6 +13,7 @@
 #include "handlers/request_context.hpp"
 #include "handlers/routes.hpp"
 #include "handlers/static_pages.hpp"
+#include "handlers/timer_pages.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -90,18 +91,25 @@ void requestHandler(http::HttpResponse& response, const http::HttpRequest& reque
     platform::logDebug("Request received", {{"uri", request.target}});
 }
 
+void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request) {
+    response = http::HttpResponse{};
+    getHandler(response, request);
+}
+
 void getHandler(http::HttpResponse& response, const http::HttpRequest& request) {
     RequestContext ctx(db::getSystemDb());
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     switch (routeGet(request.target)) {
         case GetRoute::ApiV1: return handleAPIV1Get(response, request, ctx);
         case GetRoute::Profiles: return handleProfilesGet(response, request, ctx);
+        case GetRoute::Timers: return handleTimersGet(response, request, ctx);
+        case GetRoute::TimerStatus: return handleTimerStatusGet(response, request, ctx);
         case GetRoute::Login: return handleLoginGet(response, request, ctx);
         case GetRoute::Logout: return handleLogoutGet(response, request);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
         case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
         default:
-            // TODO(pages): the timer, schedule, status and device pages; until they exist their
+            // TODO(pages): the schedule, status and device pages; until they exist their
             // targets go on to the rows after theirs.
             if (request.target.find(".html") != std::string::npos || request.target == "/") {
                 return handleStaticHTMLGet(response, request, ctx);
@@ -115,10 +123,11 @@ void postHandler(http::HttpResponse& response, const http::HttpRequest& request)
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     switch (routePost(request.target)) {
         case PostRoute::Profiles: return handleProfilesPost(response, request, ctx);
+        case PostRoute::Timers: return handleTimersPost(response, request, ctx);
         case PostRoute::Login: return handleLoginPost(response, request, ctx);
         case PostRoute::ApiV1: return handleAPIV1Post(response, request, ctx);
         default:
-            // Nothing is written. TODO(pages): the timer, schedule and status forms.
+            // Nothing is written. TODO(pages): the schedule and status forms.
             platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});
             response.status = 200;
     }

@@ -9,6 +9,10 @@ namespace vyrn::handlers {
 // PUT and DELETE 501, anything else 405.
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
+// What a form's POST answers with: what the GET router gives for the same target, on a response
+// started afresh (so the router's session check sets any cookie once).
+void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request);
+
 void getHandler(http::HttpResponse& response, const http::HttpRequest& request);
 void postHandler(http::HttpResponse& response, const http::HttpRequest& request);
 

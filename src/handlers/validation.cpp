@@ -28,4 +28,9 @@ void handleValidationError(http::HttpResponse& response, const http::HttpRequest
     redirect(response, validationErrorLocation(errorMessage, context, pageName));
 }
 
+std::string formContext(std::string_view oldName) {
+    if (oldName.empty()) return "new";
+    return "edit&name=" + platform::percentEncode(oldName);
+}
+
 }  // namespace vyrn::handlers

@@ -45,6 +45,8 @@ TEST(TimerQueue, StartFiresOnTheFirstPassAndStopTheDurationAfter) {
     std::vector<timerRule> fired;
     EXPECT_EQ(passesUntilFired(queue, fired), 1);
     EXPECT_EQ(ids(fired), (std::vector<std::string>{"T:Night"}));
+    ASSERT_EQ(ids(queue.snapshot()), (std::vector<std::string>{"T:Night_stop"})) << "the entry behind it kept whole";
+    EXPECT_EQ(queue.snapshot()[0].Counter, 9);
     EXPECT_EQ(passesUntilFired(queue, fired), 10) << "ten passes after the start entry";
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_TRUE(fired[0].isStop());

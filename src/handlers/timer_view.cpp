@@ -1,0 +1,128 @@
+// The timer pages' sections: the mode, the timers with their rule groups, the queue entries and
+// the recent actions.
+#include "handlers/timer_view.hpp"
+
+#include <ctemplate/template.h>
+
+#include <string>
+
+#include "handlers/render.hpp"
+#include "handlers/timer_model.hpp"
+#include "handlers/timer_pages.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+// renderPage registers each block of a file under "<file>#<block>"; the partial is among the
+// page's files, so its named template is registered by the time a block includes it.
+const std::string kRecentActionsTemplate = std::string(kRecentActionsPartial) + "#RecentActions";
+
+enum class Mode { List, New, Edit };
+
+// As on the rule-group page: a mode section used inside a row is shown on the row's own
+// dictionary, since ctemplate would expand a parent's section with the parent's values.
+void showMode(ctemplate::TemplateDictionary& dict, Mode mode) {
+    if (mode == Mode::List) {
+        dict.ShowSection("LIST_MODE");
+        return;
+    }
+    dict.ShowSection("FORM_MODE");
+    dict.ShowSection(mode == Mode::Edit ? "EDIT_MODE" : "NEW_MODE");
+}
+
+void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, Mode mode) {
+    showMode(row, mode);
+    row.SetValue("GROUP_ID", group.ID);
+    row.SetValue("GROUP_NAME", group.RuleGroup);
+    if (group.Start) row.ShowSection("GROUP_START");
+    if (group.Stop) row.ShowSection("GROUP_STOP");
+}
+
+void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std::size_t index, Mode mode) {
+    showMode(entry, mode);
+    entry.SetValue("TIMER_ID", timer.TimerId);
+    // The collapsible entry's element ID comes from the position, so no name has to be a valid ID.
+    entry.SetIntValue("TIMER_INDEX", static_cast<long>(index));
+    // The edit form remembers the name it was opened with; a new form has none.
+    entry.SetValue("TIMER_NAME_OLD", mode == Mode::Edit ? timer.TimerId : std::string());
+    entry.SetValue("TIMER_HR", std::to_string(timer.Hr));
+    entry.SetValue("TIMER_MIN", std::to_string(timer.Min));
+    entry.SetValue("TIMER_SEC", std::to_string(timer.Sec));
+    entry.SetValue("TIMER_DURATION", durationText(timer));
+    if (timer.Retrigger) entry.ShowSection("TIMER_RETRIGGER");
+    if (timer.IsRunning) {
+        entry.ShowSection("TIMER_RUNNING");
+        // A running timer that may not be retriggered offers nothing but Edit.
+        if (timer.Retrigger) entry.ShowSection("RETRIGGER_BUTTON");
+    } else {
+        entry.ShowSection("TIMER_STOPPED");
+        entry.ShowSection("START_BUTTONS");
+    }
+    if (timer.RulesGroups.empty()) entry.ShowSection("NO_GROUPS");
+    for (const auto& group : timer.RulesGroups) fillGroup(*entry.AddSectionDictionary("GROUP"), group, mode);
+}
+
+void fillTimerSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    Mode mode = page.Content == "Edit Timer" ? Mode::Edit : page.Content == "New Timer" ? Mode::New : Mode::List;
+    showMode(dict, mode);
+    if (mode == Mode::List && page.Timers.empty()) dict.ShowSection("NO_TIMERS");
+    for (std::size_t i = 0; i < page.Timers.size(); ++i) {
+        fillTimer(*dict.AddSectionDictionary("TIMER"), page.Timers[i], i, mode);
+    }
+}
+
+void fillTimerEvent(ctemplate::TemplateDictionary& row, const TimerEvent& event) {
+    row.SetValue("EVENT_TIMER_ID", event.TimerId);
+    row.SetValue("EVENT_RULE_ID", event.RuleID);
+    row.SetValue("EVENT_RETRIGGER", event.Retrigger ? "Yes" : "No");
+    if (event.Counter > 0) {
+        row.SetValueAndShowSection("EVENT_COUNTER", std::to_string(event.Counter), "EVENT_COUNTING");
+    } else {
+        row.ShowSection("EVENT_READY");
+    }
+}
+
+void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    dict.SetIntValue("QUEUED_EVENTS", static_cast<long>(page.TimerEvents.size()));
+    if (page.TimerEvents.empty())
+        dict.ShowSection("NO_TIMER_EVENTS");
+    else
+        dict.ShowSection("HAS_TIMER_EVENTS");
+    for (const auto& event : page.TimerEvents) fillTimerEvent(*dict.AddSectionDictionary("TIMER_EVENT"), event);
+    includeRecentActions(dict, page.RecentActions);
+}
+
+}  // namespace
+
+void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions) {
+    auto* table = dict.AddIncludeDictionary("RECENT_ACTIONS");
+    table->SetFilename(kRecentActionsTemplate);
+    if (actions.empty()) return;
+    table->ShowSection("HAS_RECENT_ACTIONS");
+    for (const auto& action : actions) {
+        auto* row = table->AddSectionDictionary("RECENT_ACTION");
+        row->SetValue("ACTION_TIME", action.Timestamp);
+        row->SetValue("ACTION_NAME", action.TimerId);
+        row->SetValue("ACTION", action.Action);
+        if (action.RuleGroup.empty()) {
+            row->ShowSection("NO_TARGET");
+        } else {
+            row->SetValueAndShowSection("ACTION_TARGET", action.RuleGroup, "HAS_TARGET");
+        }
+        row->ShowSection(action.Success ? "ACTION_SUCCEEDED" : "ACTION_FAILED");
+    }
+}
+
+void renderTimersPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/timers.html"}, page, fillTimerSections);
+}
+
+void renderTimerStatusPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/timer-status.html", kRecentActionsPartial}, page,
+               fillTimerStatusSections);
+}
+
+}  // namespace vyrn::handlers

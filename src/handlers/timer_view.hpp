@@ -1,0 +1,22 @@
+// The recent actions table that the timer and schedule status pages share: the named template
+// RecentActions of partials/recent-actions.html.
+#pragma once
+
+#include <vector>
+
+#include "automation/recent_actions.hpp"
+
+namespace ctemplate {
+class TemplateDictionary;
+}
+
+namespace vyrn::handlers {
+
+// The partial's file; a page that shows the table renders with it among its files, after the page.
+inline constexpr const char* kRecentActionsPartial = "templates/partials/recent-actions.html";
+
+// Places the table at {{>RECENT_ACTIONS}} of a block's dictionary (or a section within it),
+// filled with the entries in their order; nothing shows when there are none.
+void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions);
+
+}  // namespace vyrn::handlers
