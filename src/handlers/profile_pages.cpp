@@ -6,6 +6,7 @@
 #include "db/rule_table.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
+#include "handlers/page_modes.hpp"
 #include "handlers/profile_model.hpp"
 #include "nx/local_server.hpp"
 
@@ -21,14 +22,6 @@ constexpr std::string_view kStaleMembers = " Members of this group that are not 
 void addMessage(HtmlOut& page, std::string_view message) {
     if (!page.ErrorMessage.empty()) page.ErrorMessage += " ";
     page.ErrorMessage += message;
-}
-
-HtmlOut pageFor(const RequestContext& ctx, std::string content) {
-    HtmlOut page;
-    page.Content = std::move(content);
-    page.Status = ctx.status;
-    page.IsAuthUser = ctx.isAuthUser;
-    return page;
 }
 
 }  // namespace

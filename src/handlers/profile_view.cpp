@@ -1,6 +1,7 @@
 // The rule-group page's sections: the mode, the groups and their rule rows.
 #include <ctemplate/template.h>
 
+#include "handlers/page_modes.hpp"
 #include "handlers/profile_pages.hpp"
 #include "handlers/render.hpp"
 
@@ -8,22 +9,8 @@ namespace vyrn::handlers {
 
 namespace {
 
-enum class Mode { List, New, Edit };
-
-// ctemplate finds a section shown on a parent dictionary, but expands it with that parent's
-// values, not those of the row it sits in; so every level that uses a mode section inside a row
-// gets the mode sections itself.
-void showMode(ctemplate::TemplateDictionary& dict, Mode mode) {
-    if (mode == Mode::List) {
-        dict.ShowSection("LIST_MODE");
-        return;
-    }
-    dict.ShowSection("FORM_MODE");
-    dict.ShowSection(mode == Mode::Edit ? "EDIT_MODE" : "NEW_MODE");
-}
-
-void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson& rule, Mode mode) {
-    showMode(row, mode);
+void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson& rule, PageMode mode) {
+    showPageMode(row, mode);
     row.SetValue("RULE_ID", rule.ID);
     row.SetValue("RULE_COMMENT", rule.Comment);
     row.SetValue("RULE_EVENT_TYPE", rule.EventType);
@@ -34,18 +21,18 @@ void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson&
 
 void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
     if (block != "Content") return;  // the groups and their rules live in the content only
-    Mode mode = page.Content == "Edit Rule" ? Mode::Edit : page.Content == "New Rule" ? Mode::New : Mode::List;
-    showMode(dict, mode);
-    if (mode == Mode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
+    PageMode mode = pageModeOf(page.Content, "New Rule", "Edit Rule");
+    showPageMode(dict, mode);
+    if (mode == PageMode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
     for (std::size_t i = 0; i < page.Profiles.size(); ++i) {
         const db::Profile& profile = page.Profiles[i];
         auto* entry = dict.AddSectionDictionary("PROFILE");
-        showMode(*entry, mode);
+        showPageMode(*entry, mode);
         entry->SetValue("PROFILE_ID", profile.ProfileId);
         // Element IDs come from the position, so no group name has to be a valid HTML ID.
         entry->SetIntValue("PROFILE_INDEX", static_cast<long>(i));
         // The edit form remembers the name it was opened with; a new form has none.
-        entry->SetValue("PROFILE_NAME_OLD", mode == Mode::Edit ? profile.ProfileId : std::string());
+        entry->SetValue("PROFILE_NAME_OLD", mode == PageMode::Edit ? profile.ProfileId : std::string());
         if (profile.Rules.empty()) entry->ShowSection("NO_RULES");
         for (const auto& rule : profile.Rules) fillRule(*entry->AddSectionDictionary("RULE"), rule, mode);
     }

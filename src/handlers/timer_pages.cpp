@@ -6,6 +6,7 @@
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
+#include "handlers/page_modes.hpp"
 #include "handlers/request_handler.hpp"
 #include "handlers/timer_model.hpp"
 #include "handlers/validation.hpp"
@@ -18,14 +19,6 @@ namespace {
 
 // The status page lists this many of the newest recent actions, whatever the log keeps.
 constexpr std::size_t kRecentActionsShown = 20;
-
-HtmlOut pageFor(const RequestContext& ctx, std::string content) {
-    HtmlOut page;
-    page.Content = std::move(content);
-    page.Status = ctx.status;
-    page.IsAuthUser = ctx.isAuthUser;
-    return page;
-}
 
 // The first message of the checks a form must pass, in the order of the form: the name, the
 // duration, the rule groups. Empty when the form may be saved.

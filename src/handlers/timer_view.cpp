@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "handlers/page_modes.hpp"
 #include "handlers/render.hpp"
 #include "handlers/timer_model.hpp"
 #include "handlers/timer_pages.hpp"
@@ -18,34 +19,21 @@ namespace {
 // page's files, so its named template is registered by the time a block includes it.
 const std::string kRecentActionsTemplate = std::string(kRecentActionsPartial) + "#RecentActions";
 
-enum class Mode { List, New, Edit };
-
-// As on the rule-group page: a mode section used inside a row is shown on the row's own
-// dictionary, since ctemplate would expand a parent's section with the parent's values.
-void showMode(ctemplate::TemplateDictionary& dict, Mode mode) {
-    if (mode == Mode::List) {
-        dict.ShowSection("LIST_MODE");
-        return;
-    }
-    dict.ShowSection("FORM_MODE");
-    dict.ShowSection(mode == Mode::Edit ? "EDIT_MODE" : "NEW_MODE");
-}
-
-void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, Mode mode) {
-    showMode(row, mode);
+void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, PageMode mode) {
+    showPageMode(row, mode);
     row.SetValue("GROUP_ID", group.ID);
     row.SetValue("GROUP_NAME", group.RuleGroup);
     if (group.Start) row.ShowSection("GROUP_START");
     if (group.Stop) row.ShowSection("GROUP_STOP");
 }
 
-void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std::size_t index, Mode mode) {
-    showMode(entry, mode);
+void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std::size_t index, PageMode mode) {
+    showPageMode(entry, mode);
     entry.SetValue("TIMER_ID", timer.TimerId);
     // The collapsible entry's element ID comes from the position, so no name has to be a valid ID.
     entry.SetIntValue("TIMER_INDEX", static_cast<long>(index));
     // The edit form remembers the name it was opened with; a new form has none.
-    entry.SetValue("TIMER_NAME_OLD", mode == Mode::Edit ? timer.TimerId : std::string());
+    entry.SetValue("TIMER_NAME_OLD", mode == PageMode::Edit ? timer.TimerId : std::string());
     entry.SetValue("TIMER_HR", std::to_string(timer.Hr));
     entry.SetValue("TIMER_MIN", std::to_string(timer.Min));
     entry.SetValue("TIMER_SEC", std::to_string(timer.Sec));
@@ -65,9 +53,9 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
 
 void fillTimerSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
     if (block != "Content") return;
-    Mode mode = page.Content == "Edit Timer" ? Mode::Edit : page.Content == "New Timer" ? Mode::New : Mode::List;
-    showMode(dict, mode);
-    if (mode == Mode::List && page.Timers.empty()) dict.ShowSection("NO_TIMERS");
+    PageMode mode = pageModeOf(page.Content, "New Timer", "Edit Timer");
+    showPageMode(dict, mode);
+    if (mode == PageMode::List && page.Timers.empty()) dict.ShowSection("NO_TIMERS");
     for (std::size_t i = 0; i < page.Timers.size(); ++i) {
         fillTimer(*dict.AddSectionDictionary("TIMER"), page.Timers[i], i, mode);
     }
