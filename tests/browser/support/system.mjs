@@ -177,7 +177,7 @@ async function startSimulator(logDir, suite, version) {
     };
 }
 
-async function startProgram(logDir, suite, sim) {
+async function startProgram(logDir, suite, sim, { debug = false } = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-browser-${suite}-`));
     const executable = path.join(dir, 'vyrn');
     fs.copyFileSync(path.join(buildDir(), 'vyrn'), executable);
@@ -187,6 +187,8 @@ async function startProgram(logDir, suite, sim) {
 
     const port = await freePort();
     const config = { Username: sim.adminName, Password: sim.adminPassword, Port: String(port) };
+    // At debug level the program also listens on all interfaces; the tests still use loopback.
+    if (debug) config.Debug = 'true';
     fs.writeFileSync(path.join(dir, 'etc', 'config.json'), JSON.stringify(config, null, 2));
     const seeded = spawnSync(
         'sqlite3',
@@ -211,14 +213,15 @@ async function startProgram(logDir, suite, sim) {
     return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
 }
 
-// Starts the simulator (as VMS `version`) and the program; `suite` names the log files.
-export async function startSystem(suite, { version = '6.2.0' } = {}) {
+// Starts the simulator (as VMS `version`) and the program; `suite` names the log files. With
+// `debug` the program logs its DEBUG records too.
+export async function startSystem(suite, { version = '6.2.0', debug = false } = {}) {
     const logDir = path.join(buildDir(), 'browser-logs');
     fs.mkdirSync(logDir, { recursive: true });
     const sim = await startSimulator(logDir, suite, version);
     let program;
     try {
-        program = await startProgram(logDir, suite, sim);
+        program = await startProgram(logDir, suite, sim, { debug });
     } catch (error) {
         await sim.child.stop();
         throw error;
