@@ -9,4 +9,6 @@ void startScheduler(const platform::CancelToken& shutdown, platform::WaitGroup& 
     timerEngine().start(shutdown, tasks);
 }
 
+void joinScheduler() { timerEngine().join(); }
+
 }  // namespace vyrn::automation

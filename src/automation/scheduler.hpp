@@ -9,4 +9,7 @@ namespace vyrn::automation {
 // applier; they count themselves in `tasks` and end when `shutdown` is cancelled.
 void startScheduler(const platform::CancelToken& shutdown, platform::WaitGroup& tasks);
 
+// Joins the engines' threads once the shutdown's tasks are done.
+void joinScheduler();
+
 }  // namespace vyrn::automation

@@ -60,9 +60,7 @@ TimerEngine::~TimerEngine() {
         stopping_ = true;
     }
     jobsChanged_.notify_all();
-    for (auto& thread : threads_) {
-        if (thread.joinable()) thread.join();
-    }
+    join();
 }
 
 void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
@@ -77,6 +75,13 @@ void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGro
         applier(shutdown);
         tasks.done();
     });
+}
+
+void TimerEngine::join() {
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
+    threads_.clear();
 }
 
 void TimerEngine::addTimerEvent(timerRule entry) { queue_.add(std::move(entry)); }

@@ -49,6 +49,10 @@ public:
     // notices within a second) or the engine goes.
     void start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks);
 
+    // Joins the loop and the applier once they have ended (after the shutdown token's tasks are
+    // done), so the process ends with no thread of its own left.
+    void join();
+
     // addTimerEvent: appends an entry (the raw queue request); nothing is sent.
     void addTimerEvent(timerRule entry);
     // Starts or retriggers a timer by its stored definition; the "start" notifications go to the

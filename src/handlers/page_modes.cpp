@@ -12,6 +12,12 @@ HtmlOut pageFor(const RequestContext& ctx, std::string content) {
     return page;
 }
 
+void answerInvalidRequestUri(http::HttpResponse& response) {
+    response.status = 400;
+    response.setHeader("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Invalid request URI";
+}
+
 PageMode pageModeOf(std::string_view content, std::string_view newContent, std::string_view editContent) {
     if (content == editContent) return PageMode::Edit;
     if (content == newContent) return PageMode::New;

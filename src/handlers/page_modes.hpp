@@ -7,6 +7,7 @@
 
 #include "handlers/html_out.hpp"
 #include "handlers/request_context.hpp"
+#include "http/http.hpp"
 
 namespace ctemplate {
 class TemplateDictionary;
@@ -17,6 +18,9 @@ namespace vyrn::handlers {
 // The model of a page in the given mode ("Content"), with the request's settings snapshot and
 // login state.
 HtmlOut pageFor(const RequestContext& ctx, std::string content);
+
+// An edit address whose query cannot be decoded: 400 "Invalid request URI".
+void answerInvalidRequestUri(http::HttpResponse& response);
 
 enum class PageMode { List, New, Edit };
 

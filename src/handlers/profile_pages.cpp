@@ -67,12 +67,7 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
 
 void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto query = parseQuery(request.target);
-    if (!query) {
-        response.status = 400;
-        response.setHeader("Content-Type", "text/plain; charset=utf-8");
-        response.body = "Invalid request URI";
-        return;
-    }
+    if (!query) return answerInvalidRequestUri(response);
     std::string name = firstValue(*query, "name");
     if (name.empty()) return redirect(response, "/profiles.html");
 

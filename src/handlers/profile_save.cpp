@@ -13,8 +13,6 @@
 
 namespace vyrn::handlers {
 
-namespace {}  // namespace
-
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     if (!ctx.isAuthUser) return answerAsGet(response, request);
     auto fields = parseFormPairs(request.body);

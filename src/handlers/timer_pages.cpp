@@ -66,12 +66,7 @@ void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& r
 
 void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto query = parseQuery(request.target);
-    if (!query) {
-        response.status = 400;
-        response.setHeader("Content-Type", "text/plain; charset=utf-8");
-        response.body = "Invalid request URI";
-        return;
-    }
+    if (!query) return answerInvalidRequestUri(response);
     std::string name = firstValue(*query, "name");
     if (name.empty()) return redirect(response, "/timers.html");
 

@@ -127,6 +127,7 @@ void cleanupResources() {
 
     logInfo("Waiting for goroutines to finish...");
     shutdownTasks().wait();
+    automation::joinScheduler();
 
     if (db::isDatabaseOpen()) {
         logInfo("Closing database connection...");

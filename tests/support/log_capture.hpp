@@ -1,6 +1,7 @@
 // Captures the log records written while it lives, at the level given.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@ public:
     explicit LogCapture(platform::LogLevel level = platform::LogLevel::Debug) {
         previousLevel_ = platform::currentLogger()->level();
         platform::setLoggerLevel(level);
-        platform::setLogSink([this](std::string_view line) {
-            std::lock_guard lock(mutex_);
-            lines_.emplace_back(line);
+        // The sink shares the lines rather than pointing at this object: a record another thread
+        // is writing while the capture goes still lands somewhere alive.
+        platform::setLogSink([state = state_](std::string_view line) {
+            std::lock_guard lock(state->mutex);
+            state->lines.emplace_back(line);
         });
     }
     ~LogCapture() {
@@ -27,8 +30,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
+        std::lock_guard lock(state_->mutex);
+        return state_->lines;
     }
     std::string text() const {
         std::string all;
@@ -49,13 +52,16 @@ public:
         return out;
     }
     void clear() {
-        std::lock_guard lock(mutex_);
-        lines_.clear();
+        std::lock_guard lock(state_->mutex);
+        state_->lines.clear();
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     platform::LogLevel previousLevel_;
 };
 
