@@ -1,0 +1,40 @@
+// The one cron syntax schedules accept: five fields (minute, hour, day of month, month, day of
+// week), each "*" or "?", a value, a range a-b, a list, or any of these with a step /n; month and
+// weekday names in any case; an optional "TZ=<zone> " or "CRON_TZ=<zone> " prefix. No seconds
+// field and no "@" descriptors.
+#pragma once
+
+#include <bitset>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+namespace vyrn::automation {
+
+struct CronExpression {
+    std::bitset<60> minutes;
+    std::bitset<24> hours;
+    std::bitset<32> daysOfMonth;  // 1..31
+    std::bitset<13> months;       // 1..12
+    std::bitset<7> daysOfWeek;    // 0 = Sunday
+    // "*" or "?" in a day field: that field then does not narrow the days. When both day fields
+    // are restricted, a day matching either counts.
+    bool anyDayOfMonth = false;
+    bool anyDayOfWeek = false;
+    // A single value in the minute and the hour field: the expression names one time of day, so
+    // a daylight-saving change that skips or repeats it fires it once (see the run times).
+    bool fixedTimeOfDay = false;
+    std::string zone;  // from the TZ=/CRON_TZ= prefix; empty for the local zone
+
+    // Whether a calendar day matches both day fields as the rule above says.
+    bool matchesDay(int dayOfMonth, int month, int dayOfWeek) const;
+};
+
+// The parsed expression, or an error whose text says what is wrong.
+platform::Result<CronExpression> parseCronExpression(std::string_view text);
+
+// Empty when the expression is accepted; else "Invalid cron string: " and the parser's error.
+std::string validateCronString(std::string_view text);
+
+}  // namespace vyrn::automation
