@@ -142,7 +142,7 @@ platform::Result<CronExpression> parseCronExpression(std::string_view text) {
         return s;
     };
     std::string_view rest = trim(text);
-    if (rest.empty()) return Error("empty spec string");
+    if (rest.empty()) return Error("the expression is empty");
     for (std::string_view prefix : {std::string_view("TZ="), std::string_view("CRON_TZ=")}) {
         if (!rest.starts_with(prefix)) continue;
         auto space = rest.find_first_of(" \t");
