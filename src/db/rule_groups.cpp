@@ -90,8 +90,7 @@ namespace {
 // The rename statements log their outcome and carry on: a group rename never stops on them.
 void renameReferences(std::string_view sql, std::string_view oldProfileId, std::string_view newProfileId,
                       std::string_view failure, std::string_view success) {
-    auto statement = handle().prepare(sql);
-    platform::Status status = statement ? statement->bindAll(newProfileId, oldProfileId).run() : statement.error();
+    platform::Status status = runStatement(sql, newProfileId, oldProfileId);
     if (!status.ok()) {
         logError(failure,
                  {{"err", status.error().text()}, {"oldProfileId", oldProfileId}, {"newProfileId", newProfileId}});
@@ -101,8 +100,7 @@ void renameReferences(std::string_view sql, std::string_view oldProfileId, std::
 }
 
 void deleteReferences(std::string_view sql, std::string_view id, std::string_view failure) {
-    auto statement = handle().prepare(sql);
-    platform::Status status = statement ? statement->bind(1, id).run() : statement.error();
+    platform::Status status = runStatement(sql, id);
     if (!status.ok()) logError(failure, {{"err", status.error().text()}, {"profileId", id}});
 }
 

@@ -25,6 +25,15 @@ void forEachRow(Statement& statement, Each each) {
     }
 }
 
+// Runs one statement with the values bound to its parameters 1, 2, ...; the failure as a Status,
+// for writes that may fail without harm (the caller logs and goes on).
+template <class... Args>
+platform::Status runStatement(std::string_view sql, const Args&... args) {
+    auto statement = handle().prepare(sql);
+    if (!statement) return statement.error();
+    return statement->bindAll(args...).run();
+}
+
 // Commits; a failure ends the process.
 void commitOrDie(Transaction& tx);
 

@@ -53,9 +53,8 @@ void createTimer(const Timer& t, std::string_view oldTimerId) {
 }
 
 void updateTimerScheduleTargets(std::string_view oldTimerId, std::string_view newTimerId) {
-    auto statement =
-        handle().prepare("UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'timer' AND targetId = ?");
-    platform::Status status = statement ? statement->bindAll(newTimerId, oldTimerId).run() : statement.error();
+    platform::Status status = runStatement(
+        "UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'timer' AND targetId = ?", newTimerId, oldTimerId);
     if (!status.ok()) {
         logError("Error updating schedule targets for renamed timer",
                  {{"err", status.error().text()}, {"oldTimerId", oldTimerId}, {"newTimerId", newTimerId}});
@@ -120,8 +119,8 @@ std::vector<Timer> getTimers() {
 }
 
 void deleteTimer(std::string_view timerId) {
-    auto targets = handle().prepare("DELETE FROM scheduleTarget WHERE targetType = 'timer' AND targetId = ?");
-    platform::Status status = targets ? targets->bind(1, timerId).run() : targets.error();
+    platform::Status status =
+        runStatement("DELETE FROM scheduleTarget WHERE targetType = 'timer' AND targetId = ?", timerId);
     if (!status.ok()) {
         logError("Error deleting schedule targets for timer", {{"err", status.error().text()}, {"timerId", timerId}});
     }

@@ -14,13 +14,8 @@
 namespace vyrn::handlers {
 
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    if (!ctx.isAuthUser) return answerAsGet(response, request);
-    auto fields = parseFormPairs(request.body);
-    if (!fields) {
-        response.status = 400;
-        response.body.clear();
-        return;
-    }
+    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    if (!fields) return;
     ProfileForm form = readProfileForm(*fields, [](std::string_view id) { return db::getRule(id); });
     if (form.Filter) db::createSetting(db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.

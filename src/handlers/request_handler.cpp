@@ -96,6 +96,21 @@ void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request)
     getHandler(response, request);
 }
 
+std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http::HttpRequest& request,
+                                        bool isAuthUser) {
+    if (!isAuthUser) {
+        answerAsGet(response, request);
+        return std::nullopt;
+    }
+    auto fields = parseFormPairs(request.body);
+    if (!fields) {
+        response.status = 400;
+        response.body.clear();
+        return std::nullopt;
+    }
+    return std::move(*fields);
+}
+
 void getHandler(http::HttpResponse& response, const http::HttpRequest& request) {
     RequestContext ctx(db::getSystemDb());
     ctx.isAuthUser = checkAuthentication(response, request, ctx);

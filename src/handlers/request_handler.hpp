@@ -1,6 +1,9 @@
 // The one handler the HTTP server calls for every request.
 #pragma once
 
+#include <optional>
+
+#include "handlers/form.hpp"
 #include "http/http.hpp"
 
 namespace vyrn::handlers {
@@ -12,6 +15,11 @@ void requestHandler(http::HttpResponse& response, const http::HttpRequest& reque
 // What a form's POST answers with: what the GET router gives for the same target, on a response
 // started afresh (so the router's session check sets any cookie once).
 void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request);
+
+// The fields a page form posted, for a logged-in user. None when the request has been answered
+// already: without a login by the page itself (answerAsGet), a body that cannot be read by 400.
+std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http::HttpRequest& request,
+                                        bool isAuthUser);
 
 void getHandler(http::HttpResponse& response, const http::HttpRequest& request);
 void postHandler(http::HttpResponse& response, const http::HttpRequest& request);

@@ -96,13 +96,8 @@ void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest
 }
 
 void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    if (!ctx.isAuthUser) return answerAsGet(response, request);
-    auto fields = parseFormPairs(request.body);
-    if (!fields) {
-        response.status = 400;
-        response.body.clear();
-        return;
-    }
+    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    if (!fields) return;
     TimerForm form = readTimerForm(*fields);
     std::string message = firstFormError(form);
     if (!message.empty()) {

@@ -2,19 +2,16 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
+
+#include "platform/time_text.hpp"
 
 namespace vyrn::platform {
 
 void fatal(std::string_view text) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
-    std::string line(stamp, n);
+    std::string line = formatTime(std::chrono::system_clock::now(), "%Y/%m/%d %H:%M:%S ", false);
     line.append(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     std::fflush(stdout);

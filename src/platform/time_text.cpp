@@ -4,22 +4,21 @@
 
 namespace vyrn::platform {
 
-std::string httpDate(Clock::WallTime when) {
+std::string formatTime(Clock::WallTime when, const char* pattern, bool utc) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
+    std::tm parts{};
+    if (utc) {
+        gmtime_r(&seconds, &parts);
+    } else {
+        localtime_r(&seconds, &parts);
+    }
     char buf[64];
-    std::size_t n = std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    std::size_t n = std::strftime(buf, sizeof buf, pattern, &parts);
     return std::string(buf, n);
 }
 
-std::string localTimestamp(Clock::WallTime when) {
-    std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buf[32];
-    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-    return std::string(buf, n);
-}
+std::string httpDate(Clock::WallTime when) { return formatTime(when, "%a, %d %b %Y %H:%M:%S GMT", true); }
+
+std::string localTimestamp(Clock::WallTime when) { return formatTime(when, "%Y-%m-%d %H:%M:%S", false); }
 
 }  // namespace vyrn::platform

@@ -7,6 +7,9 @@
 
 namespace vyrn::platform {
 
+// `when` in UTC or in the machine's local time, by a strftime pattern (at most 63 bytes out).
+std::string formatTime(Clock::WallTime when, const char* pattern, bool utc);
+
 // "Mon, 14 Dec 2026 05:00:00 GMT", as HTTP dates and cookie expiries are written.
 std::string httpDate(Clock::WallTime when);
 
