@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/time_zones.hpp"
+
 namespace vyrn::automation {
 
 namespace {
@@ -124,6 +126,20 @@ platform::Result<std::bitset<N>> parseField(std::string_view text, const FieldRa
     return values;
 }
 
+// Days of month no chosen month has ("0 0 30 2 *"), when the weekday does not widen the days: such
+// an expression would be stored and never fire. Empty when some day matches.
+std::string neverFiresOn(const CronExpression& cron) {
+    if (cron.anyDayOfMonth || !cron.anyDayOfWeek) return {};
+    constexpr std::array<int, 13> kLongestMonth = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int month = 1; month <= 12; ++month) {
+        if (!cron.months.test(static_cast<std::size_t>(month))) continue;
+        for (int day = 1; day <= kLongestMonth[static_cast<std::size_t>(month)]; ++day) {
+            if (cron.daysOfMonth.test(static_cast<std::size_t>(day))) return {};
+        }
+    }
+    return "no chosen month has the chosen day of month, so the expression never fires";
+}
+
 }  // namespace
 
 bool CronExpression::matchesDay(int dayOfMonth, int month, int dayOfWeek) const {
@@ -151,6 +167,8 @@ platform::Result<CronExpression> parseCronExpression(std::string_view text) {
                          ": no expression after it");
         cron.zone = std::string(rest.substr(prefix.size(), space - prefix.size()));
         if (cron.zone.empty()) return Error("provided bad location: the zone name is empty");
+        cron.timeZone = platform::findTimeZone(cron.zone);
+        if (!cron.timeZone) return Error("unknown time zone \"" + cron.zone + "\"");
         rest = trim(rest.substr(space));
         break;
     }
@@ -182,6 +200,7 @@ platform::Result<CronExpression> parseCronExpression(std::string_view text) {
     cron.months = *months;
     cron.daysOfWeek = *weekdays;
     cron.fixedTimeOfDay = singleMinute && singleHour;
+    if (std::string never = neverFiresOn(cron); !never.empty()) return Error(never);
     return cron;
 }
 

@@ -1,7 +1,7 @@
 // The one cron syntax schedules accept: five fields (minute, hour, day of month, month, day of
 // week), each "*" or "?", a value, a range a-b, a list, or any of these with a step /n; month and
 // weekday names in any case; an optional "TZ=<zone> " or "CRON_TZ=<zone> " prefix. No seconds
-// field and no "@" descriptors.
+// field and no "@" descriptors. A zone must be known to the zone data.
 #pragma once
 
 #include <bitset>
@@ -9,6 +9,10 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+
+namespace date {
+class time_zone;
+}
 
 namespace vyrn::automation {
 
@@ -25,7 +29,8 @@ struct CronExpression {
     // A single value in the minute and the hour field: the expression names one time of day, so
     // a daylight-saving change that skips or repeats it fires it once (see the run times).
     bool fixedTimeOfDay = false;
-    std::string zone;  // from the TZ=/CRON_TZ= prefix; empty for the local zone
+    std::string zone;                           // from the TZ=/CRON_TZ= prefix; empty for the local zone
+    const date::time_zone* timeZone = nullptr;  // that zone, from the zone data; null for the local zone
 
     // Whether a calendar day matches both day fields as the rule above says.
     bool matchesDay(int dayOfMonth, int month, int dayOfWeek) const;

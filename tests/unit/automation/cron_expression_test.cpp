@@ -77,11 +77,30 @@ TEST(CronExpression, DayFieldsNarrowTogetherOrEitherWhenBothAreRestricted) {
 
 TEST(CronExpression, RefusedExpressionsSayWhy) {
     const char* refused[] = {
-        "@daily",        "@every 1h",      "0 0 9 * * *",      "0 9 * *",       "",
-        "   ",           "60 * * * *",     "* 24 * * *",       "* * 0 * *",     "* * * 13 *",
-        "* * * * 7",     "* * * * FUNDAY", "*/0 * * * *",      "5-1 * * * *",   "1-2-3 * * * *",
-        "1/2/3 * * * *", "a * * * *",      "TZ=Europe/Berlin", "TZ= 0 9 * * *", "TZ=Europe/Berlin @daily",
+        "@daily",
+        "@every 1h",
+        "0 0 9 * * *",
+        "0 9 * *",
+        "",
+        "   ",
+        "60 * * * *",
+        "* 24 * * *",
+        "* * 0 * *",
+        "* * * 13 *",
+        "* * * * 7",
+        "* * * * FUNDAY",
+        "*/0 * * * *",
+        "5-1 * * * *",
+        "1-2-3 * * * *",
+        "1/2/3 * * * *",
+        "a * * * *",
+        "TZ=Europe/Berlin",
+        "TZ= 0 9 * * *",
+        "TZ=Europe/Berlin @daily",
         "-1 * * * *",
+        "TZ=Mars/Base 0 9 * * *",
+        "0 0 30 2 *",
+        "0 0 31 4,6,9,11 *",
     };
     for (const char* text : refused) {
         std::string message = validateCronString(text);
@@ -89,6 +108,9 @@ TEST(CronExpression, RefusedExpressionsSayWhy) {
         EXPECT_GT(message.size(), std::string("Invalid cron string: ").size()) << text;
     }
     EXPECT_EQ(validateCronString("0 9 * * mon"), "");
+    EXPECT_EQ(validateCronString("TZ=Mars/Base 0 9 * * *"), "Invalid cron string: unknown time zone \"Mars/Base\"");
+    // A weekday widens the days, and the 29th of February comes round in leap years.
+    for (const char* text : {"0 0 30 2 MON", "0 0 29 2 *", "0 0 31 1-12 *"}) EXPECT_EQ(validateCronString(text), "");
 }
 
 }  // namespace
