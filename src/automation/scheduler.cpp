@@ -1,14 +1,19 @@
 #include "automation/scheduler.hpp"
 
+#include "automation/cron_scheduler.hpp"
 #include "automation/timer_engine.hpp"
 
 namespace vyrn::automation {
 
 void startScheduler(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
-    // TODO(schedules): create and start the cron scheduler and load the schedules.
     timerEngine().start(shutdown, tasks);
+    cronScheduler().start();
+    loadSchedulesFromDatabase();
 }
 
-void joinScheduler() { timerEngine().join(); }
+void joinScheduler() {
+    cronScheduler().stop();
+    timerEngine().join();
+}
 
 }  // namespace vyrn::automation

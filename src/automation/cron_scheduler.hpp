@@ -1,0 +1,100 @@
+// The cron scheduler: one entry per loaded schedule, a thread that sleeps until the earliest entry
+// is due, and a thread of its own for every firing, so a slow VMS never delays another schedule.
+//
+// The wall clock may be stepped while the scheduler sleeps; it looks again at least once a minute
+// and handles steps as the system cron daemon does. A step forward fires each entry that fell due
+// in the skipped time once, unless it is more than three hours: a correction of the clock, after
+// which entries simply wait for their next time. A step back of up to three hours does not repeat
+// an expression with one fixed time of day; the others follow the clock. A longer step back counts
+// as a correction and every entry follows the clock.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "automation/cron_expression.hpp"
+#include "automation/cron_run_times.hpp"
+#include "platform/clock.hpp"
+
+namespace vyrn::automation {
+
+class CronScheduler {
+public:
+    // What a due entry runs, on a thread of its own, with the schedule's id.
+    using Job = std::function<void(const std::string& scheduleId)>;
+    // Told when a firing's thread starts, with the time it was due; for measurements.
+    using FiringObserver = std::function<void(const std::string& scheduleId, WallTime due)>;
+
+    struct Entry {
+        std::int64_t id = 0;  // numbered from 1 in the order entries are added, over all loads
+        std::string scheduleId;
+        CronExpression expression;
+        std::optional<WallTime> next;  // none when the expression no longer fires
+    };
+
+    CronScheduler(const platform::Clock& clock, Job job);
+    ~CronScheduler();
+    CronScheduler(const CronScheduler&) = delete;
+    CronScheduler& operator=(const CronScheduler&) = delete;
+
+    // Starts the waiting thread. Entries may be replaced before and after.
+    void start();
+    // Ends the waiting thread, then joins it and every firing still running (they may be waiting
+    // for the VMS). Nothing fires afterwards.
+    void stop();
+
+    // Drops every entry and adds one per schedule, at once: the waiting thread never sees half of
+    // a load. Returns the new entries with their ids and next times, in the order given.
+    std::vector<Entry> replaceEntries(const std::vector<std::pair<std::string, CronExpression>>& schedules);
+    std::vector<Entry> entries() const;
+
+    // Blocks until no firing is running, or the timeout (real time) ran out; true when none is.
+    bool waitIdle(std::chrono::milliseconds timeout);
+    void observeFirings(FiringObserver observer);
+
+private:
+    struct Firing {
+        std::thread thread;
+        bool done = false;
+    };
+
+    void loop();
+    // Under mutex_: fires what is due at `now` and moves those entries on; handles clock steps.
+    void fireDue(WallTime now);
+    void launch(const std::string& scheduleId, WallTime due);
+    void reapFinished();  // under mutex_
+
+    const platform::Clock& clock_;
+    const Job job_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Entry> entries_;
+    FiringObserver observer_;
+    std::int64_t lastId_ = 0;
+    std::optional<WallTime> lastSeen_;  // the wall clock when the thread last looked
+    bool stop_ = false;
+    bool reloaded_ = false;  // entries replaced since the thread last looked
+    std::list<Firing> firings_;
+    std::condition_variable firingsChanged_;
+    std::thread thread_;
+};
+
+// The process's scheduler, made on first use with the system clock; its jobs run
+// executeSchedule with a client made from the settings.
+CronScheduler& cronScheduler();
+
+// Reads every stored schedule and registers them in place of the loaded ones. An expression the
+// syntax refuses is logged ("Invalid cron string") and gets no entry. Loads run one at a time.
+// With debug on, the run-time self-test writes its DEBUG records first.
+void loadSchedulesFromDatabase(CronScheduler& scheduler = cronScheduler());
+
+}  // namespace vyrn::automation
