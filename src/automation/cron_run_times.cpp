@@ -57,8 +57,16 @@ std::optional<date::sys_seconds> firstOnDay(const CronExpression& cron, date::lo
     auto consider = [&](date::sys_seconds instant) {
         if (instant > after && (!best || instant < *best)) best = instant;
     };
+    int lastMinute = 59;
+    while (lastMinute > 0 && !cron.minutes.test(static_cast<std::size_t>(lastMinute))) --lastMinute;
     for (int hour = 0; hour < 24; ++hour) {
         if (!cron.hours.test(static_cast<std::size_t>(hour))) continue;
+        // An hour whose last matching minute is past, and not repeated, has nothing ahead.
+        const date::local_seconds last = day + hours(hour) + minutes(lastMinute);
+        if (date::local_info info = times.at(last);
+            info.result == date::local_info::unique && instantOf(last, info.first) <= after) {
+            continue;
+        }
         for (int minute = 0; minute < 60; ++minute) {
             if (!cron.minutes.test(static_cast<std::size_t>(minute))) continue;
             date::local_seconds local = day + hours(hour) + minutes(minute);

@@ -115,14 +115,17 @@ void CronScheduler::fireDue(WallTime now) {
         }
     }
     lastSeen_ = now;
+    std::vector<Entry*> fired;
     for (auto& entry : entries_) {
         if (!entry.next || *entry.next > now) continue;
         const WallTime due = *entry.next;
         // Due this long ago, the clock was corrected forward (or the machine slept): the firing
         // is not made up.
         if (now - due <= kClockCorrection) launch(entry.scheduleId, due);
-        entry.next = nextFiring(entry.expression, zoneOf(entry.expression), now);
+        fired.push_back(&entry);
     }
+    // Every firing is under way before the next times are worked out.
+    for (Entry* entry : fired) entry->next = nextFiring(entry->expression, zoneOf(entry->expression), now);
 }
 
 void CronScheduler::launch(const std::string& scheduleId, WallTime due) {

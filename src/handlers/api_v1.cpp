@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "automation/rule_groups.hpp"
+#include "automation/schedules.hpp"
 #include "automation/timer_engine.hpp"
+#include "db/schedules.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/peer_address.hpp"
@@ -60,6 +62,17 @@ void handleTimersAPI(http::HttpResponse& response, const Query& query, RequestCo
         }
     }
     redirect(response, "/timers.html");
+}
+
+// "/api/v1/?schedule&enable&id=S" applies S's targets now (the "Apply Now" button); the skip
+// count is left as it is.
+void handleScheduleAPI(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+    std::string id = firstValue(query, "id");
+    if (ctx.isAuthUser && query.contains("enable") && !id.empty() && !db::getSchedule(id).ScheduleId.empty()) {
+        platform::logInfo("Manually executing schedule", {{"scheduleId", id}});
+        automation::applyScheduleNow(ctx.vms(), id);
+    }
+    redirect(response, "/schedule.html");
 }
 
 // The raw queue entry: "?timer&counter=N&ruleId=G[_stop]&retrigger=true", no timer involved.
@@ -119,9 +132,7 @@ void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& reque
             response.status = 200;
             return;
         case ApiV1Get::Timers: return handleTimersAPI(response, query, ctx);
-        case ApiV1Get::Schedule:
-            // TODO(schedules): apply the schedule now.
-            return redirect(response, "/schedule.html");
+        case ApiV1Get::Schedule: return handleScheduleAPI(response, query, ctx);
         case ApiV1Get::None: response.status = 200; return;
     }
 }

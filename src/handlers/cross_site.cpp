@@ -6,6 +6,7 @@
 #include "handlers/form.hpp"
 #include "handlers/profile_model.hpp"
 #include "handlers/routes.hpp"
+#include "handlers/schedule_model.hpp"
 #include "handlers/timer_model.hpp"
 #include "platform/text.hpp"
 
@@ -56,7 +57,8 @@ bool isStateChangingRequest(const http::HttpRequest& request) {
         }
         case GetRoute::Profiles: return selectProfilesGet(request.target) == ProfilesGet::Delete;
         case GetRoute::Timers: return selectTimersGet(request.target) == TimersGet::Delete;
-        // TODO(schedules): the schedule pages' run and delete links.
+        // The schedules' "Apply Now" link is an API operation, covered above.
+        case GetRoute::Schedule: return selectScheduleGet(request.target) == ScheduleGet::Delete;
         default: return false;
     }
 }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "automation/recent_actions.hpp"
+#include "automation/schedules.hpp"
 #include "db/rule_groups.hpp"
+#include "db/schedules.hpp"
 #include "db/system_status.hpp"
 #include "db/timers.hpp"
 
@@ -20,8 +22,8 @@ struct TimerEvent {
     bool Retrigger = false;
 };
 
-// Fields of the pages that exist so far. TODO(pages): the list fields of the schedule, status and
-// device pages.
+// Fields of the pages that exist so far. TODO(pages): the list fields of the status and device
+// pages.
 struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it
@@ -33,7 +35,10 @@ struct HtmlOut {
     std::string Request;
     std::vector<db::Timer> Timers;                        // timer pages
     std::vector<TimerEvent> TimerEvents;                  // timer status page, in queue order
+    std::vector<db::Schedule> Schedules;                  // schedule pages
     std::vector<automation::RecentAction> RecentActions;  // status pages, newest first, at most 20
+    // Schedule page: the coming firings of each of Schedules, in the same order.
+    std::vector<std::vector<automation::UpcomingRun>> UpcomingRuns;
     std::string ErrorMessage;
     std::string SuccessMessage;
 };

@@ -51,6 +51,8 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
         {"/api/v1/?eventrules&enable&id=", true, "127.0.0.1:5000", 302, "/profiles.html"},
         {"/api/v1/?timers&enable&id=T", false, "127.0.0.1:5000", 302, "/timers.html"},
         {"/api/v1/?schedule&enable&id=S", false, "127.0.0.1:5000", 302, "/schedule.html"},
+        {"/api/v1/?schedule&enable&id=", true, "127.0.0.1:5000", 302, "/schedule.html"},
+        {"/api/v1/?schedule&id=S", true, "127.0.0.1:5000", 302, "/schedule.html"},
         {"/api/v1/?thumbnail=cam", false, "127.0.0.1:5000", 401, ""},
         {"/api/v1/?callback", true, "192.0.2.7:5000", 403, ""},
         {"/api/v1/?callback", false, "127.0.0.1:5000", 200, ""},

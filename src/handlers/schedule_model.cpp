@@ -1,0 +1,117 @@
+#include "handlers/schedule_model.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "automation/cron_expression.hpp"
+#include "automation/schedules.hpp"
+#include "handlers/validation.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+db::ScheduleTarget target(std::string_view type, std::string id, bool include) {
+    return {std::string(type), std::move(id), include};
+}
+
+}  // namespace
+
+ScheduleGet selectScheduleGet(std::string_view target) {
+    auto query = parseQuery(target);
+    auto has = [&](const char* word) {
+        return query ? query->contains(word) : target.find(word) != std::string_view::npos;
+    };
+    if (has("new")) return ScheduleGet::New;
+    if (has("edit")) return ScheduleGet::Edit;
+    if (has("delete")) return ScheduleGet::Delete;
+    return ScheduleGet::List;
+}
+
+std::int64_t parseSkip(std::string_view text) {
+    // from_chars takes a minus sign but not a plus.
+    if (text.starts_with('+') && !text.starts_with("+-")) text.remove_prefix(1);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+    return value;
+}
+
+ScheduleForm readScheduleForm(const FormPairs& fields, const std::vector<std::string>& timerNames) {
+    ScheduleForm form;
+    db::Schedule& schedule = form.Schedule;
+    std::optional<std::string> name, oldName, cron, skip;
+    auto first = [](std::optional<std::string>& field, const std::string& value) {
+        if (!field) field = value;
+    };
+    for (const auto& [key, value] : fields) {
+        if (key == "schedule_include") {
+            bool isTimer = contains(timerNames, value);
+            schedule.Targets.push_back(
+                target(isTimer ? automation::kTargetTimer : automation::kTargetRuleGroup, value, true));
+        } else if (key == "schedule_name") {
+            first(name, value);
+        } else if (key == "schedule_name_old") {
+            first(oldName, value);
+        } else if (key == "cron_string") {
+            first(cron, value);
+        } else if (key == "skip") {
+            first(skip, value);
+        } else if (key == "delete") {
+            first(form.Delete, value);
+        }
+    }
+    schedule.ScheduleId = name.value_or("");
+    schedule.CronString = cron.value_or("");
+    schedule.Skip = parseSkip(skip.value_or(""));
+    form.OldName = oldName.value_or("");
+    return form;
+}
+
+std::string firstScheduleFormError(const db::Schedule& schedule) {
+    // No page posts without a name; an empty one would store a schedule nobody can open.
+    if (schedule.ScheduleId.empty()) return "Schedule name is required";
+    std::string message = validateNoSpaces(schedule.ScheduleId, "Schedule name");
+    if (!message.empty()) return message;
+    if (schedule.CronString.empty()) return "Cron string is required";
+    message = automation::validateCronString(schedule.CronString);
+    if (!message.empty()) return message;
+    bool anyIncluded = std::any_of(schedule.Targets.begin(), schedule.Targets.end(),
+                                   [](const db::ScheduleTarget& t) { return t.Include; });
+    if (!anyIncluded) return "At least one target must be selected";
+    return {};
+}
+
+std::vector<db::ScheduleTarget> offeredTargets(const std::vector<db::ScheduleTarget>& stored,
+                                               const std::vector<std::string>& groupNames,
+                                               const std::vector<std::string>& timerNames) {
+    std::vector<db::ScheduleTarget> targets;
+    targets.reserve(stored.size() + groupNames.size() + timerNames.size());
+    for (const auto& t : stored) targets.push_back(target(t.TargetType, t.TargetId, true));
+    auto isStored = [&](std::string_view type, std::string_view id) {
+        return std::any_of(stored.begin(), stored.end(),
+                           [&](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == id; });
+    };
+    for (const auto& [type, names] :
+         {std::pair{automation::kTargetRuleGroup, &groupNames}, std::pair{automation::kTargetTimer, &timerNames}}) {
+        for (const auto& name : *names) {
+            if (!isStored(type, name)) targets.push_back(target(type, name, false));
+        }
+    }
+    return targets;
+}
+
+db::Schedule newSchedulePlaceholder(std::vector<db::ScheduleTarget> targets) {
+    db::Schedule schedule;
+    schedule.ScheduleId = std::string(kNewScheduleName);
+    schedule.CronString = std::string(kNewScheduleCron);
+    schedule.Skip = 0;
+    schedule.Targets = std::move(targets);
+    return schedule;
+}
+
+}  // namespace vyrn::handlers

@@ -1,0 +1,156 @@
+#include "handlers/schedule_pages.hpp"
+
+#include "automation/cron_scheduler.hpp"
+#include "automation/recent_actions.hpp"
+#include "automation/schedules.hpp"
+#include "db/rule_groups.hpp"
+#include "db/timers.hpp"
+#include "handlers/form.hpp"
+#include "handlers/login.hpp"
+#include "handlers/page_modes.hpp"
+#include "handlers/request_handler.hpp"
+#include "handlers/schedule_model.hpp"
+#include "handlers/validation.hpp"
+#include "platform/clock.hpp"
+#include "platform/log.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+// The status page lists this many of the newest recent actions, whatever the log keeps.
+constexpr std::size_t kRecentActionsShown = 20;
+// Each schedule on the page previews this many coming firings.
+constexpr std::size_t kUpcomingRunsShown = 5;
+
+// One moment for the whole page: NextRun, ScheduledTime and the preview of every schedule are
+// counted from it, so they agree even when the page is built across a minute's turn.
+platform::ManualClock pageClock() { return platform::ManualClock(platform::systemClock().wallNow()); }
+
+std::vector<std::string> timerNames() {
+    std::vector<std::string> names;
+    for (const auto& timer : db::getTimers()) names.push_back(timer.TimerId);
+    return names;
+}
+
+std::vector<std::string> groupNames(const std::vector<db::Profile>& groups) {
+    std::vector<std::string> names;
+    names.reserve(groups.size());
+    for (const auto& group : groups) names.push_back(group.ProfileId);
+    return names;
+}
+
+void addUpcomingRuns(HtmlOut& page, const platform::Clock& clock) {
+    page.UpcomingRuns.clear();
+    for (const auto& schedule : page.Schedules) {
+        page.UpcomingRuns.push_back(
+            automation::upcomingRuns(schedule.CronString, schedule.Skip, kUpcomingRunsShown, clock));
+    }
+}
+
+// The stores and run times are read only for a visitor who is shown the data; the others get the
+// login prompt.
+
+void handleScheduleListGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    HtmlOut page = pageFor(ctx, "Schedule");
+    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
+    if (ctx.isAuthUser) {
+        auto clock = pageClock();
+        page.Schedules = automation::getSchedules(clock);
+        addUpcomingRuns(page, clock);
+    }
+    renderSchedulePage(response, page);
+}
+
+void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    HtmlOut page = pageFor(ctx, "New Schedule");
+    // An unreadable query shows the form without a message.
+    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
+    if (ctx.isAuthUser) {
+        page.Profiles = db::getProfiles();
+        page.Schedules.push_back(newSchedulePlaceholder(offeredTargets({}, groupNames(page.Profiles), timerNames())));
+        auto clock = pageClock();
+        addUpcomingRuns(page, clock);
+        // The placeholder is not stored, so its run times come from the preview.
+        db::Schedule& placeholder = page.Schedules.front();
+        const auto& runs = page.UpcomingRuns.front();
+        if (!runs.empty()) placeholder.NextRun = placeholder.ScheduledTime = runs.front().Time;
+    }
+    renderSchedulePage(response, page);
+}
+
+void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    auto query = parseQuery(request.target);
+    if (!query) return answerInvalidRequestUri(response);
+    std::string name = firstValue(*query, "name");
+    if (name.empty()) return redirect(response, "/schedule.html");
+
+    HtmlOut page = pageFor(ctx, "Edit Schedule");
+    page.ErrorMessage = firstValue(*query, "error");
+    if (ctx.isAuthUser) {
+        auto clock = pageClock();
+        db::Schedule schedule = automation::getSchedule(name, clock);
+        if (schedule.ScheduleId.empty()) return redirect(response, "/schedule.html");
+        page.Profiles = db::getProfiles();
+        schedule.Targets = offeredTargets(schedule.Targets, groupNames(page.Profiles), timerNames());
+        page.Schedules.push_back(std::move(schedule));
+        addUpcomingRuns(page, clock);
+    }
+    renderSchedulePage(response, page);
+}
+
+// Removes a schedule with its notification rules, then lets the cron scheduler drop it.
+void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
+    automation::removeSchedule(ctx.vms(), id);
+    automation::loadSchedulesFromDatabase();
+    platform::logDebug("Deleted schedule", {{"scheduleId", id}});
+}
+
+void handleScheduleDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    if (ctx.isAuthUser) {
+        auto query = parseQuery(request.target);
+        std::string id = query ? firstValue(*query, "id") : std::string();
+        if (!id.empty()) deleteScheduleAndReload(ctx, id);
+    }
+    redirect(response, "/schedule.html");
+}
+
+}  // namespace
+
+void handleScheduleGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    switch (selectScheduleGet(request.target)) {
+        case ScheduleGet::New: return handleScheduleNewGet(response, request, ctx);
+        case ScheduleGet::Edit: return handleScheduleEditGet(response, request, ctx);
+        case ScheduleGet::Delete: return handleScheduleDeleteGet(response, request, ctx);
+        case ScheduleGet::List: return handleScheduleListGet(response, request, ctx);
+    }
+}
+
+void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    if (!fields) return;
+    ScheduleForm form = readScheduleForm(*fields, timerNames());
+    if (form.Delete) {
+        if (!form.Delete->empty()) deleteScheduleAndReload(ctx, *form.Delete);
+        return redirect(response, "/schedule.html");
+    }
+    std::string message = firstScheduleFormError(form.Schedule);
+    if (!message.empty()) {
+        return handleValidationError(response, request, message, formContext(form.OldName), "schedule");
+    }
+    // A rename replaces the old schedule and carries its notification rule over in the same call.
+    automation::saveSchedule(ctx.vms(), form.Schedule, form.OldName);
+    automation::loadSchedulesFromDatabase();
+    redirect(response, "/schedule.html");
+}
+
+void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
+    HtmlOut page = pageFor(ctx, {});
+    if (ctx.isAuthUser) {
+        page.Schedules = automation::getSchedules();
+        page.RecentActions = automation::getRecentActions(kRecentActionsShown);
+    }
+    renderScheduleStatusPage(response, page);
+}
+
+}  // namespace vyrn::handlers

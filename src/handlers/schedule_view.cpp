@@ -1,0 +1,100 @@
+// The schedule pages' sections: the mode, the schedules with their targets and coming firings,
+// the status table and the recent actions.
+#include <ctemplate/template.h>
+
+#include <string>
+
+#include "automation/schedules.hpp"
+#include "handlers/page_modes.hpp"
+#include "handlers/render.hpp"
+#include "handlers/schedule_pages.hpp"
+#include "handlers/timer_view.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+void fillTarget(ctemplate::TemplateDictionary& row, const db::ScheduleTarget& target, PageMode mode) {
+    showPageMode(row, mode);
+    row.SetValue("TARGET_NAME", target.TargetId);
+    if (target.TargetType == automation::kTargetRuleGroup) {
+        row.ShowSection("TARGET_IS_RULE_GROUP");
+    } else if (target.TargetType == automation::kTargetTimer) {
+        row.ShowSection("TARGET_IS_TIMER");
+    } else {
+        // Written by hand or by a later release: shown as stored, linked nowhere.
+        row.SetValueAndShowSection("TARGET_TYPE", target.TargetType, "TARGET_IS_OTHER");
+    }
+    if (target.Include) row.ShowSection("TARGET_INCLUDED");
+}
+
+void fillUpcomingRuns(ctemplate::TemplateDictionary& entry, const std::vector<automation::UpcomingRun>& runs) {
+    if (runs.empty()) entry.ShowSection("NO_UPCOMING_RUNS");
+    for (const auto& run : runs) {
+        auto* row = entry.AddSectionDictionary("UPCOMING_RUN");
+        row->SetValue("RUN_TIME", run.Time);
+        row->ShowSection(run.Skipped ? "RUN_SKIPPED" : "RUN_ACTS");
+    }
+}
+
+void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& schedule,
+                  const std::vector<automation::UpcomingRun>& runs, std::size_t index, PageMode mode) {
+    showPageMode(entry, mode);
+    entry.SetValue("SCHEDULE_ID", schedule.ScheduleId);
+    // Element IDs come from the position, so no name has to be a valid ID; the form's single
+    // schedule keeps the plain field IDs its script and labels use.
+    entry.SetIntValue("SCHEDULE_INDEX", static_cast<long>(index));
+    entry.SetValue("ID_SUFFIX", mode == PageMode::List ? "_" + std::to_string(index) : std::string());
+    // The edit form remembers the name it was opened with; a new form has none.
+    entry.SetValue("SCHEDULE_NAME_OLD", mode == PageMode::Edit ? schedule.ScheduleId : std::string());
+    entry.SetValue("CRON_STRING", schedule.CronString);
+    entry.SetValue("SKIP", std::to_string(schedule.Skip));
+    entry.SetValue("NEXT_RUN", schedule.NextRun);
+    entry.SetValue("SCHEDULED_TIME", schedule.ScheduledTime);
+    entry.ShowSection(schedule.ScheduledTime.empty() ? "NOT_SCHEDULED" : "IS_SCHEDULED");
+    fillUpcomingRuns(entry, runs);
+    if (schedule.Targets.empty()) entry.ShowSection("NO_TARGETS");
+    for (const auto& target : schedule.Targets) fillTarget(*entry.AddSectionDictionary("TARGET"), target, mode);
+}
+
+void fillScheduleSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    PageMode mode = pageModeOf(page.Content, "New Schedule", "Edit Schedule");
+    showPageMode(dict, mode);
+    if (mode == PageMode::List && page.Schedules.empty()) dict.ShowSection("NO_SCHEDULES");
+    static const std::vector<automation::UpcomingRun> kNoRuns;
+    for (std::size_t i = 0; i < page.Schedules.size(); ++i) {
+        const auto& runs = i < page.UpcomingRuns.size() ? page.UpcomingRuns[i] : kNoRuns;
+        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.Schedules[i], runs, i, mode);
+    }
+}
+
+void fillStatusRow(ctemplate::TemplateDictionary& row, const db::Schedule& schedule) {
+    row.SetValue("SCHEDULE_ID", schedule.ScheduleId);
+    row.SetValue("NEXT_RUN", schedule.NextRun);
+    row.SetValue("SCHEDULED_TIME", schedule.ScheduledTime);
+    row.SetValue("CRON_STRING", schedule.CronString);
+    row.SetValue("SKIP", std::to_string(schedule.Skip));
+    row.ShowSection(schedule.Skip > 0 ? "SKIPPING" : "NOT_SKIPPING");
+}
+
+void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    dict.SetIntValue("ACTIVE_SCHEDULES", static_cast<long>(page.Schedules.size()));
+    dict.ShowSection(page.Schedules.empty() ? "NO_SCHEDULES" : "HAS_SCHEDULES");
+    for (const auto& schedule : page.Schedules) fillStatusRow(*dict.AddSectionDictionary("SCHEDULE_ROW"), schedule);
+    includeRecentActions(dict, page.RecentActions);
+}
+
+}  // namespace
+
+void renderSchedulePage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/schedule.html"}, page, fillScheduleSections);
+}
+
+void renderScheduleStatusPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/schedule-status.html", kRecentActionsPartial}, page,
+               fillScheduleStatusSections);
+}
+
+}  // namespace vyrn::handlers
