@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "automation/cron_expression.hpp"
+#include "automation/cron_run_times.hpp"
 #include "automation/schedules.hpp"
 #include "handlers/validation.hpp"
+#include "platform/time_text.hpp"
 
 namespace vyrn::handlers {
 
@@ -26,6 +29,7 @@ ScheduleGet selectScheduleGet(std::string_view target) {
     auto has = [&](const char* word) {
         return query ? query->contains(word) : target.find(word) != std::string_view::npos;
     };
+    if (has("preview")) return ScheduleGet::Preview;
     if (has("new")) return ScheduleGet::New;
     if (has("edit")) return ScheduleGet::Edit;
     if (has("delete")) return ScheduleGet::Delete;
@@ -103,6 +107,25 @@ std::vector<db::ScheduleTarget> offeredTargets(const std::vector<db::ScheduleTar
         }
     }
     return targets;
+}
+
+std::string schedulePreviewJson(std::string_view cronString, std::int64_t skip, std::size_t count,
+                                const platform::Clock& clock) {
+    nlohmann::ordered_json preview;
+    preview["error"] =
+        cronString.empty() ? std::string("Cron string is required") : automation::validateCronString(cronString);
+    std::string nextRun, scheduledTime;
+    if (auto next = automation::NextCronRun(cronString, clock)) nextRun = platform::localTimestamp(*next);
+    if (auto scheduled = automation::ScheduledTime(cronString, skip, clock)) {
+        scheduledTime = platform::localTimestamp(*scheduled);
+    }
+    preview["nextRun"] = nextRun;
+    preview["scheduledTime"] = scheduledTime;
+    preview["runs"] = nlohmann::ordered_json::array();
+    for (const auto& run : automation::upcomingRuns(cronString, skip, count, clock)) {
+        preview["runs"].push_back({{"time", run.Time}, {"skipped", run.Skipped}});
+    }
+    return preview.dump();
 }
 
 db::Schedule newSchedulePlaceholder(std::vector<db::ScheduleTarget> targets) {

@@ -10,13 +10,14 @@
 
 #include "db/schedules.hpp"
 #include "handlers/form.hpp"
+#include "platform/clock.hpp"
 
 namespace vyrn::handlers {
 
 // The page a GET of "/schedule.html..." asks for.
-enum class ScheduleGet { New, Edit, Delete, List };
+enum class ScheduleGet { Preview, New, Edit, Delete, List };
 
-// By the query's keys, in this order: "new", "edit", "delete", else the list. A schedule name
+// By the query's keys, in this order: "preview", "new", "edit", "delete", else the list. A schedule name
 // that merely contains one of these words does not count. A query that cannot be decoded is
 // tested as raw text instead.
 ScheduleGet selectScheduleGet(std::string_view target);
@@ -51,6 +52,12 @@ std::string firstScheduleFormError(const db::Schedule& schedule);
 std::vector<db::ScheduleTarget> offeredTargets(const std::vector<db::ScheduleTarget>& stored,
                                                const std::vector<std::string>& groupNames,
                                                const std::vector<std::string>& timerNames);
+
+// The form's preview of a cron string being typed ("/schedule.html?preview&cron=...&skip=..."), as
+// JSON: {"error": the validation message or "", "nextRun": ..., "scheduledTime": ..., "runs":
+// [{"time": ..., "skipped": ...}, ...]}, the times as the pages show them.
+std::string schedulePreviewJson(std::string_view cronString, std::int64_t skip, std::size_t count,
+                                const platform::Clock& clock);
 
 // The new form's schedule: kNewScheduleName, kNewScheduleCron, Skip 0, with these targets.
 db::Schedule newSchedulePlaceholder(std::vector<db::ScheduleTarget> targets);

@@ -99,6 +99,22 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
     renderSchedulePage(response, page);
 }
 
+// The form's preview of what is being typed; read-only, so no cross-site check is needed. A visitor
+// without a login learns nothing from it.
+void handleSchedulePreviewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    response.setHeader("Content-Type", "application/json");
+    response.setHeader("Cache-Control", "no-store");
+    if (!ctx.isAuthUser) {
+        response.status = 401;
+        response.body = R"({"error":"Please login to preview schedules"})";
+        return;
+    }
+    auto query = parseQuery(request.target);
+    if (!query) return answerInvalidRequestUri(response);
+    response.body = schedulePreviewJson(firstValue(*query, "cron"), parseSkip(firstValue(*query, "skip")),
+                                        kUpcomingRunsShown, platform::systemClock());
+}
+
 // Removes a schedule with its notification rules, then lets the cron scheduler drop it.
 void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
     automation::removeSchedule(ctx.vms(), id);
@@ -119,6 +135,7 @@ void handleScheduleDeleteGet(http::HttpResponse& response, const http::HttpReque
 
 void handleScheduleGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     switch (selectScheduleGet(request.target)) {
+        case ScheduleGet::Preview: return handleSchedulePreviewGet(response, request, ctx);
         case ScheduleGet::New: return handleScheduleNewGet(response, request, ctx);
         case ScheduleGet::Edit: return handleScheduleEditGet(response, request, ctx);
         case ScheduleGet::Delete: return handleScheduleDeleteGet(response, request, ctx);

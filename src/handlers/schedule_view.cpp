@@ -29,7 +29,7 @@ void fillTarget(ctemplate::TemplateDictionary& row, const db::ScheduleTarget& ta
 }
 
 void fillUpcomingRuns(ctemplate::TemplateDictionary& entry, const std::vector<automation::UpcomingRun>& runs) {
-    if (runs.empty()) entry.ShowSection("NO_UPCOMING_RUNS");
+    if (!runs.empty()) entry.ShowSection("HAS_UPCOMING_RUNS");
     for (const auto& run : runs) {
         auto* row = entry.AddSectionDictionary("UPCOMING_RUN");
         row->SetValue("RUN_TIME", run.Time);

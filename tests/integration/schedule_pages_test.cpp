@@ -360,6 +360,16 @@ TEST_P(SchedulePages, WithoutLoginNothingChangesAndNothingShows) {
     EXPECT_TRUE(sim_->requests().empty()) << "not one VMS request";
     EXPECT_EQ(schedules().size(), 1u);
 
+    // The form's preview of a typed cron string answers only with a login.
+    const std::string preview = "/schedule.html?preview&cron=*%2F15+*+*+*+*&skip=1";
+    EXPECT_EQ(send("GET", preview).status, 401);
+    auto answer = get(preview);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("Content-Type"), "application/json");
+    EXPECT_TRUE(has(answer.body, R"("error":"")")) << answer.body;
+    EXPECT_TRUE(has(answer.body, R"("skipped":true)")) << answer.body;
+    EXPECT_TRUE(has(get("/schedule.html?preview&cron=%40daily").body, "Invalid cron string: "));
+
     // The form's own delete field, with a login.
     auto deleted = post("delete=S1&schedule_name=S3&cron_string=0+9+*+*+*&schedule_include=Night");
     EXPECT_EQ(deleted.header("Location"), "/schedule.html");

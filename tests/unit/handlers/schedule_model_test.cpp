@@ -1,6 +1,12 @@
 #include "handlers/schedule_model.hpp"
 
+#include <date/date.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "automation/cron_expression.hpp"
+#include "platform/time_text.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -26,6 +32,8 @@ TEST(ScheduleGetDispatch, ByQueryKeysInOrder) {
         {"/schedule.html?new&error=Cron%20string%20is%20required", ScheduleGet::New},
         {"/schedule.html?edit&name=Night", ScheduleGet::Edit},
         {"/schedule.html?edit&new", ScheduleGet::New},
+        {"/schedule.html?preview&cron=*+*+*+*+*&skip=1", ScheduleGet::Preview},
+        {"/schedule.html?new&preview&cron=new", ScheduleGet::Preview},
         {"/schedule.html?delete&id=Night", ScheduleGet::Delete},
         {"/schedule.html?edit&delete&id=Night", ScheduleGet::Edit},
         // Names that contain the words are names, not requests.
@@ -163,6 +171,29 @@ TEST(ScheduleForms, OfferedTargetsAreTheStoredOnesThenTheRest) {
     EXPECT_EQ(placeholder.CronString, "0 0 * * *");
     EXPECT_EQ(placeholder.Skip, 0);
     EXPECT_EQ(summary(placeholder.Targets), (std::vector<std::string>{"rulegroup:Doors"}));
+}
+
+TEST(SchedulePreview, TimesForAValidStringAndTheMessageForAnother) {
+    using namespace std::chrono_literals;
+    const auto now = platform::Clock::WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 7min);
+    platform::ManualClock clock(now);
+    auto preview = nlohmann::json::parse(schedulePreviewJson("TZ=Etc/UTC */15 * * * *", 2, 5, clock));
+    EXPECT_EQ(preview["error"], "");
+    EXPECT_EQ(preview["nextRun"], platform::localTimestamp(now + 8min));
+    EXPECT_EQ(preview["scheduledTime"], platform::localTimestamp(now + 38min));
+    ASSERT_EQ(preview["runs"].size(), 5u);
+    EXPECT_EQ(preview["runs"][2],
+              (nlohmann::json{{"time", platform::localTimestamp(now + 38min)}, {"skipped", false}}));
+    EXPECT_EQ(preview["runs"][1]["skipped"], true);
+
+    for (const char* refused : {"@daily", "0 0 9 * * *", "TZ=Mars/Base 0 9 * * *", ""}) {
+        auto answer = nlohmann::json::parse(schedulePreviewJson(refused, 0, 5, clock));
+        EXPECT_NE(answer["error"].get<std::string>(), "") << refused;
+        EXPECT_EQ(answer["nextRun"], "") << refused;
+        EXPECT_TRUE(answer["runs"].empty()) << refused;
+    }
+    EXPECT_EQ(nlohmann::json::parse(schedulePreviewJson("0 0 9 * * *", 0, 5, clock))["error"],
+              automation::validateCronString("0 0 9 * * *"));
 }
 
 }  // namespace
