@@ -363,5 +363,38 @@ TEST(Startup, LogNeverCarriesPasswordOrKeySeed) {
     EXPECT_EQ(stored[0][0].find("s3cret-Pw"), std::string::npos);
 }
 
+// The stored schedules are loaded at start, the ones the syntax refuses logged and left out, and
+// with debug on the run-time self-test writes its records first.
+TEST(Startup, StoredSchedulesAreLoaded) {
+    Sandbox sandbox(VYRN_BINARY);
+    int port = freePort();
+    sandbox.writeFile("etc/config.json", configWithPort(port));
+    {
+        Process first(sandbox.executable(), withSeed());
+        expectServing(first, port);
+        first.signal(SIGTERM);
+        ASSERT_EQ(first.waitExit(), 0);
+    }
+    {
+        Database db(sandbox.path("var/nxrules.db"));
+        db.rows(
+            "INSERT INTO schedule (scheduleId, cronString, skip) VALUES ('Good', '*/15 * * * *', 0), "
+            "('Bad', '0 0 9 * * *', 0)");
+        db.rows("UPDATE settings SET value = 'true' WHERE key = 'debug'");
+    }
+    sandbox.writeFile("etc/config.json", configWithPort(port, ", \"debug\": \"true\""));
+    Process process(sandbox.executable(), withSeed());
+    expectServing(process, port, "0.0.0.0");
+    ASSERT_TRUE(process.waitForOutput("Schedule added to scheduler", 10s)) << process.stdoutText();
+    process.signal(SIGTERM);
+    EXPECT_EQ(process.waitExit(), 0);
+    const std::string log = process.stdoutText();
+    expectInOrder(
+        log, {msg("Testing scheduled time calculation"), msg("Daily 9 AM, skip 0"), "same=true",
+              msg("Daily 9 AM, skip 3"), msg("Every 15 min, skip 2"), "difference=30m0s",
+              msg("Invalid cron string") + " scheduleId=Bad", msg("Schedule added to scheduler") + " scheduleId=Good"});
+    EXPECT_EQ(log.find("scheduleId=Bad nextRun"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vyrn::test
