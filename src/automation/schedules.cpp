@@ -32,10 +32,14 @@ void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_
         auto writes = lockAutomationWrites();
         db::createSchedule(schedule, oldScheduleId);
     }
-    // The VMS once the store is written: the requests may take seconds each. A rename carries the
-    // old name's rule over; a save under the same name keeps the rule it has.
+    // The VMS once the store is written: the requests may take seconds each. A save under the same
+    // name keeps the rule it has. A rename carries the old name's rule over, after dropping any
+    // rule of the new name (a schedule it replaces), which would otherwise notify twice.
     std::vector<std::string> previous;
-    if (renamed) previous.emplace_back(oldScheduleId);
+    if (renamed) {
+        nx::deleteNxGenericEventRules(vms, kScheduleEventType, schedule.ScheduleId);
+        previous.emplace_back(oldScheduleId);
+    }
     nx::createNxGenericEventHandler(vms, kScheduleEventType, schedule.ScheduleId, previous);
 }
 

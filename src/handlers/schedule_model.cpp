@@ -55,8 +55,13 @@ ScheduleForm readScheduleForm(const FormPairs& fields, const std::vector<std::st
     for (const auto& [key, value] : fields) {
         if (key == "schedule_include") {
             bool isTimer = contains(timerNames, value);
-            schedule.Targets.push_back(
-                target(isTimer ? automation::kTargetTimer : automation::kTargetRuleGroup, value, true));
+            auto type = isTimer ? automation::kTargetTimer : automation::kTargetRuleGroup;
+            // A name ticked twice (a rule group and a timer of that name) is one target: a firing
+            // would otherwise start the timer twice.
+            bool listed =
+                std::any_of(schedule.Targets.begin(), schedule.Targets.end(),
+                            [&](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == value; });
+            if (!listed) schedule.Targets.push_back(target(type, value, true));
         } else if (key == "schedule_name") {
             first(name, value);
         } else if (key == "schedule_name_old") {

@@ -35,7 +35,7 @@ struct ScheduleForm {
 
 // Walks the fields: single-valued ones take their first value; every schedule_include value
 // becomes an included target, a timer when `timerNames` holds the name (a rule group and a timer
-// of the same name: the timer), else a rule group.
+// of the same name: the timer), else a rule group; a name given twice counts once.
 ScheduleForm readScheduleForm(const FormPairs& fields, const std::vector<std::string>& timerNames);
 
 // The skip field: a decimal integer with an optional sign; anything else is 0. No range check.

@@ -255,6 +255,23 @@ TEST_P(SchedulePages, RenameKeepsOneScheduleAndTheDeleteLinkRemovesIt) {
     EXPECT_EQ(rulesWithComment("_vyrn_generic_event_S1").size(), 0u);
     EXPECT_EQ(rulesWithComment("_vyrn_generic_event_S2").size(), 1u) << "the notification rule moved along";
 
+    // Renamed onto a name in use: that schedule is replaced, and its rule with it.
+    ASSERT_EQ(post("schedule_name=S3&cron_string=0+8+*+*+*&schedule_include=Night").status, 302);
+    ASSERT_EQ(rulesWithComment("_vyrn_generic_event_S3").size(), 1u);
+    const std::string s2Rule = rulesWithComment("_vyrn_generic_event_S2").at(0).value("id", "");
+    ASSERT_EQ(post("schedule_name=S3&schedule_name_old=S2&cron_string=*%2F15+*+*+*+*&skip=-1"
+                   "&schedule_include=Porch&schedule_include=Night")
+                  .status,
+              302);
+    EXPECT_EQ(schedules(), (std::vector<std::string>{"S3|*/15 * * * *|-1|timer:Porch,rulegroup:Night"}));
+    const auto s3Rules = rulesWithComment("_vyrn_generic_event_S3");
+    ASSERT_EQ(s3Rules.size(), 1u) << "one notification per firing";
+    EXPECT_EQ(s3Rules[0].value("id", ""), s2Rule) << "the renamed schedule's rule";
+    ASSERT_EQ(post("schedule_name=S2&schedule_name_old=S3&cron_string=*%2F15+*+*+*+*&skip=-1"
+                   "&schedule_include=Porch&schedule_include=Night")
+                  .status,
+              302);
+
     // The edit form: the stored targets first and included, then the others.
     auto edit = get("/schedule.html?edit&name=S2");
     ASSERT_EQ(edit.status, 200);

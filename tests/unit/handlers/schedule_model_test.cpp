@@ -49,18 +49,12 @@ TEST(ScheduleGetDispatch, ByQueryKeysInOrder) {
 }
 
 TEST(ReadScheduleForm, FirstValuesAndIncludedTargetsInOrder) {
-    const FormPairs fields = {{"schedule_name", "Night"},
-                              {"schedule_include", "Lights"},
-                              {"cron_string", "0 22 * * *"},
-                              {"schedule_include", "Porch"},
-                              {"schedule_name_old", "Evening"},
-                              {"skip", "2"},
-                              {"schedule_name", "ignored"},
-                              {"cron_string", "ignored"},
-                              {"skip", "7"},
-                              {"schedule_include", "Shared"},
-                              {"unknown", "x"}};
-    // "Shared" is both a rule group and a timer: the timer wins.
+    const FormPairs fields = {
+        {"schedule_name", "Night"},     {"schedule_include", "Lights"},   {"cron_string", "0 22 * * *"},
+        {"schedule_include", "Porch"},  {"schedule_name_old", "Evening"}, {"skip", "2"},
+        {"schedule_name", "ignored"},   {"cron_string", "ignored"},       {"skip", "7"},
+        {"schedule_include", "Shared"}, {"schedule_include", "Shared"},   {"unknown", "x"}};
+    // "Shared" is both a rule group and a timer: the timer wins, once for both ticks.
     ScheduleForm form = readScheduleForm(fields, {"Porch", "Shared"});
     EXPECT_EQ(form.Schedule.ScheduleId, "Night");
     EXPECT_EQ(form.OldName, "Evening");
