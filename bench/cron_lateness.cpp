@@ -16,7 +16,6 @@
 #include "automation/cron_scheduler.hpp"
 #include "automation/schedules.hpp"
 #include "db/rule_groups.hpp"
-#include "db/rule_table.hpp"
 #include "db/schedules.hpp"
 #include "in_process.hpp"
 #include "platform/log.hpp"
@@ -58,30 +57,7 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     (void)program.connect();  // the server's identity and a session token, for the firings' clients
 
-    // One motion rule per group: the schedules' generic events match none of them, so the
-    // simulator runs no rule action and its worker stays out of the measurement.
-    std::vector<std::string> ids;
-    std::vector<records::UnifiedEventRule> table;
-    for (int i = 0; i < schedules; ++i) {
-        const std::string comment = "Schedule rule " + std::to_string(i);
-        auto id = sim.addRule({{"event", {{"type", "motion"}}},
-                               {"action", {{"type", "desktopNotification"}}},
-                               {"enabled", true},
-                               {"comment", comment}});
-        if (!id) {
-            std::fprintf(stderr, "cannot add a rule: %s\n", id.error().text().c_str());
-            return 1;
-        }
-        ids.push_back(*id);
-        records::UnifiedEventRule row;
-        row.ID = *id;
-        row.Enabled = true;
-        row.Comment = comment;
-        row.EventType = "motion";
-        row.ActionType = "desktopNotification";
-        table.push_back(std::move(row));
-    }
-    db::replaceRuleTable(table);
+    std::vector<std::string> ids = bench::addMotionRules(sim, schedules, "Schedule rule");
     for (int i = 0; i < schedules; ++i) {
         db::Profile group = bench::groupOf("Group_" + scheduleName(i), ids, static_cast<std::size_t>(i), 1);
         db::createProfile(group);

@@ -19,7 +19,6 @@
 #include "automation/timer_engine.hpp"
 #include "automation/timer_queue.hpp"
 #include "db/rule_groups.hpp"
-#include "db/rule_table.hpp"
 #include "db/timers.hpp"
 #include "in_process.hpp"
 #include "platform/log.hpp"
@@ -74,35 +73,6 @@ double queuePassMicros() {
     return 1e6 * static_cast<double>(end - begin) / CLOCKS_PER_SEC / kQueuePasses;
 }
 
-// One rule per group, of an event the timers' generic events never match: the simulator then
-// runs no rule action for them, and its worker stays out of the measurement.
-std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, int count) {
-    std::vector<std::string> ids;
-    std::vector<records::UnifiedEventRule> table;
-    for (int i = 0; i < count; ++i) {
-        char comment[32];
-        std::snprintf(comment, sizeof comment, "Timer rule %04d", i);
-        auto id = sim.addRule({{"event", {{"type", "motion"}}},
-                               {"action", {{"type", "desktopNotification"}}},
-                               {"enabled", true},
-                               {"comment", comment}});
-        if (!id) {
-            std::fprintf(stderr, "cannot add a rule: %s\n", id.error().text().c_str());
-            std::exit(1);
-        }
-        ids.push_back(*id);
-        records::UnifiedEventRule row;
-        row.ID = *id;
-        row.Enabled = true;
-        row.Comment = comment;
-        row.EventType = "motion";
-        row.ActionType = "desktopNotification";
-        table.push_back(std::move(row));
-    }
-    db::replaceRuleTable(table);
-    return ids;
-}
-
 std::string timerName(int i) {
     char name[32];
     std::snprintf(name, sizeof name, "Timer %03d", i);
@@ -129,7 +99,7 @@ int main(int argc, char** argv) {
     (void)program.connect();  // the server's identity and a session token, stored for the engine's clients
 
     // Each timer applies its own one-rule group when it starts and when it runs out.
-    std::vector<std::string> ids = addMotionRules(sim, timers);
+    std::vector<std::string> ids = bench::addMotionRules(sim, timers, "Timer rule");
     for (int i = 0; i < timers; ++i) {
         db::Profile group = bench::groupOf("Group " + timerName(i), ids, static_cast<std::size_t>(i), 1);
         db::createProfile(group);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/rule_groups.hpp"
+#include "db/rule_table.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::bench {
@@ -35,6 +36,37 @@ inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int co
         }
         ids.push_back(*id);
     }
+    return ids;
+}
+
+// `count` enabled motion rules ("<prefix> 0000"..), entered in the simulator and in the program's
+// rule table. The generic events of timers and schedules match none of them, so the simulator
+// runs no rule action for them and its worker stays out of a measurement.
+inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, int count, const std::string& prefix) {
+    std::vector<std::string> ids;
+    std::vector<records::UnifiedEventRule> table;
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, " %04d", i);
+        const std::string comment = prefix + number;
+        auto id = sim.addRule({{"event", {{"type", "motion"}}},
+                               {"action", {{"type", "desktopNotification"}}},
+                               {"enabled", true},
+                               {"comment", comment}});
+        if (!id) {
+            std::fprintf(stderr, "cannot add a rule: %s\n", id.error().text().c_str());
+            std::exit(1);
+        }
+        ids.push_back(*id);
+        records::UnifiedEventRule row;
+        row.ID = *id;
+        row.Enabled = true;
+        row.Comment = comment;
+        row.EventType = "motion";
+        row.ActionType = "desktopNotification";
+        table.push_back(std::move(row));
+    }
+    db::replaceRuleTable(table);
     return ids;
 }
 

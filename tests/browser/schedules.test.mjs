@@ -4,13 +4,18 @@
 // Now" does the same at once and leaves the skip count alone. Both versions run side by side, so
 // the one real minute they wait for is the same minute.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
-
-const EVENT_PREFIX = '_vyrn_generic_event_';
+import {
+    canonical,
+    clearRequests,
+    EVENT_PREFIX,
+    programActions,
+    programSql,
+    rulesWithComment as rulesOf,
+    saveForm,
+} from './support/vms_requests.mjs';
 
 // Night switches Door on: the token of timeline() for its application.
 const NIGHT = 'door:on';
@@ -18,7 +23,6 @@ const NIGHT = 'door:on';
 // with the timer's own start group.
 const applied = (schedule) => [`execute:${schedule}`, NIGHT, 'start:T1', NIGHT];
 
-const canonical = (id) => id.replace(/[{}]/g, '').toLowerCase();
 const MINUTE_MS = 60000;
 // "2026-01-31 09:15:00", the program's local time, as milliseconds since the epoch.
 const localMs = (text) => Date.parse(`${text.slice(0, 10)}T${text.slice(11, 19)}`);
@@ -63,35 +67,19 @@ describe('schedules', { concurrency: true }, () => {
             // "<description>:<name>" for a generic event of a schedule or timer ("execute:S1",
             // "start:T1"), "door:on" / "door:off" for the Door rule's state.
             async function timeline() {
-                const seen = [];
-                for (const r of await system.control('GET', '/control/requests')) {
-                    if (r.internal) continue;
-                    if (r.method === 'POST' && /\/(api\/createEvent|rest\/v4\/events\/generic)$/.test(r.target)) {
-                        const event = JSON.parse(r.body);
-                        seen.push(`${event.description}:${event.source?.slice(EVENT_PREFIX.length)}`);
-                        continue;
-                    }
-                    let id;
-                    let enabled;
-                    if (legacy && r.method === 'POST' && r.target.endsWith('/ec2/saveEventRule')) {
-                        const body = JSON.parse(r.body);
-                        [id, enabled] = [body.id, !body.disabled];
-                    } else if (!legacy && r.method === 'PATCH' && r.target.includes('/rest/v4/events/rules/')) {
-                        [id, enabled] = [r.target.split('/').pop(), JSON.parse(r.body).enabled];
-                    }
-                    if (id && canonical(id) === canonical(doorId)) seen.push(`door:${enabled ? 'on' : 'off'}`);
-                }
-                return seen;
+                return (await programActions(system, legacy)).flatMap(({ event, ruleId, enabled }) => {
+                    if (event) return [`${event.description}:${event.source?.slice(EVENT_PREFIX.length)}`];
+                    return ruleId === canonical(doorId) ? [`door:${enabled ? 'on' : 'off'}`] : [];
+                });
             }
-            const clearTimeline = () => system.control('DELETE', '/control/requests');
+            const clearTimeline = () => clearRequests(system);
             const timelineOf = (count, timeoutMs) =>
                 until(`${count} timeline entries`, async () => {
                     const now = await timeline();
                     return now.length >= count ? now : null;
                 }, timeoutMs);
 
-            const rulesWithComment = async (comment) =>
-                (await system.control('GET', '/control/rules')).filter((rule) => rule.comment === comment);
+            const rulesWithComment = (comment) => rulesOf(system, comment);
 
             // The one notification rule of schedule `name`: a generic event captioned "schedule"
             // from its source, shown as a desktop notification.
@@ -115,23 +103,8 @@ describe('schedules', { concurrency: true }, () => {
                 return rule;
             }
 
-            const sql = (statement) => {
-                const database = path.join(system.program.dir, 'var', 'nxrules.db');
-                const result = spawnSync('sqlite3', ['-cmd', '.timeout 5000', database, statement], {
-                    encoding: 'utf8',
-                    timeout: 10000,
-                });
-                if (result.status !== 0) throw new Error(`sqlite3 failed: ${result.error ?? result.stderr}`);
-                return result.stdout.trim();
-            };
+            const sql = (statement) => programSql(system, statement);
             const storedSchedules = () => sql('SELECT group_concat(scheduleId) FROM schedule');
-
-            async function saveForm(page, form) {
-                await Promise.all([
-                    page.waitForEvent('load'),
-                    form.locator('button[type="submit"]', { hasText: /^\s*Save\s*$/ }).click(),
-                ]);
-            }
 
             // A retriggerable timer of `minutes` that applies Night when it starts and when it stops.
             async function newTimer(page, name, minutes) {

@@ -4,14 +4,20 @@
 // started from their soft trigger in the VMS, and queued through the raw API request, which a
 // page of another site cannot send.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import http from 'node:http';
-import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
+import {
+    canonical,
+    clearRequests,
+    EVENT_PREFIX,
+    programActions,
+    programSql,
+    rulesWithComment as rulesOf,
+    saveForm,
+} from './support/vms_requests.mjs';
 
-const EVENT_PREFIX = '_vyrn_generic_event_';
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const RAW_QUEUE = '/api/v1/?timer&counter=2&ruleId=Night_stop';
 
@@ -27,8 +33,6 @@ const inStopWindow = (ms) => ms >= EARLIEST_STOP_MS && ms <= LATEST_STOP_MS;
 // Night switches Door on, Day switches Light off: the tokens of timeline() for their application.
 const NIGHT = 'door:on';
 const DAY = 'light:off';
-
-const canonical = (id) => id.replace(/[{}]/g, '').toLowerCase();
 
 for (const version of ['5.1.5', '6.2.0']) {
     const legacy = version < '6.1';
@@ -93,30 +97,16 @@ for (const version of ['5.1.5', '6.2.0']) {
         // "start:T1" / "stop:T1" for a timer's generic event, "event:<caption>" for any other,
         // "door:on", "light:off" ... for a rule's state.
         async function timeline() {
-            const seen = [];
-            for (const r of await system.control('GET', '/control/requests')) {
-                if (r.internal) continue;
-                if (r.method === 'POST' && /\/(api\/createEvent|rest\/v4\/events\/generic)$/.test(r.target)) {
-                    const event = JSON.parse(r.body);
+            return (await programActions(system, legacy)).flatMap(({ event, ruleId, enabled }) => {
+                if (event) {
                     const timer = event.caption === 'timer' && event.source?.startsWith(EVENT_PREFIX);
-                    const name = timer && event.source.slice(EVENT_PREFIX.length);
-                    seen.push(timer ? `${event.description}:${name}` : `event:${event.caption}`);
-                    continue;
+                    return [timer ? `${event.description}:${event.source.slice(EVENT_PREFIX.length)}` : `event:${event.caption}`];
                 }
-                let id;
-                let enabled;
-                if (legacy && r.method === 'POST' && r.target.endsWith('/ec2/saveEventRule')) {
-                    const body = JSON.parse(r.body);
-                    [id, enabled] = [body.id, !body.disabled];
-                } else if (!legacy && r.method === 'PATCH' && r.target.includes('/rest/v4/events/rules/')) {
-                    [id, enabled] = [r.target.split('/').pop(), JSON.parse(r.body).enabled];
-                }
-                const key = id && keyOf[canonical(id)];
-                if (key) seen.push(`${key}:${enabled ? 'on' : 'off'}`);
-            }
-            return seen;
+                const key = keyOf[ruleId];
+                return key ? [`${key}:${enabled ? 'on' : 'off'}`] : [];
+            });
         }
-        const clearTimeline = () => system.control('DELETE', '/control/requests');
+        const clearTimeline = () => clearRequests(system);
 
         // Polls the timeline until it holds `token`; gives it and the milliseconds since `since`.
         async function awaitToken(token, since, timeoutMs) {
@@ -127,21 +117,12 @@ for (const version of ['5.1.5', '6.2.0']) {
             return { tokens, ms: Date.now() - since };
         }
 
-        const rulesWithComment = async (comment) =>
-            (await system.control('GET', '/control/rules')).filter((rule) => rule.comment === comment);
+        const rulesWithComment = (comment) => rulesOf(system, comment);
 
         const logged = (record) =>
             until(`${record} in the log`, () => system.program.child.output.includes(record), 3000);
 
-        const sql = (statement) => {
-            const database = path.join(system.program.dir, 'var', 'nxrules.db');
-            const result = spawnSync('sqlite3', ['-cmd', '.timeout 5000', database, statement], {
-                encoding: 'utf8',
-                timeout: 10000,
-            });
-            if (result.status !== 0) throw new Error(`sqlite3 failed: ${result.error ?? result.stderr}`);
-            return result.stdout.trim();
-        };
+        const sql = (statement) => programSql(system, statement);
 
         // The list page as data: each timer's badge and action links ("<text> <href>").
         async function timerList(page) {
@@ -201,10 +182,7 @@ for (const version of ['5.1.5', '6.2.0']) {
 
         const timerForm = (page) => page.locator('form#timer_form');
         async function saveTimerForm(page) {
-            await Promise.all([
-                page.waitForEvent('load'),
-                timerForm(page).locator('button[type="submit"]', { hasText: /^\s*Save\s*$/ }).click(),
-            ]);
+            await saveForm(page, timerForm(page));
             assert.match(page.url(), /\/timers\.html$/);
         }
 

@@ -42,12 +42,25 @@ protected:
         return response;
     }
 
+    // Logs in through the login form as the VMS administrator and confirms the token with a GET of
+    // `page`, so later requests carry a known login; the simulator's request log is cleared after.
+    // Test bodies check HasFatalFailure() after it in SetUp.
+    void logInAsAdministrator(const std::string& page) {
+        token_ = cookieValue(
+            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword()));
+        ASSERT_FALSE(token_.empty());
+        ASSERT_EQ(send("GET", page, {}, token_).status, 200);  // the token is confirmed from here on
+        sim_->clearRequests();
+    }
+
     // The value of the cookie an answer sets.
     static std::string cookieValue(const http::HttpResponse& response) {
         std::string header = response.header("Set-Cookie");
         auto start = header.find('=') + 1;
         return header.substr(start, header.find(';') - start);
     }
+
+    std::string token_;  // the session cookie's value after logInAsAdministrator
 };
 
 }  // namespace vyrn::handlers

@@ -35,11 +35,7 @@ protected:
         addPlainRule(kLight, "Light", true);
         addPlainRule(kSiren, "Siren", true);
 
-        auto login =
-            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
-        token_ = cookieValue(login);
-        ASSERT_FALSE(token_.empty());
-        ASSERT_EQ(get("/profiles.html").status, 200);  // the token is confirmed from here on
+        logInAsAdministrator("/profiles.html");
     }
 
     bool legacy() const { return legacyRuleApi(); }
@@ -115,8 +111,6 @@ protected:
         ASSERT_EQ(members("Night"),
                   (std::vector<std::string>{std::string(kDoor) + ":on", std::string(kSiren) + ":off"}));
     }
-
-    std::string token_;
 };
 
 TEST_P(ProfilePages, NewFormOffersEveryRuleAndASaveIsListedWithItsStates) {

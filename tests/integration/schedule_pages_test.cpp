@@ -43,12 +43,7 @@ protected:
         addTimer("Shared");
         addTimer("Porch");
 
-        auto login =
-            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
-        token_ = cookieValue(login);
-        ASSERT_FALSE(token_.empty());
-        ASSERT_EQ(get("/schedule.html").status, 200);  // the token is confirmed from here on
-        sim_->clearRequests();
+        logInAsAdministrator("/schedule.html");
     }
 
     static void addGroup(const std::string& name, const std::string& ruleId) {
@@ -152,8 +147,6 @@ protected:
         }
         return runs;
     }
-
-    std::string token_;
 };
 
 TEST_P(SchedulePages, NewFormOffersEveryTargetAndTheListShowsTheSavedSchedule) {

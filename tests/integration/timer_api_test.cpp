@@ -19,10 +19,7 @@ protected:
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
         db::createSetting("Port", "8181");
-        token_ = cookieValue(
-            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword()));
-        ASSERT_FALSE(token_.empty());
-        ASSERT_EQ(send("GET", "/index.html", {}, token_).status, 200);  // confirmed from here on
+        logInAsAdministrator("/index.html");
         drain();
     }
     void TearDown() override {
@@ -51,8 +48,6 @@ protected:
         t.RulesGroups = {{"Night", "Night", true, false}, {"Day", "Day", false, true}};
         db::createTimer(t);
     }
-
-    std::string token_;
 };
 
 TEST_P(TimerApi, PageLinksStartTimersAndMakeTheirSoftTriggers) {

@@ -35,12 +35,7 @@ protected:
         addGroup("Lights", {kLight, kDoor});
         addGroup("Empty", {});
 
-        auto login =
-            send("POST", "/login.html", "username=" + sim_->adminName() + "&password=" + sim_->adminPassword());
-        token_ = cookieValue(login);
-        ASSERT_FALSE(token_.empty());
-        ASSERT_EQ(get("/timers.html").status, 200);  // the token is confirmed from here on
-        sim_->clearRequests();
+        logInAsAdministrator("/timers.html");
     }
     void TearDown() override {
         drainQueue();
@@ -126,8 +121,6 @@ protected:
         ASSERT_EQ(saved.status, 200);
         ASSERT_EQ(timers(), (std::vector<std::string>{"Porch 0:1:30 R Lights:1/1 Doors:0/1"}));
     }
-
-    std::string token_;
 };
 
 TEST_P(TimerPages, NewFormOffersGroupsWithMembersAndASaveIsListed) {
