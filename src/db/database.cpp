@@ -9,6 +9,10 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;  // writers wait for each other instead of failing
 constexpr std::size_t kMaxIdleConnections = 4;
 
+// Connections of the pool this thread holds, of any database: such a thread is let through a
+// hold (Database::exclusively), which waits for its leases to come back.
+thread_local int leasesHeldByThisThread = 0;
+
 Error sqliteError(sqlite3* handle, int code) {
     if (handle != nullptr) return Error(sqlite3_errmsg(handle));
     return Error(sqlite3_errstr(code));
@@ -194,8 +198,13 @@ Result<std::unique_ptr<Connection>> Database::connect() {
 
 Result<ConnectionLease> Database::lease() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A thread that holds a lease goes on: the hold waits for that lease anyway, and making
+        // the thread wait for the hold would have each wait for the other.
+        changed_.wait(lock, [&] { return !exclusive_ || leasesHeldByThisThread > 0; });
         if (closed_) return Error("sql: database is closed");
+        ++leased_;
+        ++leasesHeldByThisThread;
         if (!idle_.empty()) {
             auto connection = std::move(idle_.back());
             idle_.pop_back();
@@ -203,13 +212,89 @@ Result<ConnectionLease> Database::lease() {
         }
     }
     auto connection = connect();
-    if (!connection) return connection.error();
+    if (!connection) {
+        giveBack(nullptr);
+        return connection.error();
+    }
     return ConnectionLease(this, std::move(*connection));
 }
 
 void Database::giveBack(std::unique_ptr<Connection> connection) {
-    std::lock_guard lock(mutex_);
-    if (!closed_ && idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(connection));
+    {
+        std::lock_guard lock(mutex_);
+        --leased_;
+        if (leasesHeldByThisThread > 0) --leasesHeldByThisThread;
+        if (connection && !closed_ && !exclusive_ && idle_.size() < kMaxIdleConnections) {
+            idle_.push_back(std::move(connection));
+        }
+    }
+    changed_.notify_all();
+}
+
+Status Database::exclusively(const std::function<Status()>& work) {
+    if (leasesHeldByThisThread > 0) return Error("the database is in use by this thread");
+    std::vector<std::unique_ptr<Connection>> idle;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !exclusive_; });  // one hold at a time
+        exclusive_ = true;
+        changed_.wait(lock, [&] { return leased_ == 0; });
+        idle.swap(idle_);
+    }
+    Status closing;
+    for (auto& connection : idle) {
+        if (auto error = connection->close(); !error.ok() && closing.ok()) closing = error;
+    }
+    idle.clear();
+    Status result = closing.ok() ? work() : Status(Error("failed to close the idle connections", closing.error()));
+    {
+        std::lock_guard lock(mutex_);
+        exclusive_ = false;
+    }
+    changed_.notify_all();
+    return result;
+}
+
+Status Database::copyTo(const std::string& path) {
+    auto lease = this->lease();
+    if (!lease) return lease.error();
+    return copyDatabase(*lease->connection(), path);
+}
+
+Status execute(Connection& connection, std::string_view sql) { return execOn(connection.get(), sql); }
+
+Status copyDatabase(Connection& from, const std::string& path) {
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Connection closer(target);
+    if (rc != SQLITE_OK) return sqliteError(target, rc);
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.get(), "main");
+    if (backup == nullptr) return sqliteError(target, sqlite3_errcode(target));
+    // All pages in one step: one read transaction on the source, so the copy is one snapshot.
+    (void)sqlite3_backup_step(backup, -1);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK) return sqliteError(target, sqlite3_errcode(target));
+    return closer.close();
+}
+
+Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    Connection connection(handle);
+    if (rc != SQLITE_OK) return sqliteError(handle, rc);
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &raw, nullptr);
+    if (rc != SQLITE_OK) return sqliteError(handle, rc);
+    Statement check(ConnectionLease(&connection), raw);
+    if (check.step() != Step::Row) return Error(check.errorText());
+    if (std::string verdict = check.text(0); verdict != "ok") return Error("integrity check: " + verdict);
+    for (const auto& table : tables) {
+        auto select =
+            prepareOn(ConnectionLease(&connection), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+        if (!select) return select.error();
+        select->bind(1, table);
+        if (select->step() != Step::Row) return Error("no table " + table + ": not a database of this program");
+    }
+    return {};
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {

@@ -5,7 +5,9 @@
 // A transaction holds one connection for its whole life, so other threads never see it half done.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -134,18 +136,44 @@ public:
     // Closes the idle connections; an error when one refuses to close.
     Status close();
 
+    // Runs `work` while no connection of the pool is in use, so that it may replace the file:
+    // waits until every leased connection has come back, closes the idle ones, and holds back new
+    // leases until `work` is done (they wait, then open the file as it is then). A thread that
+    // already holds a lease may take more, and the hold waits for it. The calling thread must hold
+    // none; `work` uses connections of its own (connect()).
+    Status exclusively(const std::function<Status()>& work);
+
+    // A connection outside the pool, closed when it goes.
+    Result<std::unique_ptr<Connection>> connect();
+
+    // A consistent copy of the database into the file at `path` (SQLite's online backup, in one
+    // read transaction, so writers go on meanwhile and the copy is never torn).
+    Status copyTo(const std::string& path);
+
 private:
     friend class ConnectionLease;
     explicit Database(std::string uri) : uri_(std::move(uri)) {}
     Result<ConnectionLease> lease();
     void giveBack(std::unique_ptr<Connection> connection);
-    Result<std::unique_ptr<Connection>> connect();
 
     std::string uri_;
     std::mutex mutex_;
+    std::condition_variable changed_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::size_t leased_ = 0;  // connections handed out and not yet back
+    bool exclusive_ = false;  // exclusively() is waiting or working
     bool closed_ = false;
 };
+
+// Runs statements without parameters on a connection outside the pool.
+Status execute(Connection& connection, std::string_view sql);
+
+// Copies the database at `from` into the file at `path` with SQLite's online backup.
+Status copyDatabase(Connection& from, const std::string& path);
+
+// Whether the file at `path` is an SQLite database that passes a quick integrity check and holds
+// every table named; the reason when not. The file is opened read-write, not created.
+Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables);
 
 // The "file:" URI of a path, with the characters that URIs reserve percent-encoded.
 std::string sqliteFileUri(const std::string& path);

@@ -109,4 +109,35 @@ Result<bool> createNewFile(const std::filesystem::path& path, std::string_view c
     return true;
 }
 
+Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
+    OpenResult in = openForReading(src);
+    if (!in.error.ok()) return in.error;
+    UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out.valid()) return Error("open " + dst.string() + ": " + std::strerror(errno));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(in.fd.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Error("read " + src.string() + ": " + std::strerror(errno));
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            ssize_t put = ::write(out.get(), buffer + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put < 0) return Error("write " + dst.string() + ": " + std::strerror(errno));
+            done += put;
+        }
+    }
+    if (::fsync(out.get()) != 0) return Error("sync " + dst.string() + ": " + std::strerror(errno));
+    if (::close(out.release()) != 0) return Error("close " + dst.string() + ": " + std::strerror(errno));
+    return {};
+}
+
+Status renameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return Error("rename " + from.string() + " " + to.string() + ": " + std::strerror(errno));
+    }
+    syncDirectory(to.parent_path());
+    return {};
+}
+
 }  // namespace vyrn::platform

@@ -52,4 +52,12 @@ Status writeWholeFile(const std::filesystem::path& path, std::string_view conten
 // one wins. False when the file was already there.
 Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode);
 
+// Copies the bytes of `src` into `dst` (created with mode 0666 less the umask, or truncated) and
+// syncs `dst` to disk. "open PATH: reason", "read ...", "write ..." on failure.
+Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst);
+
+// Renames `from` over `to` and syncs the directory: after a crash `to` names one of the two
+// files whole. Both must be in the same directory.
+Status renameDurably(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace vyrn::platform
