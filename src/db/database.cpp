@@ -179,7 +179,8 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& uri) {
     if (!first) return first.error();
     // A ping: the handle answers a statement.
     if (auto error = execOn((*first)->get(), "SELECT 1"); !error.ok()) return error.error();
-    database->giveBack(std::move(*first));
+    // Into the pool as it is: it was never leased, so it is not given back.
+    database->idle_.push_back(std::move(*first));
     return database;
 }
 

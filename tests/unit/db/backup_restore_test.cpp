@@ -126,6 +126,33 @@ TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
     EXPECT_EQ(groups(), (std::vector<std::string>{"AfterRestore", "Kept"})) << "writes go to the restored file";
 }
 
+// The hold a restore takes waits for every connection in use, and lets a thread that holds one
+// take more meanwhile instead of waiting for itself.
+TEST_F(BackupRestore, TheExclusiveHoldWaitsForConnectionsInUse) {
+    addGroup("Kept");
+    auto prepared = handle().prepare("SELECT profileID FROM profile");
+    ASSERT_TRUE(prepared);
+    std::optional<Statement> outer(std::move(*prepared));
+    ASSERT_EQ(outer->step(), Step::Row);
+    // A hold asked for by a thread with a statement open would wait for itself: refused.
+    EXPECT_FALSE(handle().exclusively([] { return platform::Status(); }).ok());
+    std::atomic<bool> worked = false;
+    std::thread restorer([&] {
+        EXPECT_TRUE(handle()
+                        .exclusively([&] {
+                            worked = true;
+                            return platform::Status();
+                        })
+                        .ok());
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(worked) << "ran while a statement was open";
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Kept"})) << "the holder of a lease reads on";
+    outer.reset();
+    restorer.join();
+    EXPECT_TRUE(worked);
+}
+
 TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
     addGroup("Kept");
     std::ofstream(backupDir() / "notes.db") << "not a database, whatever the name says";
