@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "automation/log_level.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/scheduler.hpp"
 #include "db/db_handle.hpp"
@@ -41,15 +42,6 @@ platform::WaitGroup& shutdownTasks() {
     return tasks;
 }
 
-platform::LogLevel levelForDebugSetting(std::string_view value) {
-    if (value == "true" || value == "debug") return platform::LogLevel::Debug;
-    if (value == "warn") return platform::LogLevel::Warn;
-    if (value == "error") return platform::LogLevel::Error;
-    return platform::LogLevel::Info;
-}
-
-void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::kDebug))); }
-
 bool isWellFormedPort(std::string_view port) {
     if (port.empty() || port.size() > 5) return false;
     for (char c : port) {
@@ -72,7 +64,7 @@ void runServer(const http::HttpHandler& handler) {
         logError("Failed to initialize database", {{"err", error.error().text()}});
         platform::exitProcess(1);
     }
-    setLogLevel();
+    automation::setLogLevel();
     automation::initTimerLogging();
     db::migrateDebugSetting();
     {

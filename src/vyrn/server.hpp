@@ -26,11 +26,6 @@ void setupGracefulShutdown();
 // closes the database.
 void cleanupResources();
 
-// "true"/"debug" → DEBUG, "warn" → WARN, "error" → ERROR, anything else INFO.
-platform::LogLevel levelForDebugSetting(std::string_view value);
-// Rebuilds the logger at the level of the setting "debug".
-void setLogLevel();
-
 // One to five decimal digits and nothing else.
 bool isWellFormedPort(std::string_view port);
 bool isPortAvailable(std::string_view port);

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "automation/log_level.hpp"
 #include "vyrn/server.hpp"
 
 namespace vyrn {
@@ -17,7 +18,7 @@ TEST(LogLevelSetting, MapsTheDebugWord) {
                           {"warn", platform::LogLevel::Warn},  {"error", platform::LogLevel::Error},
                           {"false", platform::LogLevel::Info}, {"", platform::LogLevel::Info},
                           {"TRUE", platform::LogLevel::Info},  {"verbose", platform::LogLevel::Info}};
-    for (const auto& c : cases) EXPECT_EQ(levelForDebugSetting(c.value), c.level) << c.value;
+    for (const auto& c : cases) EXPECT_EQ(automation::levelForDebugSetting(c.value), c.level) << c.value;
 }
 
 TEST(PortSetting, OneToFiveDigitsOnly) {
