@@ -253,7 +253,8 @@ platform::Status rebuildConfigFile(const std::filesystem::path& filename) {
     logDebug("Config to write", {{"config", "map[Port:" + port + " debug:" + debug + "]"}});
     // Members in byte order of their names: "Port" sorts before "debug".
     std::string text = configFileText({{"Port", port}, {"debug", debug}});
-    if (auto error = platform::writeWholeFile(filename, text, 0644); !error.ok()) {
+    // Replaced whole: a crash or a full disk never leaves a half-written file that stops the next start.
+    if (auto error = platform::replaceFile(filename, text, 0644); !error.ok()) {
         logError("Failed to write config file", {{"filename", filename.string()}, {"err", error.error().text()}});
         return error;
     }

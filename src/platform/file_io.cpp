@@ -1,6 +1,7 @@
 #include "platform/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -107,6 +108,21 @@ Result<bool> createNewFile(const std::filesystem::path& path, std::string_view c
     }
     syncDirectory(path.parent_path());
     return true;
+}
+
+Status replaceFile(const std::filesystem::path& path, std::string_view content, mode_t mode) {
+    auto randomPart = randomBytes(8);
+    if (!randomPart) return Error("write " + path.string(), randomPart.error());
+    std::filesystem::path temporary = path;
+    temporary += ".tmp-" + hexEncode(*randomPart);
+    if (auto written = writeNewSyncedFile(temporary, content, mode); !written.ok()) return written.error();
+    // The mode asked for, whatever the umask took away from the new file.
+    (void)::chmod(temporary.c_str(), mode);
+    if (auto renamed = renameDurably(temporary, path); !renamed.ok()) {
+        ::unlink(temporary.c_str());
+        return renamed.error();
+    }
+    return {};
 }
 
 Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {

@@ -52,6 +52,10 @@ Status writeWholeFile(const std::filesystem::path& path, std::string_view conten
 // one wins. False when the file was already there.
 Result<bool> createNewFile(const std::filesystem::path& path, std::string_view content, mode_t mode);
 
+// Replaces the file with the content, synced to disk: written to a temporary file beside it and
+// renamed over it, so the name shows the old content or the new, never a partial file.
+Status replaceFile(const std::filesystem::path& path, std::string_view content, mode_t mode = 0644);
+
 // Copies the bytes of `src` into `dst` (created with mode 0666 less the umask, or truncated) and
 // syncs `dst` to disk. "open PATH: reason", "read ...", "write ..." on failure.
 Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst);

@@ -154,6 +154,15 @@ TEST_F(ConfigFileTest, RebuildWritesPortThenDebugOnly) {
     createSetting("debug", "true");
     ASSERT_TRUE(rebuildConfigFile(platform::programPaths().configFile).ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"9001\",\n  \"debug\": \"true\"\n}");
+    // Replaced through a temporary file that does not stay behind.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::programPaths().configFile.parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(std::count(names.begin(), names.end(), "config.json"), 1);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const std::string& n) { return n.find(".tmp-") != std::string::npos; }),
+              0);
 
     EXPECT_FALSE(rebuildConfigFile(dir_.path() / "missing-dir" / "config.json").ok());
 }
