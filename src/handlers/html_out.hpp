@@ -22,8 +22,8 @@ struct TimerEvent {
     bool Retrigger = false;
 };
 
-// Fields of the pages that exist so far. TODO(pages): the list fields of the status and device
-// pages.
+// Fields of the pages that exist so far; the status pages read the backup files from Status.
+// TODO(pages): the list fields of the device pages.
 struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it

@@ -14,6 +14,7 @@
 #include "handlers/routes.hpp"
 #include "handlers/schedule_pages.hpp"
 #include "handlers/static_pages.hpp"
+#include "handlers/status_pages.hpp"
 #include "handlers/timer_pages.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -122,13 +123,15 @@ void getHandler(http::HttpResponse& response, const http::HttpRequest& request) 
         case GetRoute::TimerStatus: return handleTimerStatusGet(response, request, ctx);
         case GetRoute::Schedule: return handleScheduleGet(response, request, ctx);
         case GetRoute::ScheduleStatus: return handleScheduleStatusGet(response, request, ctx);
+        case GetRoute::Status: return handleStatusGet(response, request, ctx);
+        case GetRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
         case GetRoute::Login: return handleLoginGet(response, request, ctx);
         case GetRoute::Logout: return handleLogoutGet(response, request);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
         case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
         default:
-            // TODO(pages): the status and device pages; until they exist their targets go on to
-            // the rows after theirs.
+            // TODO(pages): the device pages; until they exist their targets go on to the rows
+            // after theirs.
             if (request.target.find(".html") != std::string::npos || request.target == "/") {
                 return handleStaticHTMLGet(response, request, ctx);
             }
@@ -143,10 +146,12 @@ void postHandler(http::HttpResponse& response, const http::HttpRequest& request)
         case PostRoute::Profiles: return handleProfilesPost(response, request, ctx);
         case PostRoute::Timers: return handleTimersPost(response, request, ctx);
         case PostRoute::Schedule: return handleSchedulePost(response, request, ctx);
+        case PostRoute::Status: return handleStatusPost(response, request, ctx);
+        case PostRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
         case PostRoute::Login: return handleLoginPost(response, request, ctx);
         case PostRoute::ApiV1: return handleAPIV1Post(response, request, ctx);
         default:
-            // Nothing is written. TODO(pages): the status forms.
+            // Nothing is written.
             platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});
             response.status = 200;
     }

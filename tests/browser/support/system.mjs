@@ -177,7 +177,7 @@ async function startSimulator(logDir, suite, version) {
     };
 }
 
-async function startProgram(logDir, suite, sim, { debug = false } = {}) {
+async function startProgram(logDir, suite, sim, { debug = false, account = true } = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-browser-${suite}-`));
     const executable = path.join(dir, 'vyrn');
     fs.copyFileSync(path.join(buildDir(), 'vyrn'), executable);
@@ -186,21 +186,26 @@ async function startProgram(logDir, suite, sim, { debug = false } = {}) {
     fs.mkdirSync(path.join(dir, 'var'));
 
     const port = await freePort();
-    const config = { Username: sim.adminName, Password: sim.adminPassword, Port: String(port) };
+    // Without the account, a fresh installation: no VMS user, password or port known yet.
+    const config = account
+        ? { Username: sim.adminName, Password: sim.adminPassword, Port: String(port) }
+        : { Port: String(port) };
     // At debug level the program also listens on all interfaces; the tests still use loopback.
     if (debug) config.Debug = 'true';
     fs.writeFileSync(path.join(dir, 'etc', 'config.json'), JSON.stringify(config, null, 2));
-    const seeded = spawnSync(
-        'sqlite3',
-        [
-            path.join(dir, 'var', 'nxrules.db'),
-            'CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, ' +
-                'key TEXT UNIQUE NOT NULL, value TEXT); ' +
-                `INSERT INTO settings(key, value) VALUES('NxPort', '${sim.port}');`,
-        ],
-        { encoding: 'utf8' },
-    );
-    if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
+    if (account) {
+        const seeded = spawnSync(
+            'sqlite3',
+            [
+                path.join(dir, 'var', 'nxrules.db'),
+                'CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, ' +
+                    'key TEXT UNIQUE NOT NULL, value TEXT); ' +
+                    `INSERT INTO settings(key, value) VALUES('NxPort', '${sim.port}');`,
+            ],
+            { encoding: 'utf8' },
+        );
+        if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
+    }
 
     const child = new Child(
         'vyrn',
@@ -214,14 +219,15 @@ async function startProgram(logDir, suite, sim, { debug = false } = {}) {
 }
 
 // Starts the simulator (as VMS `version`) and the program; `suite` names the log files. With
-// `debug` the program logs its DEBUG records too.
-export async function startSystem(suite, { version = '6.2.0', debug = false } = {}) {
+// `debug` the program logs its DEBUG records too; with `account` false it starts as a fresh
+// installation that knows neither the VMS's port nor an account.
+export async function startSystem(suite, { version = '6.2.0', debug = false, account = true } = {}) {
     const logDir = path.join(buildDir(), 'browser-logs');
     fs.mkdirSync(logDir, { recursive: true });
     const sim = await startSimulator(logDir, suite, version);
     let program;
     try {
-        program = await startProgram(logDir, suite, sim, { debug });
+        program = await startProgram(logDir, suite, sim, { debug, account });
     } catch (error) {
         await sim.child.stop();
         throw error;

@@ -1,0 +1,91 @@
+#include "handlers/status_model.hpp"
+
+#include <charconv>
+
+#include "automation/recent_actions.hpp"
+#include "db/settings_keys.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+bool posted(const std::map<std::string, std::string>& fields, const std::string& name) {
+    return fields.find(name) != fields.end();
+}
+
+std::string valueOf(const std::map<std::string, std::string>& fields, const std::string& name) {
+    auto it = fields.find(name);
+    return it == fields.end() ? std::string() : it->second;
+}
+
+// A whole decimal number, a leading "+" allowed; none for anything else, also past the range.
+std::optional<std::int64_t> parseDecimal(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    std::int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool connectionOpenToVisitors(std::string_view nxStatus) { return nxStatus == "Not Connected" || nxStatus.empty(); }
+
+StatusAccess statusAccess(bool isAuthUser, std::string_view nxStatus, bool fromLoopback) {
+    if (isAuthUser) return StatusAccess::Everything;
+    if (connectionOpenToVisitors(nxStatus) && fromLoopback) return StatusAccess::Connection;
+    return StatusAccess::Nothing;
+}
+
+StatusForm readStatusForm(const std::map<std::string, std::string>& fields, StatusAccess access,
+                          std::string_view storedUsername) {
+    namespace keys = db::keys;
+    StatusForm form;
+    if (access == StatusAccess::Nothing) return form;
+    const bool everything = access == StatusAccess::Everything;
+
+    if (everything) {
+        form.RestoreFile = valueOf(fields, "restore");
+        if (posted(fields, "backup")) form.Actions.push_back(Maintenance::Backup);
+        if (posted(fields, "restore_action") && !form.RestoreFile.empty()) form.Actions.push_back(Maintenance::Restore);
+        if (posted(fields, "purge_backups")) form.Actions.push_back(Maintenance::Purge);
+        if (posted(fields, "debug")) {
+            form.Settings.emplace_back(keys::kDebug, "true");
+        } else {
+            form.DebugOff = true;
+        }
+    }
+    if (posted(fields, "nxport")) {
+        form.Settings.emplace_back(keys::kNxPort, valueOf(fields, "nxport"));
+        form.ConnectionChange = true;
+    }
+    if (everything && posted(fields, "vyrnport")) form.Settings.emplace_back(keys::kPort, valueOf(fields, "vyrnport"));
+    if (std::string password = valueOf(fields, "nxpassword"); !password.empty()) {
+        form.Settings.emplace_back(keys::kPassword, std::move(password));
+        form.ConnectionChange = true;
+    }
+    if (posted(fields, "nxadminuser")) {
+        if (std::string user = valueOf(fields, "nxadminuser"); user != storedUsername) {
+            form.Settings.emplace_back(keys::kUsername, std::move(user));
+            form.ConnectionChange = true;
+        }
+    }
+    return form;
+}
+
+LoggingForm readLoggingForm(const std::map<std::string, std::string>& fields) {
+    LoggingForm form;
+    if (std::string logging = valueOf(fields, "recentActionsLogging"); !logging.empty()) {
+        form.RecentActionsLogging = std::move(logging);
+    }
+    if (auto count = parseDecimal(valueOf(fields, "maxRecentActions")); count && *count > 0) {
+        form.MaxRecentActions = *count;
+    }
+    return form;
+}
+
+std::string shownMaxRecentActions(std::string_view setting) {
+    return setting.empty() ? std::to_string(automation::RecentActionsLog::kDefaultCapacity) : std::string(setting);
+}
+
+}  // namespace vyrn::handlers
