@@ -1,5 +1,6 @@
 #include "handlers/status_model.hpp"
 
+#include <algorithm>
 #include <charconv>
 
 #include "automation/recent_actions.hpp"
@@ -59,7 +60,18 @@ StatusForm readStatusForm(const std::map<std::string, std::string>& fields, Stat
         form.Settings.emplace_back(keys::kNxPort, valueOf(fields, "nxport"));
         form.ConnectionChange = true;
     }
-    if (everything && posted(fields, "vyrnport")) form.Settings.emplace_back(keys::kPort, valueOf(fields, "vyrnport"));
+    if (everything && posted(fields, "vyrnport")) {
+        std::string port = valueOf(fields, "vyrnport");
+        auto number =
+            port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })
+                ? parseDecimal(port)
+                : std::nullopt;
+        if (number && *number >= 1 && *number <= 65535) {
+            form.Settings.emplace_back(keys::kPort, std::move(port));
+        } else {
+            form.Error = std::string(kBadVyrnPort);
+        }
+    }
     if (std::string password = valueOf(fields, "nxpassword"); !password.empty()) {
         form.Settings.emplace_back(keys::kPassword, std::move(password));
         form.ConnectionChange = true;

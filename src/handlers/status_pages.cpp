@@ -124,6 +124,7 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
     const StatusForm form = readStatusForm(*fields, access, ctx.status.NxUsername);
 
     HtmlOut messages;
+    messages.ErrorMessage = form.Error;
     runMaintenance(form, messages);
     // A restore has replaced the database by now: the posted fields go into the restored one.
     for (const auto& [key, value] : form.Settings) {

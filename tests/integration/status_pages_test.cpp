@@ -150,6 +150,18 @@ TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
     EXPECT_TRUE(debugSwitchOn(reply.body));
 }
 
+// A program port the next start would refuse is named and not stored; the rest of the form is.
+TEST_P(StatusPages, AProgramPortTheNextStartWouldRefuseIsNotStored) {
+    db::createSetting("Port", "8181");
+    auto reply = post("nxport=" + std::to_string(sim_->port()) + "&nxadminuser=" + sim_->adminName() +
+                      "&nxpassword=&vyrnport=99999&submit=submit");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(errorOf(reply.body), "Vyrn port must be a whole number from 1 to 65535");
+    EXPECT_EQ(successOf(reply.body), "NxAdmin is set");
+    EXPECT_EQ(db::getSetting("Port"), "8181");
+    EXPECT_EQ(db::getSetting("debug"), "false");
+}
+
 TEST_P(StatusPages, AnAccountThatIsNoAdministratorIsStoredAndNamed) {
     auto reply = post("nxport=" + std::to_string(sim_->port()) + "&nxadminuser=viewer&nxpassword=vms-Viewer-1");
     ASSERT_EQ(reply.status, 200);

@@ -27,6 +27,7 @@ std::string summary(const StatusForm& f) {
     for (const auto& [key, value] : f.Settings) out += std::string(key) + "=" + value + " ";
     if (f.ConnectionChange) out += "change ";
     if (f.DebugOff) out += "debug-off ";
+    if (!f.Error.empty()) out += "error:" + f.Error + " ";
     if (!out.empty()) out.pop_back();
     return out;
 }
@@ -58,7 +59,7 @@ TEST(ReadStatusForm, WhatEachAccessCounts) {
     struct Case {
         const char* body;
         StatusAccess access;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         // The page unchanged: the port is stored again and counts as a change; the empty password
@@ -68,6 +69,12 @@ TEST(ReadStatusForm, WhatEachAccessCounts) {
         {"nxport=7001&nxadminuser=viewer&nxpassword=s%26cret&vyrnport=8181&debug=true", StatusAccess::Everything,
          "debug=true NxPort=7001 Port=8181 Password=s&cret Username=viewer change"},
         {"debug=", StatusAccess::Everything, "debug=true"},
+        // A program port the next start would refuse is not stored.
+        {"vyrnport=65535&debug=true", StatusAccess::Everything, "debug=true Port=65535"},
+        {"vyrnport=65536&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
+        {"vyrnport=0&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
+        {"vyrnport=80a&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
+        {"vyrnport=&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
         {"nxadminuser=", StatusAccess::Everything, "Username= change debug-off"},
         {"", StatusAccess::Everything, "debug-off"},
         // The buttons in their fixed order; a restore without a chosen file is no restore.
