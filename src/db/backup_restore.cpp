@@ -1,6 +1,7 @@
 #include "db/backup_restore.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <vector>
 
@@ -47,13 +48,13 @@ fs::path partialName(const fs::path& path) {
     return partial;
 }
 
-// The live database copied to `path` from a connection of its own, whole or not at all.
-Status copyLiveDatabase(Database& database, const fs::path& path) {
-    auto connection = database.connect();
-    if (!connection) return connection.error();
+// Writes `path` whole or not at all: `copy` fills a file under a name that is not listed as a
+// backup, which is renamed into place once complete.
+Status writeWhole(const fs::path& path, const std::function<Status(const std::string&)>& copy) {
     const fs::path partial = partialName(path);
-    if (auto copied = copyDatabase(**connection, partial.string()); !copied.ok()) {
-        fs::remove(partial);
+    if (auto copied = copy(partial.string()); !copied.ok()) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
         return copied;
     }
     return platform::renameDurably(partial, path);
@@ -71,15 +72,9 @@ void removeIfPresent(const fs::path& path, const char* record) {
 Status backupDatabase(const platform::Clock& clock) {
     if (auto made = makeBackupDirectory(); !made.ok()) return made;
     const fs::path path = platform::programPaths().backupDir / ("nxrules_backup_" + backupStamp(clock) + ".db");
-    const fs::path partial = partialName(path);
-    if (auto copied = handle().copyTo(partial.string()); !copied.ok()) {
-        std::error_code ec;
-        fs::remove(partial, ec);
-        return Error("failed to create database backup", copied.error());
-    }
-    if (auto placed = platform::renameDurably(partial, path); !placed.ok()) {
-        return Error("failed to create database backup", placed.error());
-    }
+    // A connection of the pool, so a restore under way holds the backup back until it is done.
+    auto written = writeWhole(path, [](const std::string& partial) { return handle().copyTo(partial); });
+    if (!written.ok()) return Error("failed to create database backup", written.error());
     platform::logInfo("Database backup created successfully", {{"backupPath", path.string()}});
     return {};
 }
@@ -109,8 +104,14 @@ Status restoreDatabase(std::string_view backupFilename, const platform::Clock& c
     Database& database = handle();
     Status swapped = database.exclusively([&]() -> Status {
         // Every database operation waits from here: the copy of the database as it is now holds
-        // every change made before the restore, the write-ahead log's included.
-        if (auto saved = copyLiveDatabase(database, preRestore); !saved.ok()) {
+        // every change made before the restore, the write-ahead log's included. The pool is held
+        // back, so the copy comes from a connection of its own.
+        auto saved = writeWhole(preRestore, [&](const std::string& partial) -> Status {
+            auto connection = database.connect();
+            if (!connection) return connection.error();
+            return copyDatabase(**connection, partial);
+        });
+        if (!saved.ok()) {
             platform::logError("Failed to create pre-restore backup", {{"err", saved.error().text()}});
         }
         // The log folded into the file and emptied: no frame of the old database may stay beside

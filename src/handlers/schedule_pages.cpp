@@ -10,6 +10,7 @@
 #include "handlers/page_modes.hpp"
 #include "handlers/request_handler.hpp"
 #include "handlers/schedule_model.hpp"
+#include "handlers/timer_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
@@ -18,8 +19,6 @@ namespace vyrn::handlers {
 
 namespace {
 
-// The status page lists this many of the newest recent actions, whatever the log keeps.
-constexpr std::size_t kRecentActionsShown = 20;
 // Each schedule on the page previews this many coming firings.
 constexpr std::size_t kUpcomingRunsShown = 5;
 

@@ -9,6 +9,7 @@
 #include "handlers/page_modes.hpp"
 #include "handlers/request_handler.hpp"
 #include "handlers/timer_model.hpp"
+#include "handlers/timer_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/log.hpp"
 #include "platform/percent_encoding.hpp"
@@ -16,9 +17,6 @@
 namespace vyrn::handlers {
 
 namespace {
-
-// The status page lists this many of the newest recent actions, whatever the log keeps.
-constexpr std::size_t kRecentActionsShown = 20;
 
 // The first message of the checks a form must pass, in the order of the form: the name, the
 // duration, the rule groups. Empty when the form may be saved.

@@ -2,6 +2,7 @@
 // RecentActions of partials/recent-actions.html.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "automation/recent_actions.hpp"
@@ -11,6 +12,9 @@ class TemplateDictionary;
 }
 
 namespace vyrn::handlers {
+
+// The status pages list this many of the newest recent actions, whatever the log keeps.
+inline constexpr std::size_t kRecentActionsShown = 20;
 
 // The partial's file; a page that shows the table renders with it among its files, after the page.
 inline constexpr const char* kRecentActionsPartial = "templates/partials/recent-actions.html";
