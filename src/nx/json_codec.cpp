@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "nx/callback_body.hpp"
+#include "nx/devices.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/local_server.hpp"
 #include "nx/rule_formats.hpp"
@@ -412,6 +413,10 @@ VYRN_NX_JSON_RECORD(LoginAnswer)
 VYRN_NX_JSON_RECORD(local)
 VYRN_NX_JSON_RECORD(nxGenericEventMetadata)
 VYRN_NX_JSON_RECORD(callbackJson)
+VYRN_NX_JSON_RECORD(CameraCredentials)
+VYRN_NX_JSON_RECORD(camerasJson)
+VYRN_NX_JSON_RECORD(ServerOsInfo)
+VYRN_NX_JSON_RECORD(ServersJson)
 
 #undef VYRN_NX_JSON_RECORD
 

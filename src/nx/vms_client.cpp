@@ -191,4 +191,14 @@ std::string VmsClient::getUsersApiEndpoint() const {
     return isNxVersionAtLeast("6.2") ? "rest/v4/users" : "rest/v2/users";
 }
 
+std::string VmsClient::getDevicesApiEndpoint() const {
+    return isNxVersionAtLeast("6.2") ? "rest/v4/devices" : "rest/v2/devices";
+}
+
+std::string VmsClient::getDeviceImageEndpoint() const { return getDevicesApiEndpoint(); }
+
+std::string VmsClient::getServersApiEndpoint() const {
+    return isNxVersionAtLeast("6.2") ? "rest/v4/servers" : "rest/v2/servers";
+}
+
 }  // namespace vyrn::nx

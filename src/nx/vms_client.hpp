@@ -88,6 +88,9 @@ public:
     // "rest/v4/..." from 6.2 on, "rest/v2/..." before.
     std::string getLoginSessionsEndpoint() const;
     std::string getUsersApiEndpoint() const;
+    std::string getDevicesApiEndpoint() const;
+    std::string getDeviceImageEndpoint() const;  // the devices path; the image is "/<id>/image" below it
+    std::string getServersApiEndpoint() const;
 
 private:
     NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn);
