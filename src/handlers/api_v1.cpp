@@ -13,6 +13,7 @@
 #include "handlers/login.hpp"
 #include "handlers/peer_address.hpp"
 #include "nx/callback_body.hpp"
+#include "nx/devices.hpp"
 #include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
@@ -87,6 +88,29 @@ void handleTimerGet(const Query& query) {
     automation::timerEngine().addTimerEvent(std::move(entry));
 }
 
+// A camera's live picture for the camera passwords page. Without a login there is no image (401);
+// an ID that is not a camera ID never reaches the VMS (400); no image from the VMS is 404.
+void handleThumbnailGet(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+    response.setHeader("Cache-Control", "no-store");
+    if (!ctx.isAuthUser) {
+        response.status = 401;
+        return;
+    }
+    std::string id = firstValue(query, "thumbnail");
+    if (!nx::isCameraId(id)) {
+        response.status = 400;
+        return;
+    }
+    auto image = nx::getThumnail(ctx.vms(), id);
+    if (!image) {
+        response.status = 404;
+        return;
+    }
+    response.status = 200;
+    response.setHeader("Content-Type", "image/jpeg;base64");
+    response.body = std::move(*image);
+}
+
 }  // namespace
 
 ApiV1Get selectApiV1Get(const Query& query) {
@@ -109,16 +133,7 @@ void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& reque
     auto parsed = parseQuery(request.target);
     Query query = parsed ? std::move(*parsed) : Query{};
     switch (selectApiV1Get(query)) {
-        case ApiV1Get::Thumbnail:
-            // Without a login there is no image: 401 with an empty body.
-            // TODO(devices): the camera's image; for now the reply carries the type and no bytes.
-            if (!ctx.isAuthUser) {
-                response.status = 401;
-                return;
-            }
-            response.status = 200;
-            response.setHeader("Content-Type", "image/jpeg;base64");
-            return;
+        case ApiV1Get::Thumbnail: return handleThumbnailGet(response, query, ctx);
         case ApiV1Get::EventRules: return handleEventRulesGet(response, request, query, ctx);
         case ApiV1Get::Callback:
             if (refuseUnlessLoopback(response, request)) return;

@@ -7,10 +7,12 @@
 
 #include "automation/recent_actions.hpp"
 #include "automation/schedules.hpp"
+#include "db/lists.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/system_status.hpp"
 #include "db/timers.hpp"
+#include "nx/devices.hpp"
 
 namespace vyrn::handlers {
 
@@ -22,8 +24,7 @@ struct TimerEvent {
     bool Retrigger = false;
 };
 
-// Fields of the pages that exist so far; the status pages read the backup files from Status.
-// TODO(pages): the list fields of the device pages.
+// Every page's model; the status pages read the backup files from Status.
 struct HtmlOut {
     std::string Content;  // the page mode; the login page puts the VMS base URL here
     std::string Nav;      // no page fills it
@@ -32,7 +33,10 @@ struct HtmlOut {
     bool IsAuthUser = false;
     std::string Filter;
     std::string Build;
-    std::string Request;
+    std::vector<nx::camerasJson> Cameras;                 // camera passwords page
+    std::string Request;                                  // camera passwords page: "showThumbnails" or empty
+    std::vector<nx::ServersJson> Servers;                 // server list page
+    std::vector<db::ListItem> ListContent;                // lists page
     std::vector<db::Timer> Timers;                        // timer pages
     std::vector<TimerEvent> TimerEvents;                  // timer status page, in queue order
     std::vector<db::Schedule> Schedules;                  // schedule pages

@@ -7,6 +7,7 @@
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/cross_site.hpp"
+#include "handlers/device_pages.hpp"
 #include "handlers/login.hpp"
 #include "handlers/memory_stats_page.hpp"
 #include "handlers/profile_pages.hpp"
@@ -129,13 +130,10 @@ void getHandler(http::HttpResponse& response, const http::HttpRequest& request) 
         case GetRoute::Logout: return handleLogoutGet(response, request);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
         case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
-        default:
-            // TODO(pages): the device pages; until they exist their targets go on to the rows
-            // after theirs.
-            if (request.target.find(".html") != std::string::npos || request.target == "/") {
-                return handleStaticHTMLGet(response, request, ctx);
-            }
-            return handleStaticFileGet(response, request);
+        case GetRoute::Servers: return handleServersGet(response, request, ctx);
+        case GetRoute::Passwords: return handlePasswordsGet(response, request, ctx, "");
+        case GetRoute::PasswordsWithThumbnails: return handlePasswordsGet(response, request, ctx, kShowThumbnails);
+        case GetRoute::Lists: return handleListsGet(response, request, ctx);
     }
 }
 

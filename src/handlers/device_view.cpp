@@ -1,0 +1,87 @@
+// The device pages' sections: the server rows with their status badges, the camera rows with
+// their thumbnail cells, and the list entries.
+#include <ctemplate/template.h>
+
+#include "handlers/device_pages.hpp"
+#include "handlers/render.hpp"
+
+namespace vyrn::handlers {
+
+namespace {
+
+void fillServer(ctemplate::TemplateDictionary& row, const nx::ServersJson& server) {
+    row.SetValue("SERVER_NAME", server.Name);
+    row.SetValue("SERVER_PLATFORM", server.OsInfo.Platform);
+    row.SetValue("SERVER_VARIANT", server.OsInfo.Variant);
+    row.SetValue("SERVER_VARIANT_VERSION", server.OsInfo.VariantVersion);
+    row.SetValue("SERVER_STATUS", server.Status);
+    row.SetValue("SERVER_ID", server.Id);
+    if (server.Status == "Online") {
+        row.ShowSection("SERVER_ONLINE");
+    } else if (server.Status == "Offline") {
+        row.ShowSection("SERVER_OFFLINE");
+    } else {
+        row.ShowSection("SERVER_OTHER");
+    }
+}
+
+void fillServersSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    dict.SetIntValue("TOTAL_SERVERS", static_cast<long>(page.Servers.size()));
+    if (page.Servers.empty()) dict.ShowSection("NO_SERVERS");
+    for (const auto& server : page.Servers) fillServer(*dict.AddSectionDictionary("SERVER"), server);
+}
+
+// A camera the VMS cannot show reads "N/A" whether thumbnails are on or not.
+bool cameraHasNoImage(const nx::camerasJson& camera) {
+    return camera.Status == "Unauthorized" || camera.Status == "Offline";
+}
+
+void fillCamera(ctemplate::TemplateDictionary& row, const nx::camerasJson& camera, bool thumbnails) {
+    row.SetValue("CAMERA_VENDOR", camera.Vendor);
+    row.SetValue("CAMERA_NAME", camera.Name);
+    row.SetValue("CAMERA_USER", camera.Credentials.User);
+    row.SetValue("CAMERA_PASSWORD", camera.Credentials.Password);
+    row.SetValue("CAMERA_ID", camera.Id);
+    if (cameraHasNoImage(camera)) {
+        row.ShowSection("CAMERA_NO_IMAGE");
+    } else if (thumbnails) {
+        row.ShowSection("CAMERA_IMAGE");
+    } else {
+        row.ShowSection("CAMERA_IMAGE_OFF");
+    }
+}
+
+void fillPasswordsSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    bool thumbnails = page.Request == kShowThumbnails;
+    dict.ShowSection(thumbnails ? "THUMBNAILS_ON" : "THUMBNAILS_OFF");
+    dict.SetIntValue("TOTAL_CAMERAS", static_cast<long>(page.Cameras.size()));
+    if (page.Cameras.empty()) dict.ShowSection("NO_CAMERAS");
+    for (const auto& camera : page.Cameras) fillCamera(*dict.AddSectionDictionary("CAMERA"), camera, thumbnails);
+}
+
+void fillListsSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
+    if (block != "Content") return;
+    for (const auto& item : page.ListContent) {
+        auto* row = dict.AddSectionDictionary("LIST_ITEM");
+        row->SetValue("LIST_NAME", item.List);
+        row->SetValue("LIST_VALUE", item.Value);
+    }
+}
+
+}  // namespace
+
+void renderServersPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/servers.html"}, page, fillServersSections);
+}
+
+void renderPasswordsPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/passwords.html"}, page, fillPasswordsSections);
+}
+
+void renderListsPage(http::HttpResponse& response, const HtmlOut& page) {
+    renderPage(response, {"templates/layout.html", "templates/lists.html"}, page, fillListsSections);
+}
+
+}  // namespace vyrn::handlers
