@@ -32,9 +32,13 @@ ErrorInfo info(ErrorId id) {
 
 }  // namespace
 
-ApiReply jsonReply(Json body, int status) { return ApiReply{status, std::move(body), {}}; }
+ApiReply jsonReply(Json body, int status) { return ApiReply{status, std::move(body), {}, {}, false}; }
 
-ApiReply emptyReply(int status) { return ApiReply{status, std::nullopt, {}}; }
+ApiReply emptyReply(int status) { return ApiReply{status, std::nullopt, {}, {}, false}; }
+
+ApiReply bytesReply(std::string body, std::string contentType, int status) {
+    return ApiReply{status, std::nullopt, std::move(body), std::move(contentType), false};
+}
 
 Json errorBody(ErrorId id, std::string text) {
     return Json{
@@ -52,10 +56,14 @@ http::HttpResponse toHttpResponse(const ApiReply& reply) {
     out.status = reply.status;
     if (reply.json) {
         out.setHeader("Content-Type", "application/json");
-        out.body = reply.json->dump(-1, ' ', false, Json::error_handler_t::replace);
+        out.body = reply.json->dump(reply.pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);
     } else {
         out.body = reply.text;
-        if (!out.body.empty()) out.setHeader("Content-Type", "text/plain");
+        if (!reply.contentType.empty()) {
+            out.setHeader("Content-Type", reply.contentType);
+        } else if (!out.body.empty()) {
+            out.setHeader("Content-Type", "text/plain");
+        }
     }
     return out;
 }

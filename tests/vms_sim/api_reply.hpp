@@ -33,12 +33,16 @@ enum class ErrorId {
 
 struct ApiReply {
     int status = 200;
-    std::optional<Json> json;  // written as the body when present
-    std::string text;          // the body otherwise (may be empty)
+    std::optional<Json> json;   // written as the body when present
+    std::string text;           // the body otherwise (may be empty, may be binary), sent unchanged
+    std::string contentType{};  // of `text`; empty = "text/plain" when there is text
+    bool pretty = false;        // `json` written indented (`_pretty=true`)
 };
 
 ApiReply jsonReply(Json body, int status = 200);
 ApiReply emptyReply(int status);
+// A non-JSON body of the given type, such as a camera's JPEG picture.
+ApiReply bytesReply(std::string body, std::string contentType, int status = 200);
 // The error body with the HTTP status the server maps the error to (422 for parameter errors,
 // 401, 403, 404 ...), unless `status` overrides it.
 ApiReply errorReply(ErrorId id, std::string text, int status = 0);

@@ -6,9 +6,10 @@ namespace vyrn::vms_sim {
 namespace {
 
 ApiReply serverInfo(RouteContext& ctx) {
-    const SimState& s = ctx.state;
+    SimState& s = ctx.state;
+    const SimServer* self = findServer(s.servers, s.serverId);
     Json out{{"id", s.serverIdBraced()},
-             {"name", "vms-sim"},
+             {"name", self ? self->name : std::string("vms-sim")},
              {"port", s.port},
              {"type", "Server"},
              {"brand", "hdwitness"},

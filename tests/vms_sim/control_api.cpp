@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "vms_sim/control_devices.hpp"
+#include "vms_sim/ids.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::vms_sim {
@@ -146,6 +148,51 @@ void addUser(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRe
     reply(response, 200, Json::object());
 }
 
+void listDevices(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
+    Json out = Json::array();
+    for (const auto& device : sim.devices()) out.push_back(deviceControlJson(device));
+    reply(response, 200, out);
+}
+
+// One camera or a list of them -> {"ids":[...]}, the bare IDs in the order given.
+void putDevices(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
+    auto devices = devicesFromControlJson(Json::parse(request.body, nullptr, false));
+    if (!devices) return fail(response, 400, devices.error().text());
+    Json ids = Json::array();
+    for (const auto& device : *devices) {
+        sim.putDevice(device);
+        ids.push_back(canonicalId(device.id));
+    }
+    reply(response, 200, Json{{"ids", ids}});
+}
+
+void clearDevices(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
+    sim.clearDevices();
+    reply(response, 200, Json::object());
+}
+
+void listServers(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
+    Json out = Json::array();
+    for (const auto& server : sim.servers()) out.push_back(serverControlJson(server));
+    reply(response, 200, out);
+}
+
+void putServers(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
+    auto servers = serversFromControlJson(Json::parse(request.body, nullptr, false));
+    if (!servers) return fail(response, 400, servers.error().text());
+    Json ids = Json::array();
+    for (const auto& server : *servers) {
+        sim.putServer(server);
+        ids.push_back(canonicalId(server.id));
+    }
+    reply(response, 200, Json{{"ids", ids}});
+}
+
+void clearServers(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
+    sim.clearServers();
+    reply(response, 200, Json::object());
+}
+
 void getFaults(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
     reply(response, 200, faultsJson(sim.faults()));
 }
@@ -200,6 +247,12 @@ constexpr ControlRoute kRoutes[] = {
     {"DELETE", "/control/actions", clearActions},
     {"GET", "/control/notifications", listNotifications},
     {"POST", "/control/users", addUser},
+    {"GET", "/control/devices", listDevices},
+    {"POST", "/control/devices", putDevices},
+    {"DELETE", "/control/devices", clearDevices},
+    {"GET", "/control/servers", listServers},
+    {"POST", "/control/servers", putServers},
+    {"DELETE", "/control/servers", clearServers},
     {"GET", "/control/faults", getFaults},
     {"POST", "/control/faults", setFaults},
     {"POST", "/control/expire-tokens", expireTokens},

@@ -7,17 +7,7 @@ namespace {
 using E = DemoEventKind;
 using A = DemoActionKind;
 
-// The site's devices; fixed IDs so the demo looks the same on every start.
-const std::string kGate = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a01";
-const std::string kDock1 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a02";
-const std::string kDock2 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a03";
-const std::string kDock3 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a04";
-const std::string kLobby = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a05";
-const std::string kServerRoom = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a06";
-const std::string kFenceNorth = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a07";
-const std::string kFenceSouth = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a08";
-const std::string kWarehouse = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a09";
-const std::string kIoModule = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a0a";
+using namespace demo_device;
 
 std::vector<DemoRule> makeRules() {
     return {

@@ -66,6 +66,21 @@ struct DemoRule {
     DemoAction action;
 };
 
+// The site's devices, as the rules name them; fixed IDs so the demo looks the same on every
+// start. demo_devices.cpp lists them among the site's cameras.
+namespace demo_device {
+inline constexpr const char* kGate = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a01";
+inline constexpr const char* kDock1 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a02";
+inline constexpr const char* kDock2 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a03";
+inline constexpr const char* kDock3 = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a04";
+inline constexpr const char* kLobby = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a05";
+inline constexpr const char* kServerRoom = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a06";
+inline constexpr const char* kFenceNorth = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a07";
+inline constexpr const char* kFenceSouth = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a08";
+inline constexpr const char* kWarehouse = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a09";
+inline constexpr const char* kIoModule = "3d6a1f20-5c4b-4e7a-8f19-2b7c0d9e1a0a";
+}  // namespace demo_device
+
 // The 6.x user groups the demo rules notify or let press their buttons.
 inline constexpr const char* kDemoAdministrators = "00000000-0000-0000-0000-100000000000";
 inline constexpr const char* kDemoPowerUsers = "00000000-0000-0000-0000-100000000001";

@@ -22,4 +22,17 @@ bool isUuid(std::string_view id) {
     return true;
 }
 
+std::uint64_t idHash(std::string_view id) {
+    std::uint64_t hash = 14695981039346656037ull;
+    for (char c : canonicalId(id)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    // FNV's low bits depend only on the characters' low bits; IDs that differ in their last
+    // character would share them. The finaliser of splitmix64 spreads every bit over all.
+    hash = (hash ^ (hash >> 30)) * 0xbf58476d1ce4e5b9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94d049bb133111ebull;
+    return hash ^ (hash >> 31);
+}
+
 }  // namespace vyrn::vms_sim

@@ -1,6 +1,8 @@
 // vms-sim: a simulated Nx Witness server on 127.0.0.1 until SIGINT or SIGTERM.
-//   vms-sim [--version 6.2.0] [--port 7001] [--control-port N] [--seed demo]
+//   vms-sim [--version 6.2.0] [--port 7001] [--control-port N] [--seed demo] [--cameras N]
 //           [--admin-password P] [--delete-no-content]
+// --seed demo gives a site with rules, four servers and a few dozen cameras; --cameras N adds N
+// synthetic cameras (for benchmarks with long lists).
 // Prints key=value lines on standard output once it listens (port, control-port, server-id,
 // server-id-hex, version, admin-user, admin-password, then "ready"); logs go to standard error.
 #include <signal.h>
@@ -21,8 +23,18 @@ namespace {
 using vyrn::vms_sim::SimOptions;
 
 constexpr const char* kUsage =
-    "usage: vms-sim [--version V] [--port N] [--control-port N] [--seed demo]\n"
+    "usage: vms-sim [--version V] [--port N] [--control-port N] [--seed demo] [--cameras N]\n"
     "               [--admin-password P] [--delete-no-content]\n";
+
+// Far more than any site the program is tested against; the thumbnails stay quick to serve.
+constexpr int kMaxCameras = 100000;
+
+std::optional<int> parseCount(std::string_view text) {
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > kMaxCameras) return std::nullopt;
+    return value;
+}
 
 std::optional<std::uint16_t> parsePort(std::string_view text) {
     unsigned value = 0;
@@ -77,6 +89,13 @@ std::optional<SimOptions> parseArgs(int argc, char** argv) {
                 return std::nullopt;
             }
             options.seedDemo = true;
+        } else if (arg == "--cameras") {
+            auto count = parseCount(*given);
+            if (!count) {
+                std::cerr << "vms-sim: --cameras needs a number from 0 to " << kMaxCameras << ": " << *given << "\n";
+                return std::nullopt;
+            }
+            options.cameras = *count;
         } else if (arg == "--admin-password") {
             options.adminPassword = *given;
         } else {

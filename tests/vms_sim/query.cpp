@@ -1,5 +1,6 @@
 #include "vms_sim/query.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace vyrn::vms_sim {
@@ -74,6 +75,21 @@ bool matchesFilter(const Json& object, const std::string& path, const std::strin
     return false;
 }
 
+// Missing fields sort first; present ones by their text, byte by byte.
+bool orderedBefore(const Json& a, const Json& b, const std::vector<std::string>& orderBy) {
+    for (const auto& path : orderBy) {
+        const Json* left = lookup(a, path);
+        const Json* right = lookup(b, path);
+        if (!left || !right) {
+            if (left != right) return !left;
+            continue;
+        }
+        int order = valueText(*left).compare(valueText(*right));
+        if (order != 0) return order < 0;
+    }
+    return false;
+}
+
 std::optional<Json> project(const Json& object, const std::vector<std::string>& fields) {
     if (!object.is_object()) return object;
     Json out = Json::object();
@@ -141,11 +157,13 @@ std::string queryValue(const QueryParams& query, std::string_view key) {
 
 Json shapeByQuery(const Json& answer, const QueryParams& query) {
     std::vector<std::string> with;
+    std::vector<std::string> orderBy;
     std::vector<std::pair<std::string, std::string>> filters;
     for (const auto& [key, value] : query) {
-        if (key == "_with") {
+        if (key == "_with" || key == "_orderBy") {
+            auto& into = key == "_with" ? with : orderBy;
             for (auto& field : splitOn(value, ',')) {
-                if (!field.empty()) with.push_back(std::move(field));
+                if (!field.empty()) into.push_back(std::move(field));
             }
         } else if (!key.empty() && key.front() != '_') {
             filters.emplace_back(key, value);
@@ -155,18 +173,32 @@ Json shapeByQuery(const Json& answer, const QueryParams& query) {
         if (with.empty()) return answer;
         return project(answer, with).value_or(Json::object());
     }
-    Json out = Json::array();
+    std::vector<const Json*> kept;
     for (const auto& item : answer) {
         bool keep = true;
         for (const auto& [path, wanted] : filters) keep = keep && matchesFilter(item, path, wanted);
-        if (!keep) continue;
+        if (keep) kept.push_back(&item);
+    }
+    if (!orderBy.empty()) {
+        std::stable_sort(kept.begin(), kept.end(),
+                         [&](const Json* a, const Json* b) { return orderedBefore(*a, *b, orderBy); });
+    }
+    Json out = Json::array();
+    for (const Json* item : kept) {
         if (with.empty()) {
-            out.push_back(item);
-        } else if (auto shaped = project(item, with)) {
+            out.push_back(*item);
+        } else if (auto shaped = project(*item, with)) {
             out.push_back(std::move(*shaped));
         }
     }
     return out;
+}
+
+bool prettyRequested(const QueryParams& query) {
+    for (const auto& [key, value] : query) {
+        if (key == "_pretty") return value.empty() || value == "true" || value == "1";
+    }
+    return false;
 }
 
 }  // namespace vyrn::vms_sim

@@ -39,7 +39,8 @@ bool matchPattern(std::string_view pattern, std::string_view path, std::vector<s
 const std::vector<Route>& allRoutes() {
     static const std::vector<Route> routes = [] {
         std::vector<Route> all;
-        for (auto table : {loginRoutes, userRoutes, serverInfoRoutes, legacyRuleRoutes, modernRuleRoutes}) {
+        for (auto table : {loginRoutes, userRoutes, serverInfoRoutes, serverRoutes, deviceRoutes, legacyRuleRoutes,
+                           modernRuleRoutes}) {
             auto part = table();
             all.insert(all.end(), part.begin(), part.end());
         }
@@ -132,6 +133,7 @@ ApiReply routeRequest(SimState& state, const http::HttpRequest& request, TimePoi
     if (route->shapedByQuery && reply.status == 200 && reply.json) {
         reply.json = shapeByQuery(*reply.json, context.query);
     }
+    reply.pretty = reply.json && prettyRequested(context.query);
     return reply;
 }
 

@@ -1,5 +1,6 @@
 // Routing of VMS requests: the proxy prefix, the route table with its version gates and
-// access rules, bearer-token checks, and the `_with`/filter shaping of list answers.
+// access rules, bearer-token checks, the `_with`/`_orderBy`/filter shaping of list answers and
+// `_pretty`.
 #pragma once
 
 #include <string>
@@ -49,6 +50,8 @@ struct Route {
 std::vector<Route> loginRoutes();
 std::vector<Route> userRoutes();
 std::vector<Route> serverInfoRoutes();
+std::vector<Route> serverRoutes();
+std::vector<Route> deviceRoutes();
 std::vector<Route> legacyRuleRoutes();
 std::vector<Route> modernRuleRoutes();
 

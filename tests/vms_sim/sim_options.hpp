@@ -14,7 +14,9 @@ struct SimOptions {
     // Plain-HTTP control API on 127.0.0.1: none when absent (in-process tests use the C++
     // calls), 0 = any free port.
     std::optional<std::uint16_t> controlPort;
-    bool seedDemo = false;                          // the few dozen rules of a demo site (demo_site.cpp)
+    // The rules, servers and cameras of a demo site (demo_site.cpp, demo_devices.cpp).
+    bool seedDemo = false;
+    int cameras = 0;                                // synthetic cameras on this server (synthetic_cameras.hpp)
     bool modernDeleteNoContent = false;             // DELETE rest/v4/events/rules/{id} answers 204, not 200
     std::chrono::seconds sessionLifetime{2592000};  // 30 days, the real default
     std::string serverId;                           // empty = a random one; braces optional

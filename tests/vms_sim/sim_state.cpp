@@ -1,8 +1,10 @@
 #include "vms_sim/sim_state.hpp"
 
 #include "platform/crypto.hpp"
+#include "vms_sim/demo_devices.hpp"
 #include "vms_sim/demo_rules.hpp"
 #include "vms_sim/ids.hpp"
+#include "vms_sim/synthetic_cameras.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -17,6 +19,8 @@ std::string SimState::serverIdHex() const {
 platform::Result<SimState> makeSimState(const SimOptions& options) {
     auto version = parseSimVersion(options.version);
     if (!version) return platform::Error("failed to set up the simulated VMS", version.error());
+
+    if (options.cameras < 0) return platform::Error("failed to set up the simulated VMS: a negative number of cameras");
 
     SimState state;
     state.version = *version;
@@ -38,7 +42,13 @@ platform::Result<SimState> makeSimState(const SimOptions& options) {
     if (!viewerId) return platform::Error("failed to set up the simulated VMS", viewerId.error());
     state.users.put({*viewerId, options.viewerName, options.viewerPassword, false, false});
 
-    if (options.seedDemo) seedDemoRules(state);
+    state.servers.push_back(thisServer(state.serverId));
+
+    if (options.seedDemo) {
+        seedDemoRules(state);
+        seedDemoDevices(state);
+    }
+    for (auto& camera : syntheticCameras(options.cameras, state.serverId)) state.devices.push_back(std::move(camera));
     return state;
 }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "vms_sim/camera_images.hpp"
+#include "vms_sim/devices.hpp"
 #include "vms_sim/rule_store.hpp"
 #include "vms_sim/sessions.hpp"
 #include "vms_sim/sim_options.hpp"
@@ -35,13 +37,16 @@ struct SimState {
     SessionStore sessions;
     RuleStore rules;
     std::vector<GenericEvent> events;
+    std::vector<SimServer> servers;  // this one first
+    std::vector<SimDevice> devices;
+    ImageCache images;  // the cameras' thumbnails encoded so far
 
     std::string serverIdBraced() const { return "{" + serverId + "}"; }
     std::string serverIdHex() const;  // the 32 hex digits, no hyphens
 };
 
-// A fresh state: version checked, server ID chosen, the admin and the viewer accounts made,
-// and the demo rules when asked for.
+// A fresh state: version checked, server ID chosen, this server listed, the admin and the
+// viewer accounts made, and the demo site and synthetic cameras when asked for.
 platform::Result<SimState> makeSimState(const SimOptions& options);
 
 }  // namespace vyrn::vms_sim

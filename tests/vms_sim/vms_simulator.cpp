@@ -166,6 +166,9 @@ platform::Status VmsSimulator::start() {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->state->port = tls->port();
+        // Only now is the port known; this server lists it unless a test gave it endpoints.
+        SimServer* self = findServer(impl_->state->servers, impl_->state->serverId);
+        if (self && self->endpoints.empty()) self->endpoints = {localEndpoint(tls->port())};
         startDown = impl_->faults.down;
     }
     // Down before start: the port is bound once, so port() is known, and closed again at once.
@@ -231,6 +234,41 @@ void VmsSimulator::addUser(const std::string& name, const std::string& password,
         user.id = id ? *id : name;
     }
     impl_->state->users.put(std::move(user));
+}
+
+void VmsSimulator::putDevice(const SimDevice& device) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->state) return;
+    SimDevice copy = device;
+    if (copy.serverId.empty()) copy.serverId = impl_->state->serverId;
+    vms_sim::putDevice(impl_->state->devices, std::move(copy));
+}
+
+void VmsSimulator::clearDevices() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) impl_->state->devices.clear();
+}
+
+std::vector<SimDevice> VmsSimulator::devices() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state ? impl_->state->devices : std::vector<SimDevice>{};
+}
+
+void VmsSimulator::putServer(const SimServer& server) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->state) vms_sim::putServer(impl_->state->servers, server);
+}
+
+void VmsSimulator::clearServers() {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->state) return;
+    auto& servers = impl_->state->servers;
+    std::erase_if(servers, [&](const SimServer& s) { return s.id != impl_->state->serverId; });
+}
+
+std::vector<SimServer> VmsSimulator::servers() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state ? impl_->state->servers : std::vector<SimServer>{};
 }
 
 Faults VmsSimulator::faults() const {

@@ -4,15 +4,26 @@
 // VMS API served (paths relative to https://127.0.0.1:<port>/; any of them may also be sent as
 // "proxy/https-insecure/<this server's ID, braces optional>/<path>"; another ID gives 404):
 //   every version  POST rest/v2/login/sessions, GET rest/v2/login/sessions/{token},
-//                  GET rest/v2/users, GET rest/v2/servers/this/info,
+//                  GET rest/v2/users, GET rest/v2/servers/this/info, GET rest/v2/servers,
+//                  GET rest/v2/devices, GET rest/v2/devices/{id}/image,
 //                  GET|POST api/createEvent
 //   below 6.1.2    GET ec2/getEventRules, POST ec2/saveEventRule, POST ec2/removeEventRule
 //   6.1 and later  POST rest/v4/login/sessions, GET rest/v4/login/sessions/{token},
-//                  GET rest/v4/users, GET rest/v4/servers/this/info,
+//                  GET rest/v4/users, GET rest/v4/servers/this/info, GET rest/v4/servers,
+//                  GET rest/v4/devices, GET rest/v4/devices/{id}/image,
 //                  GET|POST rest/v4/events/rules, GET|PUT|PATCH|DELETE rest/v4/events/rules/{id},
 //                  POST rest/v4/events/generic
 // Everything but the login POST needs "Authorization: Bearer <live token>" (401 otherwise).
 // Paths of the other API generation and unknown paths answer 404.
+// Lists (users, servers, devices) take `field=value` filters, `_orderBy` (repeatable) and
+// `_with` (query.hpp); any JSON answer is indented with `_pretty=true`; `_format` is ignored.
+//
+// Servers and cameras (devices.hpp): this server is always listed, first; `--seed demo` adds
+// three more and a few dozen cameras (demo_devices.cpp), `cameras` many synthetic ones. Server
+// IDs are in braces on both APIs, device IDs in braces on v2 and bare on v4. A device's image is
+// a JPEG drawn from its ID (camera_picture.hpp), 640x480 unless `size` ("WxH", each 32..4096 or
+// 0 or less to follow the 4:3 frame; else 422) asks otherwise; a camera that is "Offline" or
+// "Unauthorized" answers 204 without a body, an unknown ID (any spelling) 404.
 // 6.1.0 and 6.1.1 serve both rule APIs over one set of rules: each lists every rule, those the
 // other API wrote converted to its shape (rule_shapes.hpp). A rule keeps the shape of the API
 // that last wrote it, and runs as a rule of that shape.
@@ -59,6 +70,15 @@
 //   DELETE /control/actions        forget them and the notifications
 //   GET    /control/notifications  [{"ruleId","actionType","caption","description","source"}]
 //   POST   /control/users          {"name","password","admin":bool} -> 200
+//   GET    /control/devices        [{"id","name","vendor","model","mac","user","password",
+//                                   "status","serverId"}]: the cameras
+//   POST   /control/devices        one such object or a list of them, "id" (a UUID, braces
+//                                   optional) required: add or replace -> {"ids":[bare IDs]}
+//   DELETE /control/devices        every camera gone -> {}
+//   GET    /control/servers        [{"id","name","status","platform","variant","variantVersion",
+//                                   "endpoints":[text]}]: the servers, this one first
+//   POST   /control/servers        like POST /control/devices, for servers
+//   DELETE /control/servers        every server but this one gone -> {}
 //   GET    /control/faults         {"down","stall","delayMs","garbage","status500","unauthorized"}
 //   POST   /control/faults         any of those keys; the others stay -> the faults now
 //   POST   /control/expire-tokens  every session ends now
@@ -109,6 +129,16 @@ public:
 
     // Adds the user or replaces the one of that name.
     void addUser(const std::string& name, const std::string& password, bool admin);
+
+    // Adds the camera, or replaces the one with that ID in any spelling; IDs are kept bare and
+    // in lower case. An empty serverId puts it on this server.
+    void putDevice(const SimDevice& device);
+    void clearDevices();  // every camera gone
+    std::vector<SimDevice> devices() const;
+    // Adds the server, or replaces the one with that ID in any spelling (this one too).
+    void putServer(const SimServer& server);
+    void clearServers();                     // every server but this one gone
+    std::vector<SimServer> servers() const;  // this one first
 
     void setDown(bool down);
     void setStall(bool stall);  // switching it off also closes the connections it held

@@ -33,7 +33,8 @@ Json controlJson(int port, std::string_view method, std::string_view path, std::
 
 TEST(Executable, PrintsItsPortsAndIsDrivenThroughTheControlApi) {
     vyrn::testing::TempDir logs;
-    test::Process process(VMS_SIM_BINARY, {{"--version", "5.1.5", "--port", "0", "--seed", "demo"}, {}, logs.path()});
+    test::Process process(VMS_SIM_BINARY,
+                          {{"--version", "5.1.5", "--port", "0", "--seed", "demo", "--cameras", "3"}, {}, logs.path()});
     ASSERT_TRUE(process.waitForOutput("ready\n")) << process.stderrText();
     auto printed = keyValueLines(process.stdoutText());
     std::uint16_t port = static_cast<std::uint16_t>(std::stoi(printed.at("port")));
@@ -72,6 +73,12 @@ TEST(Executable, PrintsItsPortsAndIsDrivenThroughTheControlApi) {
     auto rules = httpsRequest(port, "GET", "/ec2/getEventRules?id=" + added.value("id", ""), {},
                               {{"Authorization", "Bearer " + token}});
     EXPECT_NE(rules.body.find("from a test"), std::string::npos) << rules.body;
+
+    // The demo site's cameras and the three synthetic ones after them.
+    Json cameras = controlJson(control, "GET", "/control/devices");
+    ASSERT_GT(cameras.size(), 3u);
+    EXPECT_EQ(cameras.back().value("name", ""), "Camera 0003");
+    EXPECT_EQ(cameras.front().value("name", ""), "Gate");
 
     controlJson(control, "POST", "/control/faults", R"({"status500":true})");
     EXPECT_EQ(httpsRequest(port, "GET", "/ec2/getEventRules", {}, {{"Authorization", "Bearer " + token}}).status, 500);

@@ -27,6 +27,10 @@ TEST(Routes, EachVersionServesItsOwnApiGeneration) {
           {"GET", "/rest/v2/servers/this/info", 200},
           {"GET", "/rest/v4/events/rules", 404},
           {"GET", "/rest/v4/users", 404},
+          {"GET", "/rest/v2/devices", 200},
+          {"GET", "/rest/v2/servers", 200},
+          {"GET", "/rest/v4/devices", 404},
+          {"GET", "/rest/v4/servers", 404},
           {"POST", "/rest/v4/login/sessions", 404},
           {"POST", "/rest/v4/events/generic", 404},
           {"GET", "/rest/v9/nothing", 404}}},
@@ -44,6 +48,9 @@ TEST(Routes, EachVersionServesItsOwnApiGeneration) {
           {"GET", "/rest/v4/events/rules", 200},
           {"DELETE", "/rest/v4/events/rules", 405},
           {"GET", "/rest/v4/servers/this/info", 200},
+          {"GET", "/rest/v4/servers", 200},
+          {"GET", "/rest/v4/devices", 200},
+          {"POST", "/rest/v4/devices", 405},
           {"GET", "/api/createEvent?caption=x", 200}}},
     };
     for (const auto& gates : table) {
