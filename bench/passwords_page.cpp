@@ -1,6 +1,7 @@
 // Median latency of an authenticated GET of the camera passwords page (/passwords.html) with
 // 1,000 cameras in the VMS, beside the embedded static file nearest to it in size, over loopback
-// HTTP to the real handler with the simulator as the VMS.
+// HTTP to the real handler with the simulator as the VMS. The page asks the VMS afresh every
+// time, so the VMS's own answer to that request is timed too, with the bare HTTPS transport.
 //
 //   bench_passwords_page [requests]
 #include <chrono>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "assets/embedded_files.hpp"
+#include "db/settings.hpp"
 #include "handlers/request_handler.hpp"
 #include "http/http_server.hpp"
+#include "http/https_client.hpp"
 #include "in_process.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
@@ -61,19 +64,41 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the page does not show %d cameras\n", kCameras);
         return 1;
     }
+    // The VMS's own share: the same camera list asked for with the bare HTTPS transport.
+    http::HttpsRequest bare;
+    bare.method = "GET";
+    bare.host = "127.0.0.1";
+    bare.port = program.sim.port();
+    bare.target =
+        "/rest/v4/devices?_pretty=true&_with=name,mac,vendor,model,credentials.user,credentials.password,id,"
+        "status&_orderBy=vendor&_orderBy=name";
+    bare.headers.push_back({"Authorization", "Bearer " + db::getSetting("BearerToken")});
+    auto timedVmsMs = [&] {
+        auto started = std::chrono::steady_clock::now();
+        auto reply = http::httpsExchange(bare);
+        if (!reply || reply->status != 200) {
+            std::fprintf(stderr, "the bare camera list request failed\n");
+            std::exit(1);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
+
     const std::string file = staticFileNearest(pageBytes);
     std::size_t fileBytes = 0;
-    std::vector<double> page, still;
+    std::vector<double> page, still, vmsList;
     for (int i = 0; i < count; ++i) {
         page.push_back(bench::timedGetMs(port, "/passwords.html", headers));
         still.push_back(bench::timedGetMs(port, file, headers, &fileBytes));
+        vmsList.push_back(timedVmsMs());
     }
-    double p = bench::medianMs(page), f = bench::medianMs(still);
+    double p = bench::medianMs(page), f = bench::medianMs(still), v = bench::medianMs(vmsList);
     std::printf("VMS %s, %d cameras; %d authenticated GETs each\n", program.sim.version().c_str(), kCameras, count);
     std::printf("camera passwords /passwords.html: median %.3f ms (%zu bytes)\n", p, pageBytes);
     std::printf("static %s: median %.3f ms (%zu bytes)\n", file.c_str(), f, fileBytes);
     std::printf("ratio: %.2f   per byte: %.2f   goal: <= 3\n", p / f,
                 (p / static_cast<double>(pageBytes)) / (f / static_cast<double>(fileBytes)));
+    std::printf("of which the VMS's answer (bare HTTPS GET of the camera list): median %.3f ms\n", v);
+    std::printf("the program's own part (page - VMS answer): %.3f ms, %.2f x the static file\n", p - v, (p - v) / f);
     (void)server.shutdown(std::chrono::seconds(5));
     return 0;
 }

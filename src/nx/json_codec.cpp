@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -176,16 +175,26 @@ std::string describeValue(const J& value) {
     }
 }
 
+// Where a value sits, as "Record.field.field": a chain on the stack, spelled out only for an
+// error, so decoding a long list builds no path texts.
+struct FieldPath {
+    const FieldPath* parent = nullptr;
+    std::string_view name;
+
+    std::string text() const { return parent ? parent->text() + "." + std::string(name) : std::string(name); }
+};
+
 template <class J>
-Error typeError(const J& value, const std::string& path, std::string_view type) {
-    return Error("cannot unmarshal " + describeValue(value) + " into field " + path + " of type " + std::string(type));
+Error typeError(const J& value, const FieldPath& path, std::string_view type) {
+    return Error("cannot unmarshal " + describeValue(value) + " into field " + path.text() + " of type " +
+                 std::string(type));
 }
 
 template <class J, JsonRecord T>
-Status decodeRecord(const J& value, T& out, const std::string& path);
+Status decodeRecord(const J& value, T& out, const FieldPath& path);
 
 template <class J>
-Status decodeValue(const J& value, std::string& out, const std::string& path) {
+Status decodeValue(const J& value, std::string& out, const FieldPath& path) {
     if (value.is_null()) return {};
     if (!value.is_string()) return typeError(value, path, "string");
     out = value.template get<std::string>();
@@ -193,7 +202,7 @@ Status decodeValue(const J& value, std::string& out, const std::string& path) {
 }
 
 template <class J>
-Status decodeValue(const J& value, bool& out, const std::string& path) {
+Status decodeValue(const J& value, bool& out, const FieldPath& path) {
     if (value.is_null()) return {};
     if (!value.is_boolean()) return typeError(value, path, "bool");
     out = value.template get<bool>();
@@ -201,7 +210,7 @@ Status decodeValue(const J& value, bool& out, const std::string& path) {
 }
 
 template <class J>
-Status decodeValue(const J& value, std::int64_t& out, const std::string& path) {
+Status decodeValue(const J& value, std::int64_t& out, const FieldPath& path) {
     if (value.is_null()) return {};
     if (value.is_number_unsigned()) {
         auto n = value.template get<std::uint64_t>();
@@ -217,7 +226,7 @@ Status decodeValue(const J& value, std::int64_t& out, const std::string& path) {
 }
 
 template <class J>
-Status decodeValue(const J& value, std::vector<std::string>& out, const std::string& path) {
+Status decodeValue(const J& value, std::vector<std::string>& out, const FieldPath& path) {
     if (value.is_null()) {
         out.clear();
         return {};
@@ -235,7 +244,7 @@ Status decodeValue(const J& value, std::vector<std::string>& out, const std::str
 }
 
 template <class J>
-Status decodeValue(const J& value, std::vector<nlohmann::json>& out, const std::string& path) {
+Status decodeValue(const J& value, std::vector<nlohmann::json>& out, const FieldPath& path) {
     if (value.is_null()) {
         out.clear();
         return {};
@@ -249,13 +258,13 @@ Status decodeValue(const J& value, std::vector<nlohmann::json>& out, const std::
 }
 
 template <class J, JsonRecord T>
-Status decodeValue(const J& value, T& out, const std::string& path) {
+Status decodeValue(const J& value, T& out, const FieldPath& path) {
     return decodeRecord(value, out, path);
 }
 
 // null makes an optional absent; any other value is decoded into it.
 template <class J, class T>
-Status decodeValue(const J& value, std::optional<T>& out, const std::string& path) {
+Status decodeValue(const J& value, std::optional<T>& out, const FieldPath& path) {
     if (value.is_null()) {
         out.reset();
         return {};
@@ -270,47 +279,52 @@ class SlotCollector {
 public:
     struct Slot {
         std::string_view name;
-        std::function<Status(const J&)> decode;
+        void* target;
+        Status (*decode)(const J& value, void* target, const FieldPath& path);
     };
 
-    explicit SlotCollector(const std::string& path) : path_(path) {}
+    explicit SlotCollector(const FieldPath& path) : path_(path) {}
 
     template <class F>
     void field(std::string_view name, F& target, Omit) {
-        slots_.push_back({name, [this, name, &target](const J& value) {
-                              return decodeValue(value, target, path_ + "." + std::string(name));
+        slots_.push_back({name, &target, [](const J& value, void* field, const FieldPath& path) {
+                              return decodeValue(value, *static_cast<F*>(field), path);
                           }});
     }
 
     // Go prefers the field whose name matches exactly and otherwise takes one that matches
     // without regard to letter case.
-    Slot* find(const std::string& key) {
-        for (auto& slot : slots_) {
+    const Slot* find(const std::string& key) const {
+        for (const auto& slot : slots_) {
             if (slot.name == key) return &slot;
         }
-        for (auto& slot : slots_) {
+        for (const auto& slot : slots_) {
             if (platform::equalsIgnoreCase(slot.name, key)) return &slot;
         }
         return nullptr;
     }
 
+    Status decode(const Slot& slot, const J& value) const {
+        return slot.decode(value, slot.target, FieldPath{&path_, slot.name});
+    }
+
 private:
-    std::string path_;
+    const FieldPath& path_;
     std::vector<Slot> slots_;
 };
 
 // Decodes an object into an existing record, member by member in the order of the text, so a
 // later member wins over an earlier one for the same field.
 template <class J, JsonRecord T>
-Status decodeRecord(const J& value, T& out, const std::string& path) {
+Status decodeRecord(const J& value, T& out, const FieldPath& path) {
     if (value.is_null()) return {};
     if (!value.is_object()) return typeError(value, path, T::kJsonName);
     SlotCollector<J> slots(path);
     T::jsonFields(slots, out);
     for (auto it = value.begin(); it != value.end(); ++it) {
-        auto* slot = slots.find(it.key());
+        const auto* slot = slots.find(it.key());
         if (slot == nullptr) continue;
-        if (auto err = slot->decode(it.value()); !err.ok()) return err;
+        if (auto err = slots.decode(*slot, it.value()); !err.ok()) return err;
     }
     return {};
 }
@@ -322,7 +336,7 @@ Result<T> decodeOne(const J& value) {
     if (!value.is_object()) {
         return Error("cannot unmarshal " + describeValue(value) + " into value of type " + std::string(T::kJsonName));
     }
-    if (auto err = decodeRecord(value, record, std::string(T::kJsonName)); !err.ok()) return err.error();
+    if (auto err = decodeRecord(value, record, FieldPath{nullptr, T::kJsonName}); !err.ok()) return err.error();
     return record;
 }
 

@@ -75,20 +75,22 @@ bool matchesFilter(const Json& object, const std::string& path, const std::strin
     return false;
 }
 
-// Missing fields sort first; present ones by their text, byte by byte.
-bool orderedBefore(const Json& a, const Json& b, const std::vector<std::string>& orderBy) {
+// An object's `_orderBy` keys, looked up once: a missing field is none.
+using SortKeys = std::vector<std::optional<std::string>>;
+
+SortKeys sortKeysOf(const Json& object, const std::vector<std::string>& orderBy) {
+    SortKeys keys;
+    keys.reserve(orderBy.size());
     for (const auto& path : orderBy) {
-        const Json* left = lookup(a, path);
-        const Json* right = lookup(b, path);
-        if (!left || !right) {
-            if (left != right) return !left;
-            continue;
-        }
-        int order = valueText(*left).compare(valueText(*right));
-        if (order != 0) return order < 0;
+        const Json* value = lookup(object, path);
+        keys.push_back(value ? std::optional<std::string>(valueText(*value)) : std::nullopt);
     }
-    return false;
+    return keys;
 }
+
+// Missing fields sort first (std::optional orders none first); present ones by their text, byte
+// by byte.
+bool orderedBefore(const SortKeys& a, const SortKeys& b) { return a < b; }
 
 std::optional<Json> project(const Json& object, const std::vector<std::string>& fields) {
     if (!object.is_object()) return object;
@@ -180,8 +182,12 @@ Json shapeByQuery(const Json& answer, const QueryParams& query) {
         if (keep) kept.push_back(&item);
     }
     if (!orderBy.empty()) {
-        std::stable_sort(kept.begin(), kept.end(),
-                         [&](const Json* a, const Json* b) { return orderedBefore(*a, *b, orderBy); });
+        std::vector<std::pair<SortKeys, const Json*>> keyed;
+        keyed.reserve(kept.size());
+        for (const Json* item : kept) keyed.emplace_back(sortKeysOf(*item, orderBy), item);
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [](const auto& a, const auto& b) { return orderedBefore(a.first, b.first); });
+        for (std::size_t i = 0; i < keyed.size(); ++i) kept[i] = keyed[i].second;
     }
     Json out = Json::array();
     for (const Json* item : kept) {
