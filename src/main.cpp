@@ -9,6 +9,8 @@
 #include "platform/fatal.hpp"
 #include "platform/paths.hpp"
 #include "service/service_manager.hpp"
+#include "service/service_runtime.hpp"
+#include "vyrn/build_info.hpp"
 #include "vyrn/command_line.hpp"
 #include "vyrn/directories.hpp"
 #include "vyrn/server.hpp"
@@ -23,9 +25,12 @@ int main(int argc, char** argv) {
     if (!runningAsService) {
         platform::fatal("Failed to determine if running as service: " + runningAsService.error().text());
     }
-    if (*runningAsService) {
-        // TODO(service): the service runtime takes over here.
-        return 0;
+    // The installed service is started without arguments. A command typed in a shell that a
+    // service manager started (a desktop's terminal can be one) still acts on its options.
+    if (*runningAsService && argc <= 1) {
+        service::runService(kServiceName,
+                            [](service::ServiceNotifier& notifier) { runServer(handlers::requestHandler, notifier); });
+        platform::exitProcess(0);
     }
 
     if (argc > 1) {
@@ -44,6 +49,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    runServer(handlers::requestHandler);
+    service::SilentNotifier foreground;
+    runServer(handlers::requestHandler, foreground);
     platform::exitProcess(0);
 }

@@ -13,7 +13,7 @@ platform::Status UnsupportedServiceManager::installService(std::string_view, std
     return unsupported();
 }
 
-platform::Status UnsupportedServiceManager::uninstallService(std::string_view) { return unsupported(); }
+platform::Status UnsupportedServiceManager::uninstallService(std::string_view, bool) { return unsupported(); }
 
 platform::Status UnsupportedServiceManager::startService(std::string_view) { return unsupported(); }
 
@@ -22,9 +22,5 @@ platform::Status UnsupportedServiceManager::stopService(std::string_view) { retu
 bool UnsupportedServiceManager::serviceExists(std::string_view) { return false; }
 
 bool UnsupportedServiceManager::isAdmin() { return ::geteuid() == 0; }
-
-std::unique_ptr<ServiceManager> platformServiceManager() { return std::make_unique<UnsupportedServiceManager>(); }
-
-platform::Result<bool> isWindowsService() { return false; }
 
 }  // namespace vyrn::service

@@ -12,6 +12,4 @@ using platform::kDefaultPort;
 using platform::kServiceName;  // the name under which the service is registered
 using platform::kVyrnVersion;
 
-inline constexpr std::string_view kDefaultInstallDirectory = "C:\\Program Files\\Vyrn";
-
 }  // namespace vyrn

@@ -1,7 +1,7 @@
 #include "vyrn/command_line.hpp"
 
-#include <array>
 #include <ostream>
+#include <vector>
 
 #include "platform/log.hpp"
 #include "vyrn/build_info.hpp"
@@ -12,26 +12,30 @@ namespace vyrn {
 namespace {
 
 struct OptionRow {
-    std::string_view longName;
-    std::string_view shortName;
+    std::string longName;
+    std::string shortName;  // empty for an option without one
     bool isText;
-    std::string_view defaultValue;  // for text options
-    std::string_view usage;
-    Action action;  // what the switch asks for; None for text options
+    std::string defaultValue;  // for text options
+    std::string usage;
+    Action action;  // what the switch asks for; None for text options and --purge
 };
 
 // In the order actions are looked at.
-constexpr std::array<OptionRow, 9> kOptions{{
-    {"help", "h", false, "", "Show help message and exit", Action::Help},
-    {"version", "v", false, "", "Show version information and exit", Action::Version},
-    {"port", "p", true, kDefaultPort, "Specify the port to listen on", Action::None},
-    {"install-directory", "d", true, kDefaultInstallDirectory, "Install directory", Action::None},
-    {"install", "i", false, "", "Install as a Windows service", Action::Install},
-    {"uninstall", "u", false, "", "Uninstall the Windows service", Action::Uninstall},
-    {"start", "s", false, "", "Start the Windows service", Action::Start},
-    {"stop", "t", false, "", "Stop the Windows service", Action::Stop},
-    {"restart", "r", false, "", "Restart the Windows service", Action::Restart},
-}};
+std::vector<OptionRow> optionRows(const ServiceWords& words) {
+    const std::string kind(words.kind);
+    return {
+        {"help", "h", false, "", "Show help message and exit", Action::Help},
+        {"version", "v", false, "", "Show version information and exit", Action::Version},
+        {"port", "p", true, std::string(kDefaultPort), "Specify the port to listen on", Action::None},
+        {"install-directory", "d", true, std::string(words.installDirectory), "Install directory", Action::None},
+        {"install", "i", false, "", "Install as a " + kind, Action::Install},
+        {"uninstall", "u", false, "", "Uninstall the " + kind, Action::Uninstall},
+        {"start", "s", false, "", "Start the " + kind, Action::Start},
+        {"stop", "t", false, "", "Stop the " + kind, Action::Stop},
+        {"restart", "r", false, "", "Restart the " + kind, Action::Restart},
+        {"purge", "", false, "", "With --uninstall: remove the configuration and the database too", Action::None},
+    };
+}
 
 // The long name's value, unless it holds the default and the short name something else.
 std::string textOption(const FlagSet& flags, std::string_view longName, std::string_view shortName,
@@ -54,33 +58,35 @@ int logOutcome(const platform::Status& status, std::string_view failure, std::st
 
 }  // namespace
 
-void registerOptions(FlagSet& flags) {
-    for (const auto& option : kOptions) {
-        for (auto name : {option.longName, option.shortName}) {
+void registerOptions(FlagSet& flags, const ServiceWords& words) {
+    for (const auto& option : optionRows(words)) {
+        for (const auto& name : {option.longName, option.shortName}) {
+            if (name.empty()) continue;
             if (option.isText)
-                flags.addString(std::string(name), std::string(option.defaultValue), std::string(option.usage));
+                flags.addString(name, option.defaultValue, option.usage);
             else
-                flags.addBool(std::string(name), false, std::string(option.usage));
+                flags.addBool(name, false, option.usage);
         }
     }
 }
 
-std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::string> argv) {
+std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::string> argv, const ServiceWords& words) {
     CommandLine commandLine;
     if (!argv.empty()) commandLine.sourcePath = argv.front();
     FlagSet flags(commandLine.sourcePath);
-    registerOptions(flags);
+    registerOptions(flags, words);
     if (auto error = flags.parse(argv.empty() ? argv : argv.subspan(1))) return std::move(*error);
 
-    for (const auto& option : kOptions) {
-        if (option.isText) continue;
+    for (const auto& option : optionRows(words)) {
+        if (option.isText || option.action == Action::None) continue;
         if (flags.getBool(option.longName) || flags.getBool(option.shortName)) {
             commandLine.action = option.action;
             break;
         }
     }
     commandLine.port = textOption(flags, "port", "p", kDefaultPort);
-    commandLine.installDirectory = textOption(flags, "install-directory", "d", kDefaultInstallDirectory);
+    commandLine.installDirectory = textOption(flags, "install-directory", "d", words.installDirectory);
+    commandLine.purge = flags.getBool("purge");
     return commandLine;
 }
 
@@ -106,7 +112,7 @@ int runCommand(const CommandLine& commandLine, service::ServiceManager& services
         }
         case Action::Uninstall: {
             // The manager leaves the success record and the end of the process to this caller.
-            return logOutcome(services.uninstallService(kServiceName), "Failed to uninstall service",
+            return logOutcome(services.uninstallService(kServiceName, commandLine.purge), "Failed to uninstall service",
                               "Service uninstalled successfully.");
         }
         case Action::Start: {

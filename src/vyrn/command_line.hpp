@@ -10,6 +10,7 @@
 
 #include "service/service_manager.hpp"
 #include "vyrn/flag_set.hpp"
+#include "vyrn/help_text.hpp"
 
 namespace vyrn {
 
@@ -22,14 +23,17 @@ struct CommandLine {
     std::string sourcePath;        // the path the program was started by, copied by an install
     std::string port;              // written into a new config.json by an install
     std::string installDirectory;  // where an install puts the program
+    bool purge = false;            // an uninstall removes the configuration and the database too
 };
 
-// Registers every option, long and short name separately with the same default and usage text.
-void registerOptions(FlagSet& flags);
+// Registers every option, long and short name separately with the same default and usage text;
+// the words name the platform's services and the default install directory.
+void registerOptions(FlagSet& flags, const ServiceWords& words = platformServiceWords());
 
 // argv is the whole command line, the program path first. A refused command line gives the
 // parser's output for standard error and the exit status.
-std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::string> argv);
+std::variant<CommandLine, FlagError> parseCommandLine(std::span<const std::string> argv,
+                                                      const ServiceWords& words = platformServiceWords());
 
 // False when the server is to start instead of acting on an option.
 bool hasAction(const CommandLine& commandLine);

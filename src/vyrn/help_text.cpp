@@ -1,10 +1,16 @@
 #include "vyrn/help_text.hpp"
 
+#include "service/service_manager.hpp"
 #include "vyrn/build_info.hpp"
 
 namespace vyrn {
 
-std::string helpText(bool isAdmin, bool serviceExists) {
+ServiceWords platformServiceWords() {
+    return {service::serviceKindName(), service::serviceAdministratorName(), service::defaultInstallDirectory()};
+}
+
+std::string helpText(bool isAdmin, bool serviceExists, const ServiceWords& words) {
+    const std::string kind(words.kind);
     std::string out;
     auto line = [&out](std::string_view text) {
         out += text;
@@ -17,19 +23,24 @@ std::string helpText(bool isAdmin, bool serviceExists) {
     line("Options:");
     line("  -h, --help            \t\t\tShow this help message and exit");
     line("  -v, --version        \t\t\tShow version information and exit");
-    if (!isAdmin) line("Note: You must run this program as an administrator to install or manage the Windows service.");
-    line("Windows service options:");
-    line("  -i, --install        \t\t\tInstall as a Windows service");
-    line("  -u, --uninstall      \t\t\tUninstall the Windows service");
+    if (!isAdmin) {
+        line("Note: You must run this program as " + std::string(words.administrator) + " to install or manage the " +
+             kind + ".");
+    }
+    // "Windows service options:", with the kind's first letter in capitals.
+    std::string heading = kind;
+    if (!heading.empty() && heading[0] >= 'a' && heading[0] <= 'z') heading[0] = static_cast<char>(heading[0] - 32);
+    line(heading + " options:");
+    line("  -i, --install        \t\t\tInstall as a " + kind);
+    line("  -u, --uninstall      \t\t\tUninstall the " + kind);
     line("Installer options:");
     line("  -p, --port <port>    \t\t\tSpecify the port to listen on (default: " + std::string(kDefaultPort) + ")");
-    line("  -d, --install-directory <path>\tInstall directory (default: " + std::string(kDefaultInstallDirectory) +
-         ")");
+    line("  -d, --install-directory <path>\tInstall directory (default: " + std::string(words.installDirectory) + ")");
     if (serviceExists) {
         line("Service control options:");
-        line("  -s, --start       \t\t\tStart the Windows service");
-        line("  -t, --stop       \t\t\t\tStop the Windows service");
-        line("  -r, --restart       \t\t\tRestart the Windows service");
+        line("  -s, --start       \t\t\tStart the " + kind);
+        line("  -t, --stop       \t\t\t\tStop the " + kind);
+        line("  -r, --restart       \t\t\tRestart the " + kind);
     }
     return out;
 }

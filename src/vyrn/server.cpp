@@ -29,6 +29,8 @@ constexpr std::chrono::seconds kShutdownDeadline{30};
 
 std::unique_ptr<platform::SignalWatcher> signalWatcher;
 std::unique_ptr<http::HttpServer> server;
+// Set by runServer for the life of the server; cleanupResources tells it the shutdown has begun.
+service::ServiceNotifier* notifier = nullptr;
 
 }  // namespace
 
@@ -56,7 +58,8 @@ void setupGracefulShutdown() {
     if (!signalWatcher) signalWatcher = std::make_unique<platform::SignalWatcher>(shutdownToken());
 }
 
-void runServer(const http::HttpHandler& handler) {
+void runServer(const http::HttpHandler& handler, service::ServiceNotifier& serviceNotifier) {
+    notifier = &serviceNotifier;
     platform::setMemoryBudget();
     setupGracefulShutdown();
 
@@ -98,13 +101,19 @@ void runServer(const http::HttpHandler& handler) {
     server = std::make_unique<http::HttpServer>(handler);
     if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
         logError("HTTP server error", {{"err", error.error().text()}});
+        notifier->status("HTTP server error: " + error.error().text());
+    } else {
+        // Connections are accepted from here on.
+        notifier->ready("Serving on http://" + host + ":" + port);
     }
 
     shutdownToken().wait();
     cleanupResources();
+    notifier = nullptr;
 }
 
 void cleanupResources() {
+    if (notifier) notifier->stopping();
     logInfo("Starting graceful shutdown...");
     shutdownToken().cancel();
 

@@ -6,6 +6,7 @@
 #include "http/http.hpp"
 #include "platform/log.hpp"
 #include "platform/sync.hpp"
+#include "service/service_runtime.hpp"
 
 namespace vyrn {
 
@@ -15,8 +16,9 @@ platform::CancelToken& shutdownToken();
 platform::WaitGroup& shutdownTasks();
 
 // Runs the start-up sequence, serves with the handler until shutdown, cleans up and returns.
-// Start-up failures end the process with status 1.
-void runServer(const http::HttpHandler& handler);
+// Start-up failures end the process with status 1. The notifier hears when the server answers
+// on its port and when the shutdown begins (the service manager, when running as the service).
+void runServer(const http::HttpHandler& handler, service::ServiceNotifier& notifier);
 
 // Blocks SIGINT and SIGTERM in every thread and starts the watcher that turns the first of them
 // into a cancelled shutdown token. Later signals change nothing.

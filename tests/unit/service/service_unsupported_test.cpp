@@ -14,7 +14,7 @@ TEST(ServiceUnsupported, EveryOperationFails) {
     UnsupportedServiceManager services;
     const std::vector<std::pair<std::string, std::function<platform::Status()>>> operations = {
         {"install", [&] { return services.installService("vyrn", "/bin/vyrn", "8080", "/opt/vyrn"); }},
-        {"uninstall", [&] { return services.uninstallService("vyrn"); }},
+        {"uninstall", [&] { return services.uninstallService("vyrn", false); }},
         {"start", [&] { return services.startService("vyrn"); }},
         {"stop", [&] { return services.stopService("vyrn"); }},
     };
@@ -25,13 +25,6 @@ TEST(ServiceUnsupported, EveryOperationFails) {
     }
     EXPECT_FALSE(services.serviceExists("vyrn"));
     EXPECT_EQ(services.isAdmin(), ::geteuid() == 0);
-}
-
-TEST(ServiceUnsupported, NeverRunsAsAService) {
-    auto runningAsService = isWindowsService();
-    ASSERT_TRUE(runningAsService.ok());
-    EXPECT_FALSE(*runningAsService);
-    EXPECT_NE(platformServiceManager(), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ const std::string usage =
     "  -install-directory string\n    \tInstall directory (default \"C:\\\\Program Files\\\\Vyrn\")\n"
     "  -p string\n    \tSpecify the port to listen on (default \"8080\")\n"
     "  -port string\n    \tSpecify the port to listen on (default \"8080\")\n"
+    "  -purge\n    \tWith --uninstall: remove the configuration and the database too\n"
     "  -r\tRestart the Windows service\n"
     "  -restart\n    \tRestart the Windows service\n"
     "  -s\tStart the Windows service\n"
@@ -66,12 +68,14 @@ TEST(CommandLine, ChoosesActionAndInstallSettings) {
         {{"vyrn", "-x"}, Action::None, "", "", "flag provided but not defined: -x"},
         {{"vyrn", "-i", "--port"}, Action::None, "", "", "flag needs an argument: -port"},
         {{"vyrn", "--help=maybe"}, Action::None, "", "", "invalid boolean value \"maybe\" for -help: parse error"},
+        {{"vyrn", "--purge"}, Action::None, "8080", programFiles, ""},
+        {{"vyrn", "-u", "--purge"}, Action::Uninstall, "8080", programFiles, ""},
     };
     for (const auto& c : cases) {
         std::string label;
         for (const auto& a : c.argv) label += " [" + a + "]";
         SCOPED_TRACE(label);
-        auto parsed = parseCommandLine(c.argv);
+        auto parsed = parseCommandLine(c.argv, kWindowsServiceWords);
         if (!c.error.empty()) {
             auto* error = std::get_if<FlagError>(&parsed);
             ASSERT_NE(error, nullptr);
@@ -87,7 +91,20 @@ TEST(CommandLine, ChoosesActionAndInstallSettings) {
         EXPECT_EQ(commandLine->sourcePath, "vyrn");
         EXPECT_EQ(commandLine->port, c.port);
         EXPECT_EQ(commandLine->installDirectory, c.installDirectory);
+        EXPECT_EQ(commandLine->purge, std::find(c.argv.begin(), c.argv.end(), "--purge") != c.argv.end());
     }
+}
+
+// The systemd words name the service and the default directory in the option listing.
+TEST(CommandLine, OptionsNameThePlatformsServices) {
+    const ServiceWords systemd{"systemd service", "root", "/opt/vyrn"};
+    auto parsed = parseCommandLine(std::vector<std::string>{"vyrn", "-x"}, systemd);
+    auto* error = std::get_if<FlagError>(&parsed);
+    ASSERT_NE(error, nullptr);
+    EXPECT_NE(error->output.find("  -install\n    \tInstall as a systemd service\n"), std::string::npos);
+    EXPECT_NE(error->output.find("Install directory (default \"/opt/vyrn\")"), std::string::npos);
+    auto install = parseCommandLine(std::vector<std::string>{"vyrn", "-i"}, systemd);
+    EXPECT_EQ(std::get<CommandLine>(install).installDirectory, "/opt/vyrn");
 }
 
 // Records every call; each operation fails with its configured error.
@@ -104,8 +121,8 @@ public:
                         std::string(dir));
         return installFails;
     }
-    platform::Status uninstallService(std::string_view name) override {
-        calls.push_back("uninstall " + std::string(name));
+    platform::Status uninstallService(std::string_view name, bool purge) override {
+        calls.push_back("uninstall " + std::string(name) + (purge ? " purge" : ""));
         return uninstallFails;
     }
     platform::Status startService(std::string_view name) override {
@@ -229,6 +246,16 @@ TEST(CommandLine, RunsTheChosenAction) {
         EXPECT_EQ(services.calls, c.calls);
         EXPECT_EQ(log.linesWithoutTime(), c.log);
         EXPECT_EQ(helpOut.str(), "");
+    }
+}
+
+TEST(CommandLine, UninstallPassesOnPurge) {
+    for (bool purge : {false, true}) {
+        FakeServiceManager services;
+        CommandLine commandLine{Action::Uninstall, "vyrn", "8080", "/opt/vyrn", purge};
+        std::ostringstream helpOut;
+        EXPECT_EQ(runCommand(commandLine, services, helpOut, [](std::chrono::seconds) {}), 0);
+        EXPECT_EQ(services.calls, std::vector<std::string>{purge ? "uninstall vyrn purge" : "uninstall vyrn"});
     }
 }
 

@@ -45,7 +45,7 @@ TEST(HelpText, MatchesByteForByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "admin=" << c.isAdmin << " exists=" << c.serviceExists);
-        EXPECT_EQ(helpText(c.isAdmin, c.serviceExists), c.expected);
+        EXPECT_EQ(helpText(c.isAdmin, c.serviceExists, kWindowsServiceWords), c.expected);
     }
 }
 
@@ -55,7 +55,7 @@ TEST(HelpText, PadsOptionColumns) {
         {"  -h, --help", 24},        {"  -v, --version", 23}, {"  -i, --install", 23}, {"  -u, --uninstall", 23},
         {"  -p, --port <port>", 23}, {"  -s, --start", 20},   {"  -t, --stop", 19},    {"  -r, --restart", 22},
     };
-    std::string text = helpText(true, true);
+    std::string text = helpText(true, true, kWindowsServiceWords);
     for (const auto& [option, width] : widths) {
         auto start = text.find("\n" + option + " ");
         ASSERT_NE(start, std::string::npos) << option;
@@ -63,6 +63,19 @@ TEST(HelpText, PadsOptionColumns) {
         EXPECT_EQ(tab - start - 1, width) << option;
         EXPECT_EQ(text.find_first_not_of(' ', start + 1 + option.size()), tab) << option;
     }
+}
+
+// On Linux the same lines name systemd, root and /opt/vyrn.
+TEST(HelpText, NamesThePlatformsServices) {
+    const ServiceWords systemd{"systemd service", "root", "/opt/vyrn"};
+    std::string text = helpText(false, true, systemd);
+    for (const char* expected :
+         {"Note: You must run this program as root to install or manage the systemd service.\n",
+          "Systemd service options:\n", "  -i, --install        \t\t\tInstall as a systemd service\n",
+          "Install directory (default: /opt/vyrn)\n", "  -t, --stop       \t\t\t\tStop the systemd service\n"}) {
+        EXPECT_NE(text.find(expected), std::string::npos) << expected;
+    }
+    EXPECT_EQ(text.find("Windows"), std::string::npos);
 }
 
 }  // namespace

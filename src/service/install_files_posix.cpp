@@ -1,0 +1,124 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/directories.hpp"
+#include "service/install_files.hpp"
+
+namespace vyrn::service {
+
+namespace {
+
+platform::Error errnoError(const std::string& operation, const std::filesystem::path& path, int errorNumber) {
+    return platform::Error(operation + " " + path.string() + ": " + std::strerror(errorNumber));
+}
+
+platform::Status writeAll(int fd, std::string_view content, const std::filesystem::path& path) {
+    while (!content.empty()) {
+        ssize_t put = ::write(fd, content.data(), content.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errnoError("write", path, errno);
+        content.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return {};
+}
+
+platform::Status copyBytes(int sourceFd, int targetFd, const std::filesystem::path& target) {
+    if (::lseek(sourceFd, 0, SEEK_SET) < 0) return platform::Error(std::string("seek source: ") + std::strerror(errno));
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t got = ::read(sourceFd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return platform::Error(std::string("read source: ") + std::strerror(errno));
+        if (got == 0) return {};
+        if (auto written = writeAll(targetFd, std::string_view(buffer, static_cast<std::size_t>(got)), target);
+            !written.ok()) {
+            return written;
+        }
+    }
+}
+
+// The copy into an open temporary file: bytes, mode, sync, close.
+platform::Status fillProgramFile(int sourceFd, platform::UniqueFd target, const std::filesystem::path& path) {
+    if (auto copied = copyBytes(sourceFd, target.get(), path); !copied.ok()) return copied;
+    if (::fchmod(target.get(), 0755) != 0) return errnoError("chmod", path, errno);
+    if (::fsync(target.get()) != 0) return errnoError("sync", path, errno);
+    if (::close(target.release()) != 0) return errnoError("close", path, errno);
+    return {};
+}
+
+}  // namespace
+
+platform::Status makeInstallDirectory(const std::filesystem::path& dir) {
+    if (auto made = platform::makeDirectories(dir); !made.ok()) return made;
+    if (::chmod(dir.c_str(), 0755) != 0) return errnoError("chmod", dir, errno);
+    return {};
+}
+
+platform::Status installProgramFile(int sourceFd, const std::filesystem::path& destination) {
+    std::filesystem::path temporary = destination;
+    temporary += ".new";
+    platform::UniqueFd target(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0700));
+    if (!target.valid()) return errnoError("open", temporary, errno);
+    if (auto filled = fillProgramFile(sourceFd, std::move(target), temporary); !filled.ok()) {
+        ::unlink(temporary.c_str());
+        return platform::Error("failed to copy executable", filled.error());
+    }
+    if (auto renamed = platform::renameDurably(temporary, destination); !renamed.ok()) {
+        ::unlink(temporary.c_str());
+        return renamed;
+    }
+    return {};
+}
+
+platform::Result<platform::UniqueFd> createFileIfMissing(const std::filesystem::path& path, mode_t mode) {
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd.valid() && errno != EEXIST) return errnoError("open", path, errno);
+    return fd;
+}
+
+platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, const std::filesystem::path& path) {
+    if (auto written = writeAll(fd.get(), content, path); !written.ok()) return written;
+    if (::fsync(fd.get()) != 0) return errnoError("sync", path, errno);
+    if (::close(fd.release()) != 0) return errnoError("close", path, errno);
+    return {};
+}
+
+platform::Status writeInstallerMarker(const std::filesystem::path& dir) {
+    return platform::replaceFile(dir / kInstallerMarkerName,
+                                 "made by the vyrn installer; uninstall may remove this directory\n", 0644);
+}
+
+bool holdsInstallerMarker(const std::filesystem::path& dir) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / kInstallerMarkerName, error));
+}
+
+platform::Status removeInstallation(const std::filesystem::path& dir, bool keepData) {
+    std::error_code error;
+    if (!keepData) {
+        std::filesystem::remove_all(dir, error);
+        if (error) return platform::Error("remove " + dir.string() + ": " + error.message());
+        return {};
+    }
+    // Listed first, removed after: the listing is not disturbed by removals.
+    std::vector<std::filesystem::path> doomed;
+    std::filesystem::directory_iterator entry(dir, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        auto name = entry->path().filename();
+        if (name != "etc" && name != "var") doomed.push_back(entry->path());
+    }
+    if (error) return platform::Error("list " + dir.string() + ": " + error.message());
+    for (const auto& path : doomed) {
+        std::filesystem::remove_all(path, error);
+        if (error) return platform::Error("remove " + path.string() + ": " + error.message());
+    }
+    return {};
+}
+
+}  // namespace vyrn::service

@@ -1,0 +1,375 @@
+#include "service/systemd_service_manager.hpp"
+
+#include <unistd.h>
+
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "platform/log.hpp"
+#include "service/install_checks.hpp"
+#include "service/install_files.hpp"
+#include "service/systemd_unit.hpp"
+
+namespace vyrn::service {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+// An update waits up to 30 looks, 500 ms apart, for the old service to stop, and then 1 s more
+// for the old program to let go of its files.
+constexpr int kUpdateStopQueries = 30;
+constexpr milliseconds kUpdateStopInterval = 500ms;
+constexpr milliseconds kSettleAfterStop = 1s;
+// Copying the program is tried three times, 2 s apart.
+constexpr int kCopyAttempts = 3;
+constexpr milliseconds kCopyRetryPause = 2s;
+// Stop and uninstall wait up to 10 looks, 300 ms apart.
+constexpr int kStopQueries = 10;
+constexpr milliseconds kStopInterval = 300ms;
+
+std::string unitName(std::string_view serviceName) { return std::string(serviceName) + ".service"; }
+
+// What a program that ended badly said, or its status when it said nothing.
+platform::Error commandFailure(const std::string& program, const CommandOutput& result) {
+    if (!result.output.empty()) return platform::Error(result.output);
+    return platform::Error(program + " exited with status " + std::to_string(result.exitStatus));
+}
+
+// The directory made canonical as far as it exists, without a trailing '/'.
+std::filesystem::path canonicalDirectory(const std::filesystem::path& dir) {
+    std::error_code error;
+    auto canonical = std::filesystem::weakly_canonical(dir, error);
+    if (error) canonical = dir.lexically_normal();
+    if (!canonical.has_filename() && canonical != canonical.root_path()) canonical = canonical.parent_path();
+    return canonical;
+}
+
+std::string configText(std::string_view port) { return "{\"Port\":\"" + std::string(port) + "\"}\n"; }
+
+}  // namespace
+
+void pauseFor(milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+SystemdServiceManager::SystemdServiceManager(std::unique_ptr<CommandRunner> runner, SystemdLayout layout, Pause pause)
+    : runner_(std::move(runner)), layout_(std::move(layout)), pause_(std::move(pause)) {}
+
+platform::Status SystemdServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
+                                                       std::string_view port, std::string_view installDir) {
+    if (auto checked = checkPort(port); !checked.ok()) return checked;
+    auto resolved = resolveInstallDirectory(installDir);
+    if (!resolved) return resolved.error();
+    const std::filesystem::path dir = *resolved;
+    const std::filesystem::path program = dir / kProgramFileName;
+    if (!systemdTakesDirectory(dir.string())) {
+        return platform::Error("refusing to install into " + dir.string() +
+                               ": systemd runs no service from a path with quotes, backslashes, control characters "
+                               "or a final space");
+    }
+    const std::string unit = unitName(serviceName);
+
+    const bool existed = serviceExists(serviceName);
+    if (existed) {
+        if (auto stopped = stopForUpdate(unit); !stopped.ok()) return stopped;
+    }
+
+    if (auto made = makeInstallDirectory(dir); !made.ok()) {
+        return platform::Error("failed to create install directory", made.error());
+    }
+    auto source = platform::openForReading(std::filesystem::path(sourcePath));
+    if (!source.error.ok()) return platform::Error("failed to open source executable", source.error.error());
+    if (auto copied = copyProgram(source.fd.get(), program); !copied.ok()) return copied;
+
+    if (auto made = makeInstallDirectory(dir / "etc"); !made.ok()) {
+        return platform::Error("failed to create etc directory", made.error());
+    }
+    if (auto made = makeInstallDirectory(dir / "var"); !made.ok()) {
+        return platform::Error("failed to create var directory", made.error());
+    }
+    if (auto written = writeConfigIfMissing(dir / "etc", port); !written.ok()) return written;
+    if (auto marked = writeInstallerMarker(dir); !marked.ok()) {
+        return platform::Error("failed to write installer marker", marked.error());
+    }
+    if (auto prepared = prepareServiceUser(dir); !prepared.ok()) return prepared;
+
+    if (existed) {
+        if (auto removed = removeOldRegistration(unit, dir); !removed.ok()) return removed;
+    }
+    if (auto registered = registerUnit(unit, dir); !registered.ok()) return registered;
+
+    platform::logInfo("Service installation completed. The service will start automatically on system boot.");
+    platform::logInfo("To start the service immediately, run: vyrn -s");
+    return {};
+}
+
+platform::Status SystemdServiceManager::uninstallService(std::string_view serviceName, bool purge) {
+    const std::string unit = unitName(serviceName);
+    if (auto loaded = checkLoaded(unit); !loaded.ok()) {
+        return platform::Error("service " + std::string(serviceName) + " does not exist", loaded.error());
+    }
+    if (auto state = queryState(unit); state && *state != State::Stopped) {
+        if (auto stopped = requestStop(unit); !stopped.ok()) {
+            return platform::Error("failed to stop service", stopped.error());
+        }
+        waitForStop(unit, kStopQueries, kStopInterval);
+    }
+    auto executable = installedExecutable(unit);
+    if (!executable) return platform::Error("failed to get service configuration", executable.error());
+
+    if (auto disabled = systemctl({"disable", unit}); !disabled.ok()) {
+        return platform::Error("failed to delete service", disabled.error());
+    }
+    if (auto removed = removeUnitFile(unit); !removed.ok())
+        return platform::Error("failed to delete service", removed.error());
+    if (auto reloaded = systemctl({"daemon-reload"}); !reloaded.ok()) {
+        return platform::Error("failed to delete service", reloaded.error());
+    }
+
+    const std::filesystem::path dir = canonicalDirectory(executable->parent_path());
+    if (auto reason = reasonToKeepDirectory(dir, std::nullopt, holdsInstallerMarker(dir))) {
+        platform::logWarn("Installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
+        return {};
+    }
+    if (auto removed = removeInstallation(dir, /*keepData=*/!purge); !removed.ok()) {
+        return platform::Error("failed to remove installed files", removed.error());
+    }
+    if (!purge) platform::logInfo("Configuration and database kept", {{"path", dir.string()}});
+    return {};
+}
+
+platform::Status SystemdServiceManager::startService(std::string_view serviceName) {
+    const std::string unit = unitName(serviceName);
+    if (auto loaded = checkLoaded(unit); !loaded.ok()) {
+        return platform::Error("service " + std::string(serviceName) + " does not exist", loaded.error());
+    }
+    return systemctl({"start", "--no-block", unit});
+}
+
+platform::Status SystemdServiceManager::stopService(std::string_view serviceName) {
+    const std::string unit = unitName(serviceName);
+    if (auto loaded = checkLoaded(unit); !loaded.ok()) {
+        return platform::Error("service " + std::string(serviceName) + " does not exist", loaded.error());
+    }
+    if (auto stopped = requestStop(unit); !stopped.ok()) {
+        return platform::Error("failed to stop service", stopped.error());
+    }
+    for (int query = 0; query < kStopQueries; ++query) {
+        pause_(kStopInterval);
+        auto state = queryState(unit);
+        if (!state) break;
+        if (*state == State::Stopped) return {};
+    }
+    return platform::Error("service did not stop in time");
+}
+
+bool SystemdServiceManager::serviceExists(std::string_view serviceName) {
+    return checkLoaded(unitName(serviceName)).ok();
+}
+
+bool SystemdServiceManager::isAdmin() { return ::geteuid() == 0; }
+
+platform::Status SystemdServiceManager::systemctl(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "systemctl");
+    auto result = runner_->run(arguments);
+    if (!result) return result.error();
+    if (result->exitStatus != 0) return commandFailure("systemctl", *result);
+    return {};
+}
+
+platform::Status SystemdServiceManager::checkLoaded(const std::string& unit) {
+    auto result = runner_->run({"systemctl", "show", "--property=LoadState", "--value", unit});
+    if (!result) return result.error();
+    if (result->exitStatus != 0) return commandFailure("systemctl", *result);
+    if (result->output != "loaded") return platform::Error("not loaded");
+    return {};
+}
+
+platform::Result<SystemdServiceManager::State> SystemdServiceManager::queryState(const std::string& unit) {
+    auto result = runner_->run({"systemctl", "show", "--property=ActiveState", "--value", unit});
+    if (!result) return platform::Error("failed to query service state", result.error());
+    if (result->exitStatus != 0) {
+        return platform::Error("failed to query service state", commandFailure("systemctl", *result));
+    }
+    const std::string& state = result->output;
+    if (state == "inactive" || state == "failed") return State::Stopped;
+    if (state == "activating") return State::StartPending;
+    if (state == "deactivating") return State::StopPending;
+    if (state == "active" || state == "reloading") return State::Running;
+    return platform::Error("failed to query service state: unknown state \"" + state + "\"");
+}
+
+platform::Status SystemdServiceManager::requestStop(const std::string& unit) {
+    return systemctl({"stop", "--no-block", unit});
+}
+
+void SystemdServiceManager::waitForStop(const std::string& unit, int queries, milliseconds interval) {
+    for (int query = 0; query < queries; ++query) {
+        pause_(interval);
+        auto state = queryState(unit);
+        if (!state) {
+            platform::logWarn("Error querying service status", {{"err", state.error().text()}});
+            return;
+        }
+        if (*state == State::Stopped) {
+            platform::logInfo("Service stopped successfully");
+            return;
+        }
+    }
+}
+
+platform::Result<std::filesystem::path> SystemdServiceManager::installedExecutable(const std::string& unit) {
+    const std::filesystem::path file = unitFile(unit);
+    auto opened = platform::openForReading(file);
+    if (!opened.error.ok()) return opened.error.error();
+    auto text = platform::readAll(opened.fd.get(), file);
+    if (!text) return text.error();
+    auto executable = unitExecutable(*text);
+    if (!executable) return platform::Error(file.string(), executable.error());
+    return std::filesystem::path(*executable);
+}
+
+std::filesystem::path SystemdServiceManager::unitFile(const std::string& unit) const {
+    return layout_.unitDirectory / unit;
+}
+
+platform::Status SystemdServiceManager::removeUnitFile(const std::string& unit) const {
+    std::error_code error;
+    std::filesystem::remove(unitFile(unit), error);
+    if (error) return platform::Error("remove " + unitFile(unit).string() + ": " + error.message());
+    return {};
+}
+
+platform::Status SystemdServiceManager::stopForUpdate(const std::string& unit) {
+    platform::logInfo("Service exists, stopping for update...");
+    if (auto state = queryState(unit); state && *state != State::Stopped) {
+        platform::logInfo("Stopping existing service for update...");
+        if (auto stopped = requestStop(unit); !stopped.ok()) {
+            return platform::Error("failed to stop existing service", stopped.error());
+        }
+        platform::logInfo("Waiting for service to stop...");
+        waitForStop(unit, kUpdateStopQueries, kUpdateStopInterval);
+        if (auto last = queryState(unit); last && *last != State::Stopped) {
+            return platform::Error("service failed to stop within timeout period");
+        }
+    }
+    pause_(kSettleAfterStop);
+    return {};
+}
+
+platform::Status SystemdServiceManager::copyProgram(int sourceFd, const std::filesystem::path& destination) {
+    for (int attempt = 1;; ++attempt) {
+        auto installed = installProgramFile(sourceFd, destination);
+        if (installed.ok()) return {};
+        if (attempt == kCopyAttempts) {
+            return platform::Error("failed to create destination executable after retries", installed.error());
+        }
+        platform::logWarn("File appears to be in use, retrying...",
+                          {{"attempt", attempt}, {"err", installed.error().text()}});
+        pause_(kCopyRetryPause);
+    }
+}
+
+platform::Status SystemdServiceManager::writeConfigIfMissing(const std::filesystem::path& etcDir,
+                                                             std::string_view port) {
+    const std::filesystem::path file = etcDir / "config.json";
+    // A file that is there, or may be, holds the administrator's settings: it is left alone.
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(file, error);
+    if (std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory)) return {};
+    auto created = createFileIfMissing(file, 0644);
+    if (!created) return platform::Error("failed to create config.json", created.error());
+    if (!created->valid()) return {};
+    if (auto written = writeAndClose(std::move(*created), configText(port), file); !written.ok()) {
+        return platform::Error("failed to write config.json", written.error());
+    }
+    return {};
+}
+
+platform::Status SystemdServiceManager::prepareServiceUser(const std::filesystem::path& installDir) {
+    const std::string& user = layout_.user;
+    auto lookup = runner_->run({"getent", "passwd", user});
+    if (!lookup) return platform::Error("failed to look up user " + user, lookup.error());
+    // getent's status 2: no such entry.
+    if (lookup->exitStatus == 2) {
+        auto added = runner_->run({"useradd", "--system", "--no-create-home", "--home-dir", installDir.string(),
+                                   "--shell", "/usr/sbin/nologin", "--user-group", user});
+        if (!added) return platform::Error("failed to create user " + user, added.error());
+        if (added->exitStatus != 0) {
+            return platform::Error("failed to create user " + user, commandFailure("useradd", *added));
+        }
+    } else if (lookup->exitStatus != 0) {
+        return platform::Error("failed to look up user " + user, commandFailure("getent", *lookup));
+    }
+    auto owned =
+        runner_->run({"chown", "-R", user + ":" + user, (installDir / "etc").string(), (installDir / "var").string()});
+    if (!owned) return platform::Error("failed to give etc and var to " + user, owned.error());
+    if (owned->exitStatus != 0) {
+        return platform::Error("failed to give etc and var to " + user, commandFailure("chown", *owned));
+    }
+    return {};
+}
+
+platform::Status SystemdServiceManager::removeOldRegistration(const std::string& unit,
+                                                              const std::filesystem::path& installDir) {
+    platform::logInfo("Service exists, performing clean reinstall...");
+    auto oldExecutable = installedExecutable(unit);
+    if (!oldExecutable) return platform::Error("failed to get service configuration", oldExecutable.error());
+    if (auto state = queryState(unit); state && *state != State::Stopped) {
+        platform::logInfo("Stopping existing service...");
+        if (auto stopped = requestStop(unit); !stopped.ok()) {
+            return platform::Error("failed to stop existing service", stopped.error());
+        }
+        platform::logInfo("Waiting for service to stop...");
+        waitForStop(unit, kUpdateStopQueries, kUpdateStopInterval);
+    }
+    if (auto disabled = systemctl({"disable", unit}); !disabled.ok()) {
+        return platform::Error("failed to delete existing service", disabled.error());
+    }
+    if (auto removed = removeUnitFile(unit); !removed.ok()) {
+        return platform::Error("failed to delete existing service", removed.error());
+    }
+    removeOldDirectory(oldExecutable->parent_path(), installDir);
+    platform::logInfo("Existing service removed, proceeding with fresh installation...");
+    return {};
+}
+
+void SystemdServiceManager::removeOldDirectory(const std::filesystem::path& oldDir,
+                                               const std::filesystem::path& installDir) {
+    const std::filesystem::path dir = canonicalDirectory(oldDir);
+    // A reinstall in place: nothing to say.
+    if (dir == installDir) return;
+    if (auto reason = reasonToKeepDirectory(dir, installDir, holdsInstallerMarker(dir))) {
+        platform::logWarn("Old installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
+        return;
+    }
+    // The new installation starts from its own etc/ and var/; the old configuration and database
+    // stay where they were, for the administrator to move or delete.
+    platform::logInfo("Removing old installation directory", {{"path", dir.string()}});
+    if (auto removed = removeInstallation(dir, /*keepData=*/true); !removed.ok()) {
+        platform::logWarn("Failed to remove old installation directory",
+                          {{"path", dir.string()}, {"err", removed.error().text()}});
+        return;
+    }
+    platform::logInfo("Configuration and database kept", {{"path", dir.string()}});
+}
+
+platform::Status SystemdServiceManager::registerUnit(const std::string& unit, const std::filesystem::path& installDir) {
+    UnitSettings settings;
+    settings.executable = (installDir / kProgramFileName).string();
+    settings.workingDirectory = installDir.string();
+    settings.user = layout_.user;
+    if (auto written = platform::replaceFile(unitFile(unit), systemdUnitText(settings), 0644); !written.ok()) {
+        return platform::Error("failed to create service", written.error());
+    }
+    if (auto reloaded = systemctl({"daemon-reload"}); !reloaded.ok()) {
+        return platform::Error("failed to create service", reloaded.error());
+    }
+    if (auto enabled = systemctl({"enable", unit}); !enabled.ok()) {
+        return platform::Error("failed to create service", enabled.error());
+    }
+    return {};
+}
+
+}  // namespace vyrn::service

@@ -1,0 +1,437 @@
+// The systemd service manager against a scripted systemctl, getent, useradd and chown, with a
+// temporary directory as the machine's file system and the pauses recorded instead of waited.
+#include "service/systemd_service_manager.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "service/systemd_unit.hpp"
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "unit/service/fake_command_runner.hpp"
+
+namespace vyrn::service {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+using Lines = std::vector<std::string>;
+
+const std::string kLoadState = "systemctl show --property=LoadState --value vyrn.service";
+const std::string kActiveState = "systemctl show --property=ActiveState --value vyrn.service";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The failure's text, empty for a success.
+std::string errorText(const platform::Status& status) { return status.ok() ? "" : status.error().text(); }
+
+mode_t modeOf(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+UnitSettings unitFor(const fs::path& dir) {
+    UnitSettings settings;
+    settings.executable = (dir / "vyrn").string();
+    settings.workingDirectory = dir.string();
+    settings.user = "vyrn";
+    return settings;
+}
+
+std::vector<FakeCommandRunner::Answer> answers(const std::vector<std::string>& outputs) {
+    std::vector<FakeCommandRunner::Answer> all;
+    for (const auto& output : outputs) all.emplace_back(exited(0, output));
+    return all;
+}
+
+// One machine: a temporary root holding the unit directory, the program to install and the
+// install directories, with the system's programs scripted on a FakeCommandRunner.
+class Host {
+public:
+    Host() : root_(fs::canonical(temp_.path())) {
+        fs::create_directories(unitDirectory());
+        writeFile(source(), "new program");
+        auto runner = std::make_unique<FakeCommandRunner>();
+        runner_ = runner.get();
+        manager_ = std::make_unique<SystemdServiceManager>(std::move(runner), SystemdLayout{unitDirectory(), "vyrn"},
+                                                           [this](Millis pause) { pauses_.push_back(pause); });
+        // Unless a test says otherwise: no such service, and the account exists.
+        runner_->script(kLoadState, {exited(0, "not-found")});
+        runner_->script("getent passwd vyrn", {exited(0, "vyrn:x:999:999::/opt/vyrn:/usr/sbin/nologin")});
+    }
+
+    fs::path path(std::string_view relative) const { return root_ / relative; }
+    fs::path unitDirectory() const { return path("units"); }
+    fs::path unitFile() const { return unitDirectory() / "vyrn.service"; }
+    fs::path source() const { return path("build/vyrn"); }
+    FakeCommandRunner& system() { return *runner_; }
+    SystemdServiceManager& manager() { return *manager_; }
+    const std::vector<Millis>& pauses() const { return pauses_; }
+
+    platform::Status install(const fs::path& dir, std::string_view port = "9000") {
+        return manager_->installService("vyrn", source().string(), port, dir.string());
+    }
+
+    // What an earlier install into dir left: its program, its unit, and the marker if asked.
+    void installedBefore(const fs::path& dir, bool marker) {
+        writeFile(dir / "vyrn", "old program");
+        if (marker) writeFile(dir / ".vyrn-installed", "made by the vyrn installer\n");
+        writeFile(unitFile(), systemdUnitText(unitFor(dir)));
+    }
+
+    // The service is registered and shows these states in turn, the last from then on.
+    void serviceLoaded(const std::vector<std::string>& states) {
+        runner_->script(kLoadState, {exited(0, "loaded")});
+        runner_->script(kActiveState, answers(states));
+    }
+
+private:
+    testing::TempDir temp_;
+    fs::path root_;
+    FakeCommandRunner* runner_ = nullptr;
+    std::vector<Millis> pauses_;
+    std::unique_ptr<SystemdServiceManager> manager_;
+};
+
+TEST(SystemdServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    host.system().script("getent passwd vyrn", {exited(2)});
+    const fs::path dir = host.path("opt/vyrn");
+
+    auto installed = host.install(dir);
+
+    ASSERT_TRUE(installed.ok()) << installed.error().text();
+    EXPECT_EQ(host.system().commands(), (Lines{kLoadState, "getent passwd vyrn",
+                                               "useradd --system --no-create-home --home-dir " + dir.string() +
+                                                   " --shell /usr/sbin/nologin --user-group vyrn",
+                                               "chown -R vyrn:vyrn " + dir.string() + "/etc " + dir.string() + "/var",
+                                               "systemctl daemon-reload", "systemctl enable vyrn.service"}));
+    EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(unitFor(dir)));
+    EXPECT_EQ(modeOf(host.unitFile()), 0644u);
+    EXPECT_EQ(readFile(dir / "vyrn"), "new program");
+    EXPECT_EQ(modeOf(dir / "vyrn"), 0755u);
+    EXPECT_EQ(modeOf(dir), 0755u);
+    EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"9000\"}\n");
+    EXPECT_TRUE(fs::is_directory(dir / "var"));
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), "made by the vyrn installer; uninstall may remove this directory\n");
+    EXPECT_FALSE(fs::exists(dir / "vyrn.new"));
+    EXPECT_TRUE(host.pauses().empty());
+    EXPECT_EQ(logs.linesWithoutTime(),
+              (Lines{"level=INFO msg=\"Service installation completed. The service will start automatically on "
+                     "system boot.\"",
+                     "level=INFO msg=\"To start the service immediately, run: vyrn -s\""}));
+}
+
+TEST(SystemdServiceManager, InstallKeepsAnExistingConfigAndAccount) {
+    Host host;
+    testing::LogCapture quiet;
+    const fs::path dir = host.path("opt/vyrn");
+    writeFile(dir / "etc/config.json", "{\"Port\":\"7001\",\"debug\":\"true\"}\n");
+
+    ASSERT_TRUE(host.install(dir, "9000").ok());
+
+    EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"7001\",\"debug\":\"true\"}\n");
+    EXPECT_EQ(host.system().commands(), (Lines{kLoadState, "getent passwd vyrn",
+                                               "chown -R vyrn:vyrn " + dir.string() + "/etc " + dir.string() + "/var",
+                                               "systemctl daemon-reload", "systemctl enable vyrn.service"}));
+}
+
+TEST(SystemdServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("opt/vyrn");
+    host.installedBefore(dir, true);
+    writeFile(dir / "etc/config.json", "{\"Port\":\"7001\"}\n");
+    writeFile(dir / "var/nxrules.db", "rules");
+    host.serviceLoaded({"active", "deactivating", "deactivating", "inactive"});
+
+    auto installed = host.install(dir);
+
+    ASSERT_TRUE(installed.ok()) << installed.error().text();
+    EXPECT_EQ(host.system().commands(),
+              (Lines{kLoadState, kActiveState, "systemctl stop --no-block vyrn.service", kActiveState, kActiveState,
+                     kActiveState, kActiveState, "getent passwd vyrn",
+                     "chown -R vyrn:vyrn " + dir.string() + "/etc " + dir.string() + "/var", kActiveState,
+                     "systemctl disable vyrn.service", "systemctl daemon-reload", "systemctl enable vyrn.service"}));
+    EXPECT_EQ(host.pauses(), (std::vector<Millis>{500ms, 500ms, 500ms, 1000ms}));
+    EXPECT_EQ(readFile(dir / "vyrn"), "new program");
+    EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"7001\"}\n");
+    EXPECT_EQ(readFile(dir / "var/nxrules.db"), "rules");
+    EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(unitFor(dir)));
+    EXPECT_TRUE(logs.contains("msg=\"Service stopped successfully\""));
+    EXPECT_FALSE(logs.contains("level=WARN"));
+}
+
+TEST(SystemdServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
+    struct Case {
+        std::string name;
+        std::string oldDir;
+        bool marker;
+        std::string newDir;
+        std::string reasonKept;  // empty: the old directory goes
+    };
+    const std::vector<Case> cases = {
+        {"marked", "old/vyrn", true, "opt/vyrn", ""},
+        {"unmarked", "old/vyrn", false, "opt/vyrn", "it holds no installer marker"},
+        {"new one inside", "old", true, "old/new", "it contains the new install directory"},
+        {"old one inside", "opt/vyrn/etc", true, "opt/vyrn", "it is inside the new install directory"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path oldDir = host.path(c.oldDir);
+        const fs::path newDir = host.path(c.newDir);
+        host.installedBefore(oldDir, c.marker);
+        writeFile(oldDir / "etc" / "config.json", "{\"Port\":\"7000\"}\n");
+        writeFile(oldDir / "var" / "nxrules.db", "old data");
+        host.serviceLoaded({"inactive"});
+
+        auto installed = host.install(newDir);
+
+        ASSERT_TRUE(installed.ok()) << c.name << ": " << installed.error().text();
+        EXPECT_EQ(host.pauses(), std::vector<Millis>{1000ms}) << c.name;
+        EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(unitFor(newDir))) << c.name;
+        EXPECT_EQ(readFile(newDir / "vyrn"), "new program") << c.name;
+        if (c.reasonKept.empty()) {
+            // The old program goes; its configuration and database stay for the administrator.
+            EXPECT_FALSE(fs::exists(oldDir / "vyrn")) << c.name;
+            EXPECT_FALSE(fs::exists(oldDir / ".vyrn-installed")) << c.name;
+            EXPECT_EQ(readFile(oldDir / "var" / "nxrules.db"), "old data") << c.name;
+            EXPECT_EQ(readFile(oldDir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n") << c.name;
+            EXPECT_EQ(readFile(newDir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n") << c.name;
+            EXPECT_TRUE(logs.contains("msg=\"Removing old installation directory\" path=" + oldDir.string())) << c.name;
+            EXPECT_TRUE(logs.contains("msg=\"Configuration and database kept\" path=" + oldDir.string())) << c.name;
+        } else {
+            EXPECT_EQ(readFile(oldDir / "vyrn"), "old program") << c.name;
+            EXPECT_TRUE(logs.contains("level=WARN msg=\"Old installation directory left in place\" path=" +
+                                      oldDir.string() + " reason=\"" + c.reasonKept + "\""))
+                << c.name;
+        }
+    }
+}
+
+// Three installs in a row, each over the last: in place the data survive; moved elsewhere the
+// first directory loses its program because the installer's marker says it made it.
+TEST(SystemdServiceManager, InstallTwiceInPlaceThenElsewhere) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path first = host.path("opt/vyrn");
+    const fs::path second = host.path("srv/vyrn");
+
+    ASSERT_EQ(errorText(host.install(first, "9000")), "");
+    writeFile(first / "var/nxrules.db", "rules");
+    host.serviceLoaded({"inactive"});
+    ASSERT_EQ(errorText(host.install(first, "9100")), "");
+    EXPECT_EQ(readFile(first / "etc/config.json"), "{\"Port\":\"9000\"}\n");  // the first port stays
+    EXPECT_EQ(readFile(first / "var/nxrules.db"), "rules");
+    EXPECT_TRUE(fs::exists(first / ".vyrn-installed"));
+
+    ASSERT_EQ(errorText(host.install(second, "9200")), "");
+    EXPECT_FALSE(fs::exists(first / "vyrn"));
+    EXPECT_EQ(readFile(first / "var/nxrules.db"), "rules");
+    EXPECT_EQ(readFile(second / "vyrn"), "new program");
+    EXPECT_EQ(readFile(second / "etc/config.json"), "{\"Port\":\"9200\"}\n");
+    EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(unitFor(second)));
+    EXPECT_FALSE(logs.contains("level=WARN"));
+}
+
+TEST(SystemdServiceManager, AnUpdateEndsWhenTheServiceNeverStops) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("opt/vyrn");
+    host.installedBefore(dir, true);
+    host.serviceLoaded({"active"});
+
+    auto installed = host.install(dir);
+
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().text(), "service failed to stop within timeout period");
+    EXPECT_EQ(host.pauses(), std::vector<Millis>(30, 500ms));
+    // The registration, the first state, the stop, 30 waiting looks and the last look.
+    EXPECT_EQ(host.system().commands().size(), 1u + 1 + 1 + 30 + 1);
+    EXPECT_EQ(logs.linesWithoutTime(), (Lines{"level=INFO msg=\"Service exists, stopping for update...\"",
+                                              "level=INFO msg=\"Stopping existing service for update...\"",
+                                              "level=INFO msg=\"Waiting for service to stop...\""}));
+    EXPECT_EQ(readFile(dir / "vyrn"), "old program");
+}
+
+TEST(SystemdServiceManager, ABusyDestinationIsTriedThreeTimes) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Warn);
+    const fs::path dir = host.path("opt/vyrn");
+    // A directory where the program goes: every attempt fails when renaming the copy into place.
+    fs::create_directories(dir / "vyrn");
+    const std::string failure = "rename " + dir.string() + "/vyrn.new " + dir.string() + "/vyrn: Is a directory";
+
+    auto installed = host.install(dir);
+
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.error().text(), "failed to create destination executable after retries: " + failure);
+    EXPECT_EQ(host.pauses(), (std::vector<Millis>{2000ms, 2000ms}));
+    const std::string warning = "level=WARN msg=\"File appears to be in use, retrying...\" attempt=";
+    const std::string err = " err=" + platform::detail::quoteIfNeeded(failure);
+    EXPECT_EQ(logs.linesWithoutTime(), (Lines{warning + "1" + err, warning + "2" + err}));
+    EXPECT_FALSE(fs::exists(dir / "vyrn.new"));
+    EXPECT_EQ(host.system().commands(), Lines{kLoadState});
+}
+
+TEST(SystemdServiceManager, InstallChecksItsInputFirst) {
+    struct Case {
+        std::string port;
+        std::string dir;
+        std::string error;
+    };
+    const std::string portError = "\": must be a whole number from 1 to 65535";
+    const std::vector<Case> cases = {
+        {"0", "/opt/vyrn", "invalid port \"0" + portError},
+        {"65536", "/opt/vyrn", "invalid port \"65536" + portError},
+        {"080a", "/opt/vyrn", "invalid port \"080a" + portError},
+        {"123456", "/opt/vyrn", "invalid port \"123456" + portError},
+        {"", "/opt/vyrn", "invalid port \"" + portError},
+        {"9000", "/", "refusing to install into /"},
+        {"9000", "/usr/", "refusing to install into /usr"},
+        {"9000", "/opt/../etc", "refusing to install into /etc"},
+        {"9000", "/opt/vy\"rn",
+         "refusing to install into /opt/vy\"rn: systemd runs no service from a path with quotes, backslashes, control "
+         "characters or a final space"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        auto installed = host.manager().installService("vyrn", host.source().string(), c.port, c.dir);
+        ASSERT_FALSE(installed.ok()) << c.port << " " << c.dir;
+        EXPECT_EQ(installed.error().text(), c.error);
+        EXPECT_TRUE(host.system().commands().empty()) << c.error;
+    }
+}
+
+TEST(SystemdServiceManager, UninstallKeepsTheDataUnlessPurged) {
+    for (bool purge : {false, true}) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("opt/vyrn");
+        host.installedBefore(dir, true);
+        writeFile(dir / "etc/config.json", "{\"Port\":\"7001\"}\n");
+        writeFile(dir / "var/nxrules.db", "rules");
+        writeFile(dir / "vyrn.new", "a copy left by a crash");
+        host.serviceLoaded({"active", "inactive"});
+
+        auto uninstalled = host.manager().uninstallService("vyrn", purge);
+
+        ASSERT_TRUE(uninstalled.ok()) << purge << ": " << uninstalled.error().text();
+        EXPECT_EQ(host.system().commands(),
+                  (Lines{kLoadState, kActiveState, "systemctl stop --no-block vyrn.service", kActiveState,
+                         "systemctl disable vyrn.service", "systemctl daemon-reload"}));
+        EXPECT_EQ(host.pauses(), std::vector<Millis>{300ms});
+        EXPECT_FALSE(fs::exists(host.unitFile()));
+        if (purge) {
+            EXPECT_FALSE(fs::exists(dir));
+        } else {
+            Lines left;
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                left.push_back(fs::relative(entry.path(), dir).string());
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(left, (Lines{"etc", "etc/config.json", "var", "var/nxrules.db"}));
+            EXPECT_TRUE(logs.contains("level=INFO msg=\"Configuration and database kept\" path=" + dir.string()));
+        }
+    }
+}
+
+TEST(SystemdServiceManager, UninstallLeavesADirectoryTheInstallerDidNotMake) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("opt/vyrn");
+    host.installedBefore(dir, false);
+    host.serviceLoaded({"inactive"});
+
+    ASSERT_TRUE(host.manager().uninstallService("vyrn", true).ok());
+
+    EXPECT_EQ(readFile(dir / "vyrn"), "old program");
+    EXPECT_FALSE(fs::exists(host.unitFile()));
+    EXPECT_TRUE(logs.contains("level=WARN msg=\"Installation directory left in place\" path=" + dir.string() +
+                              " reason=\"it holds no installer marker\""));
+}
+
+TEST(SystemdServiceManager, ControlNeedsALoadedService) {
+    const std::vector<std::pair<std::string, std::function<platform::Status(ServiceManager&)>>> operations = {
+        {"uninstall", [](ServiceManager& m) { return m.uninstallService("vyrn", false); }},
+        {"start", [](ServiceManager& m) { return m.startService("vyrn"); }},
+        {"stop", [](ServiceManager& m) { return m.stopService("vyrn"); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        Host host;
+        auto status = operation(host.manager());
+        ASSERT_FALSE(status.ok()) << name;
+        EXPECT_EQ(status.error().text(), "service vyrn does not exist: not loaded") << name;
+        EXPECT_EQ(host.system().commands(), Lines{kLoadState}) << name;
+        EXPECT_FALSE(host.manager().serviceExists("vyrn")) << name;
+    }
+}
+
+TEST(SystemdServiceManager, StartAsksWithoutWaiting) {
+    for (bool refused : {false, true}) {
+        Host host;
+        host.serviceLoaded({"inactive"});
+        if (refused) {
+            host.system().script("systemctl start", {exited(1, "Failed to start vyrn.service: Access denied")});
+        }
+
+        auto started = host.manager().startService("vyrn");
+
+        EXPECT_EQ(errorText(started), refused ? "Failed to start vyrn.service: Access denied" : "");
+        EXPECT_EQ(host.system().commands(), (Lines{kLoadState, "systemctl start --no-block vyrn.service"}));
+        EXPECT_TRUE(host.pauses().empty());
+    }
+}
+
+TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
+    struct Case {
+        std::string name;
+        std::vector<FakeCommandRunner::Answer> states;
+        FakeCommandRunner::Answer stopAnswer;
+        std::string error;  // empty: stopped
+        std::size_t pauses;
+    };
+    std::vector<FakeCommandRunner::Answer> stoppedInTenth = answers(std::vector<std::string>(9, "deactivating"));
+    stoppedInTenth.emplace_back(exited(0, "inactive"));
+    const std::vector<Case> cases = {
+        {"stopped at once", answers({"inactive"}), exited(0), "", 1},
+        {"stopped in the tenth query", stoppedInTenth, exited(0), "", 10},
+        {"never stopped", answers({"deactivating"}), exited(0), "service did not stop in time", 10},
+        {"query failed", {exited(1, "Failed to connect to bus")}, exited(0), "service did not stop in time", 1},
+        {"stop refused", answers({"active"}), exited(1, "Access denied"), "failed to stop service: Access denied", 0},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        host.system().script(kLoadState, {exited(0, "loaded")});
+        host.system().script(kActiveState, c.states);
+        host.system().script("systemctl stop", {c.stopAnswer});
+
+        auto stopped = host.manager().stopService("vyrn");
+
+        EXPECT_EQ(errorText(stopped), c.error) << c.name;
+        EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_EQ(host.system().commands().at(1), "systemctl stop --no-block vyrn.service") << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace vyrn::service
