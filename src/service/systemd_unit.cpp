@@ -105,8 +105,8 @@ std::string systemdUnitText(const UnitSettings& settings) {
     text += "Description=" + escapeSpecifiers(settings.description) + "\n";
     text += "Wants=network-online.target\n";
     text += "After=network-online.target\n";
-    text += "# Restarted 30 s after every failure, without end: the Windows service waits 30 s, 60 s, then\n";
-    text += "# 120 s, but systemd before 254 has one fixed RestartSec=, and no start limit may stop the retries.\n";
+    text += "# Restarted 30 s after every failure, without end: systemd before 254 has one fixed RestartSec=\n";
+    text += "# (no growing pauses of 30, 60, then 120 s), and no start limit may stop the retries.\n";
     text += "StartLimitIntervalSec=0\n";
     text += "\n";
     text += "[Service]\n";

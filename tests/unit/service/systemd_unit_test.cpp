@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -28,8 +29,8 @@ TEST(SystemdUnit, TextForAPlainPath) {
               "Description=Vyrn Server\n"
               "Wants=network-online.target\n"
               "After=network-online.target\n"
-              "# Restarted 30 s after every failure, without end: the Windows service waits 30 s, 60 s, then\n"
-              "# 120 s, but systemd before 254 has one fixed RestartSec=, and no start limit may stop the retries.\n"
+              "# Restarted 30 s after every failure, without end: systemd before 254 has one fixed RestartSec=\n"
+              "# (no growing pauses of 30, 60, then 120 s), and no start limit may stop the retries.\n"
               "StartLimitIntervalSec=0\n"
               "\n"
               "[Service]\n"
@@ -124,7 +125,12 @@ TEST(SystemdUnit, DirectoriesSystemdCannotRunFrom) {
 // the escaped path, or fails.
 TEST(SystemdUnit, SystemdAnalyzeVerifiesTheUnit) {
     const fs::path analyze = "/usr/bin/systemd-analyze";
-    if (!fs::exists(analyze)) GTEST_SKIP() << "no " << analyze;
+    if (!fs::exists(analyze)) {
+        // scripts/setup installs it, so in CI the check must run.
+        const char* ci = std::getenv("CI");
+        if (ci && std::string_view(ci) == "true") FAIL() << "no " << analyze << " in CI";
+        GTEST_SKIP() << "no " << analyze;
+    }
     testing::TempDir temp;
     const fs::path dir = temp.path() / "my vyrn%1$x";
     fs::create_directories(dir);
