@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/program_against_sim.hpp"
 #include "vms_sim/vms_simulator.hpp"
 
 namespace vyrn::test {
@@ -105,28 +106,13 @@ protected:
             ASSERT_TRUE(id);
             ruleIds_.push_back(*id);
         }
-        sandbox_ = std::make_unique<Sandbox>(VYRN_BINARY);
-        port_ = freePort();
-        sandbox_->writeFile(
-            "etc/config.json",
-            Json{{"Username", sim_->adminName()}, {"Password", sim_->adminPassword()}, {"Port", std::to_string(port_)}}
-                .dump());
-        fs::create_directories(sandbox_->path("var"));
-        Database seed(sandbox_->path("var/nxrules.db"), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-        seed.exec(
-            "CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT UNIQUE NOT NULL, "
-            "value TEXT); INSERT INTO settings(key, value) VALUES('NxPort', '" +
-            std::to_string(sim_->port()) + "')");
+        program_ = std::make_unique<ProgramAgainstSim>(VYRN_BINARY, *sim_);
+        port_ = program_->port();
     }
 
     std::unique_ptr<Process> startProgram() {
-        ProcessOptions options;
-        options.env["VYRNUUID"] = "0badc0de-1234-5678-9abc-def0123456";
-        options.env["NOTIFY_SOCKET"] = std::nullopt;
-        options.env["INVOCATION_ID"] = std::nullopt;
-        options.logDir = sandbox_->dir();
-        auto process = std::make_unique<Process>(sandbox_->executable(), options);
-        EXPECT_TRUE(waitForPort(port_, 30s)) << process->stdoutText() << process->stderrText();
+        auto process = program_->start();
+        EXPECT_NE(process, nullptr) << "the program did not start";
         return process;
     }
 
@@ -193,7 +179,7 @@ protected:
     // What a kill left behind: an intact database, every acknowledged save in full, nothing in part.
     void checkDatabase(int round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        Database db(sandbox_->path("var/nxrules.db"));
+        Database db(program_->sandbox().path("var/nxrules.db"));
         EXPECT_EQ(db.column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
         auto groups = db.counts("SELECT profileID, count(*) FROM profile WHERE profileID LIKE 'G%' GROUP BY profileID");
         auto timers = db.counts("SELECT timerId, count(*) FROM timerRuleGroup GROUP BY timerId");
@@ -223,7 +209,7 @@ protected:
             EXPECT_LE(value, acknowledged_.lastTried);
         }
         std::size_t backups = 0;
-        for (const auto& entry : fs::directory_iterator(sandbox_->path("var/backup"))) {
+        for (const auto& entry : fs::directory_iterator(program_->sandbox().path("var/backup"))) {
             if (entry.path().extension() != ".db") continue;
             ++backups;
             Database backup(entry.path());
@@ -236,7 +222,7 @@ protected:
     }
 
     std::unique_ptr<vms_sim::VmsSimulator> sim_;
-    std::unique_ptr<Sandbox> sandbox_;
+    std::unique_ptr<ProgramAgainstSim> program_;
     std::vector<std::string> ruleIds_;
     int port_ = 0;
     std::string cookie_;
@@ -249,12 +235,9 @@ TEST_F(CrashConsistency, KilledDuringSavesAndBackupsLosesNothingAcknowledged) {
     std::mt19937 random(20261214);
 
     auto program = startProgram();
-    auto login = httpRequest(port_, "POST", "/login.html",
-                             "username=" + sim_->adminName() + "&password=" + sim_->adminPassword(),
-                             {{"Content-Type", "application/x-www-form-urlencoded"}});
-    std::string setCookie = login.header("Set-Cookie");
-    cookie_ = setCookie.substr(0, setCookie.find(';'));
-    ASSERT_GT(cookie_.size(), std::string("vyrn-runtime-guid=").size()) << login.status << login.body;
+    ASSERT_NE(program, nullptr);
+    cookie_ = program_->logIn();
+    ASSERT_FALSE(cookie_.empty());
     // The rule table, and the two groups the timers and schedules name.
     ASSERT_EQ(httpRequest(port_, "GET", "/profiles.html?new", {}, {{"Cookie", cookie_}}).status, 200);
     ASSERT_EQ(post("/profiles.html", groupForm("GA")).status, 200);
@@ -263,6 +246,7 @@ TEST_F(CrashConsistency, KilledDuringSavesAndBackupsLosesNothingAcknowledged) {
     int saves = 0;
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
         if (!program) program = startProgram();
+        ASSERT_NE(program, nullptr);
         std::atomic<bool> stop = false;
         std::thread client([&, round] {
             std::mt19937 pick(static_cast<unsigned>(round));
