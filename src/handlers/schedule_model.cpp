@@ -57,10 +57,11 @@ ScheduleForm readScheduleForm(const FormPairs& fields, const std::vector<std::st
             bool isTimer = contains(timerNames, value);
             auto type = isTimer ? automation::kTargetTimer : automation::kTargetRuleGroup;
             // A name ticked twice (a rule group and a timer of that name) is one target: a firing
-            // would otherwise start the timer twice.
-            bool listed =
-                std::any_of(schedule.Targets.begin(), schedule.Targets.end(),
-                            [&](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == value; });
+            // would otherwise start the timer twice. (The name is captured by an init-capture:
+            // clang before 16 cannot capture a structured binding.)
+            bool listed = std::any_of(
+                schedule.Targets.begin(), schedule.Targets.end(),
+                [&, &id = value](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == id; });
             if (!listed) schedule.Targets.push_back(target(type, value, true));
         } else if (key == "schedule_name") {
             first(name, value);
@@ -130,7 +131,8 @@ std::string schedulePreviewJson(std::string_view cronString, std::int64_t skip, 
     for (const auto& run : automation::upcomingRuns(cronString, skip, count, clock)) {
         preview["runs"].push_back({{"time", run.Time}, {"skipped", run.Skipped}});
     }
-    return preview.dump();
+    // The message repeats the cron string as typed, which need not be UTF-8.
+    return preview.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 db::Schedule newSchedulePlaceholder(std::vector<db::ScheduleTarget> targets) {

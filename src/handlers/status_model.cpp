@@ -28,6 +28,20 @@ std::optional<std::int64_t> parseDecimal(std::string_view text) {
     return value;
 }
 
+// A port number from 1 to 65535 written in decimal digits only.
+bool isPortNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    auto number = parseDecimal(text);
+    return number && *number >= 1 && *number <= 65535;
+}
+
+// Messages of several refused fields follow one another.
+void addError(StatusForm& form, std::string_view message) {
+    if (!form.Error.empty()) form.Error += " ";
+    form.Error += message;
+}
+
 }  // namespace
 
 bool connectionOpenToVisitors(std::string_view nxStatus) { return nxStatus == "Not Connected" || nxStatus.empty(); }
@@ -57,19 +71,21 @@ StatusForm readStatusForm(const std::map<std::string, std::string>& fields, Stat
         }
     }
     if (posted(fields, "nxport")) {
-        form.Settings.emplace_back(keys::kNxPort, valueOf(fields, "nxport"));
-        form.ConnectionChange = true;
+        // Empty stands for the VMS's default port. Any other text would leave the program unable
+        // to send a single request, so the VMS would never answer "Not Connected" and nobody could
+        // log in again to correct it.
+        if (std::string port = valueOf(fields, "nxport"); port.empty() || isPortNumber(port)) {
+            form.Settings.emplace_back(keys::kNxPort, std::move(port));
+            form.ConnectionChange = true;
+        } else {
+            addError(form, kBadNxPort);
+        }
     }
     if (everything && posted(fields, "vyrnport")) {
-        std::string port = valueOf(fields, "vyrnport");
-        auto number =
-            port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })
-                ? parseDecimal(port)
-                : std::nullopt;
-        if (number && *number >= 1 && *number <= 65535) {
+        if (std::string port = valueOf(fields, "vyrnport"); isPortNumber(port)) {
             form.Settings.emplace_back(keys::kPort, std::move(port));
         } else {
-            form.Error = std::string(kBadVyrnPort);
+            addError(form, kBadVyrnPort);
         }
     }
     if (std::string password = valueOf(fields, "nxpassword"); !password.empty()) {

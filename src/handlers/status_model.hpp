@@ -41,12 +41,15 @@ struct StatusForm {
     std::vector<std::pair<std::string_view, std::string>> Settings;
     bool ConnectionChange = false;  // the VMS port, user or password was posted anew
     bool DebugOff = false;          // a logged-in form without the debug switch turns debug off
-    std::string Error;              // a field refused and not stored; empty when none was
+    std::string Error;              // the fields refused and not stored; empty when none was
 };
 
 // The message for a program port that is not a whole number from 1 to 65535: stored, it would stop
 // the next start.
 inline constexpr std::string_view kBadVyrnPort = "Vyrn port must be a whole number from 1 to 65535";
+// The message for a VMS port that is neither empty (the default port) nor such a number: stored, it
+// would cut the program off from the VMS for good.
+inline constexpr std::string_view kBadNxPort = "Nx Server port must be a whole number from 1 to 65535";
 
 // The fields that count for `access`, each read by its presence (buttons, the port fields, the
 // debug switch) or its value (an empty password keeps the stored one; a user name counts only when

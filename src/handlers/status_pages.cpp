@@ -95,7 +95,9 @@ void checkNewConnection(RequestContext& ctx, HtmlOut& page) {
         page.SuccessMessage = "NxAdmin is set";
     } else {
         platform::logInfo("Not an NxAdmin");
-        page.ErrorMessage = "Not an NxAdmin";
+        // After the message of a field the form refused, if any.
+        if (!page.ErrorMessage.empty()) page.ErrorMessage += " ";
+        page.ErrorMessage += "Not an NxAdmin";
     }
 }
 

@@ -211,6 +211,14 @@ void expireTokens(VmsSimulator& sim, http::HttpResponse& response, const http::H
     reply(response, 200, Json::object());
 }
 
+void listTokens(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest&) {
+    Json out = Json::array();
+    for (const auto& session : sim.issuedSessions()) {
+        out.push_back({{"token", session.token}, {"username", session.username}});
+    }
+    reply(response, 200, out);
+}
+
 void advanceClock(VmsSimulator& sim, http::HttpResponse& response, const http::HttpRequest& request) {
     auto body = objectBody(response, request);
     if (!body) return;
@@ -256,6 +264,7 @@ constexpr ControlRoute kRoutes[] = {
     {"GET", "/control/faults", getFaults},
     {"POST", "/control/faults", setFaults},
     {"POST", "/control/expire-tokens", expireTokens},
+    {"GET", "/control/tokens", listTokens},
     {"POST", "/control/advance-clock", advanceClock},
 };
 

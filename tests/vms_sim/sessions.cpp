@@ -7,6 +7,7 @@
 namespace vyrn::vms_sim {
 
 const Session& SessionStore::add(Session session) {
+    issued_.push_back(session);
     sessions_.push_back(std::move(session));
     return sessions_.back();
 }

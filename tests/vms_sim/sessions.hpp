@@ -32,9 +32,13 @@ public:
     void expireAll(TimePoint now);
     // Forgets sessions that ended before `now` (called now and then to keep the store small).
     void purge(TimePoint now);
+    // Every session ever added, oldest first, purged ones too: the tests look for the tokens the
+    // server handed out wherever they must not be.
+    const std::vector<Session>& issued() const { return issued_; }
 
 private:
     std::vector<Session> sessions_;
+    std::vector<Session> issued_;
 };
 
 // "vms-" + the server ID's 32 hex digits + "-" + 10 random letters and digits, the shape real

@@ -323,6 +323,11 @@ void VmsSimulator::expireAllTokens() {
     if (impl_->state) impl_->state->sessions.expireAll(impl_->now());
 }
 
+std::vector<Session> VmsSimulator::issuedSessions() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->state ? impl_->state->sessions.issued() : std::vector<Session>{};
+}
+
 void VmsSimulator::advanceClock(std::chrono::seconds by) {
     std::lock_guard lock(impl_->mutex);
     impl_->clockOffset += by;

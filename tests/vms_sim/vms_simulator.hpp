@@ -82,6 +82,8 @@
 //   GET    /control/faults         {"down","stall","delayMs","garbage","status500","unauthorized"}
 //   POST   /control/faults         any of those keys; the others stay -> the faults now
 //   POST   /control/expire-tokens  every session ends now
+//   GET    /control/tokens         [{"token","username"}]: every bearer token the login API
+//                                   handed out, oldest first, ended ones too
 //   POST   /control/advance-clock  {"seconds":n}: the simulator's clock moves on n seconds
 // Errors answer 400 (bad body) or 404 (unknown path) with {"error":"<text>"}.
 #pragma once
@@ -151,6 +153,8 @@ public:
     platform::Status setFaults(const Faults& faults);
 
     void expireAllTokens();
+    // Every session the login API handed out, oldest first, ended ones too.
+    std::vector<Session> issuedSessions() const;
     // Moves the simulator's clock, so session lifetimes run out without sleeping.
     void advanceClock(std::chrono::seconds by);
 

@@ -146,12 +146,13 @@ async function waitFor(what, child, predicate, timeoutMs) {
     }
 }
 
-async function startSimulator(logDir, suite, version) {
+async function startSimulator(logDir, suite, version, adminPassword) {
     const executable = path.join(buildDir(), 'tests', 'vms_sim', 'vms-sim');
+    const password = adminPassword === undefined ? [] : ['--admin-password', adminPassword];
     const child = new Child(
         'vms-sim',
         executable,
-        ['--version', version, '--port', '0', '--control-port', '0'],
+        ['--version', version, '--port', '0', '--control-port', '0', ...password],
         {},
         path.join(logDir, `${suite}-vms-sim.log`),
     );
@@ -220,11 +221,12 @@ async function startProgram(logDir, suite, sim, { debug = false, account = true 
 
 // Starts the simulator (as VMS `version`) and the program; `suite` names the log files. With
 // `debug` the program logs its DEBUG records too; with `account` false it starts as a fresh
-// installation that knows neither the VMS's port nor an account.
-export async function startSystem(suite, { version = '6.2.0', debug = false, account = true } = {}) {
+// installation that knows neither the VMS's port nor an account. `adminPassword` replaces the
+// simulated administrator's password.
+export async function startSystem(suite, { version = '6.2.0', debug = false, account = true, adminPassword } = {}) {
     const logDir = path.join(buildDir(), 'browser-logs');
     fs.mkdirSync(logDir, { recursive: true });
-    const sim = await startSimulator(logDir, suite, version);
+    const sim = await startSimulator(logDir, suite, version, adminPassword);
     let program;
     try {
         program = await startProgram(logDir, suite, sim, { debug, account });

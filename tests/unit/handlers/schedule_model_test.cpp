@@ -188,6 +188,9 @@ TEST(SchedulePreview, TimesForAValidStringAndTheMessageForAnother) {
     }
     EXPECT_EQ(nlohmann::json::parse(schedulePreviewJson("0 0 9 * * *", 0, 5, clock))["error"],
               automation::validateCronString("0 0 9 * * *"));
+    // Bytes that are not UTF-8, as a query may carry them, come back in the message as U+FFFD.
+    EXPECT_EQ(nlohmann::json::parse(schedulePreviewJson("\xC3(\xFF", 0, 5, clock))["error"],
+              "Invalid cron string: expected exactly 5 fields, found 1: \xEF\xBF\xBD(\xEF\xBF\xBD");
 }
 
 }  // namespace

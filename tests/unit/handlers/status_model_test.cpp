@@ -76,6 +76,17 @@ TEST(ReadStatusForm, WhatEachAccessCounts) {
         {"vyrnport=80a&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
         {"vyrnport=&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadVyrnPort)},
         {"nxadminuser=", StatusAccess::Everything, "Username= change debug-off"},
+        // A VMS port no request could be sent to is not stored; empty is the default port.
+        {"nxport=&debug=true", StatusAccess::Everything, "debug=true NxPort= change"},
+        {"nxport=65535&debug=true", StatusAccess::Everything, "debug=true NxPort=65535 change"},
+        {"nxport=%3Cscript%3E&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadNxPort)},
+        {"nxport=7001%40example.com&debug=true", StatusAccess::Everything,
+         "debug=true error:" + std::string(kBadNxPort)},
+        {"nxport=0&debug=true", StatusAccess::Everything, "debug=true error:" + std::string(kBadNxPort)},
+        {"nxport=%2B7001&nxadminuser=x&vyrnport=x&debug=true", StatusAccess::Everything,
+         "debug=true Username=x change error:" + std::string(kBadNxPort) + " " + std::string(kBadVyrnPort)},
+        {"nxport=70010&nxadminuser=viewer", StatusAccess::Connection,
+         "Username=viewer change error:" + std::string(kBadNxPort)},
         {"", StatusAccess::Everything, "debug-off"},
         // The buttons in their fixed order; a restore without a chosen file is no restore.
         {"backup=backup&nxport=7001&nxadminuser=admin&debug=true", StatusAccess::Everything,

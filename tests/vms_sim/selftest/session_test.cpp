@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sim_harness.hpp"
+#include "support/process.hpp"
 
 namespace vyrn::vms_sim::selftest {
 namespace {
@@ -119,6 +120,23 @@ TEST(Session, TokensEndWithTheirLifetimeOrWhenExpiredByHand) {
     h.sim.expireAllTokens();
     EXPECT_EQ(h.request("GET", "/rest/v4/users", {}, fresh).status, 401);
     EXPECT_EQ(h.request("GET", "/rest/v4/users", {}, h.login("v4")).status, 200);
+}
+
+TEST(Session, TheControlApiListsEveryTokenHandedOutEndedOnesToo) {
+    SimOptions options = optionsFor("6.2.0");
+    options.controlPort = 0;
+    options.sessionLifetime = 600s;
+    SimHarness h(options);
+    ASSERT_TRUE(h.started);
+    std::string ended = h.login("v4");
+    h.sim.advanceClock(601s);
+    std::string live = h.login("v2");
+    ASSERT_EQ(h.request("GET", "/rest/v2/users", {}, live).status, 200);  // purges the ended session
+
+    auto listed = test::httpRequest(h.sim.controlPort(), "GET", "/control/tokens");
+    ASSERT_EQ(listed.status, 200);
+    EXPECT_EQ(Json::parse(listed.body), Json::parse(R"([{"token":")" + ended + R"(","username":"admin"},{"token":")" +
+                                                    live + R"(","username":"admin"}])"));
 }
 
 }  // namespace
