@@ -357,12 +357,44 @@ Result<std::vector<T>> decodeList(const J& value) {
     return records;
 }
 
-// The text parsed with its members kept in their written order.
+// Go refuses text whose arrays and objects nest deeper than this. Copying and writing arbitrary
+// values recurses once per level, so deeper text (a few tens of kilobytes of "[") would also
+// exhaust a thread's stack.
+constexpr std::size_t kMaxNestingDepth = 10000;
+
+// The bracket that opens one level too many, or 0; brackets inside strings do not count.
+char bracketTooDeep(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNestingDepth) return c;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+// The text parsed with its members kept in their written order. Besides syntax errors the parser
+// throws out_of_range for a number beyond a double's range (1e400): an error value like the rest.
 Result<nlohmann::ordered_json> parseText(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Error("unexpected end of JSON input");
+    if (char bracket = bracketTooDeep(text)) {
+        return Error(std::string("invalid character '") + bracket + "' exceeded max depth");
+    }
     try {
         return nlohmann::ordered_json::parse(platform::replaceInvalidUtf8(text));
-    } catch (const nlohmann::json::parse_error& ex) {
+    } catch (const nlohmann::json::exception& ex) {
         std::string what = ex.what();
         auto close = what.find("] ");
         return Error(close == std::string::npos ? what : what.substr(close + 2));

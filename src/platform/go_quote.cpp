@@ -5,11 +5,12 @@
 namespace vyrn::platform {
 
 namespace {
+constexpr char kHexDigits[] = "0123456789abcdef";
+
 void appendHexEscape(std::string& out, unsigned char byte) {
-    static constexpr char digits[] = "0123456789abcdef";
     out += "\\x";
-    out += digits[byte >> 4];
-    out += digits[byte & 0xf];
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0xf];
 }
 }  // namespace
 
@@ -24,6 +25,13 @@ std::string goQuote(std::string_view s) {
             if (!decoded.valid) {
                 appendHexEscape(out, b);
                 ++i;
+            } else if (decoded.codePoint < 0xa0) {
+                // A C1 control (U+0080 to U+009F), which terminals may obey (U+009B starts an
+                // escape sequence): \u escaped, as Go writes it.
+                out += "\\u00";
+                out += kHexDigits[decoded.codePoint >> 4];
+                out += kHexDigits[decoded.codePoint & 0xf];
+                i += decoded.length;
             } else {
                 out.append(s.substr(i, decoded.length));
                 i += decoded.length;

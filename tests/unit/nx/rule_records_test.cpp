@@ -399,6 +399,40 @@ TEST(RuleRecordsDecode, WrongTypesFail) {
     }
 }
 
+// A number beyond a double's range is valid JSON that the parser cannot hold: the decoding fails
+// with an error value like any other, rather than an exception that ends a thread.
+TEST(RuleRecordsDecode, NumberOutOfRangeFailsWithoutThrowing) {
+    for (std::string text : {R"({"id":"a","aggregationPeriod":1e400})", R"({"id":"a","schedule":[-8e999]})"}) {
+        auto legacy = decodeJsonText<EventRulesJson>(text);
+        ASSERT_FALSE(legacy.ok()) << text;
+        EXPECT_NE(legacy.error().text().find("number overflow"), std::string::npos) << legacy.error().text();
+        EXPECT_EQ(legacy.error().text().find("[json.exception"), std::string::npos) << legacy.error().text();
+        EXPECT_FALSE(decodeJsonListText<ModernEventRule>("[" + text + "]").ok()) << text;
+    }
+}
+
+// Deeper than Go's 10,000 levels the text is refused before it is parsed: a modern rule's
+// schedule of arrays in arrays would otherwise be copied and written by recursion until the
+// stack ran out. Brackets inside strings are text, not levels.
+TEST(RuleRecordsDecode, NestingDeeperThanGoAcceptsFails) {
+    const std::size_t tooDeep = 10001;
+    const std::string deepSchedule =
+        R"([{"id":"a","schedule":)" + std::string(tooDeep, '[') + std::string(tooDeep, ']') + "}]";
+    auto rules = decodeJsonListText<ModernEventRule>(deepSchedule);
+    ASSERT_FALSE(rules.ok());
+    EXPECT_EQ(rules.error().text(), "invalid character '[' exceeded max depth");
+    const std::string deepUnknown = R"({"id":"a","x":)" + std::string(tooDeep, '[') + std::string(tooDeep, ']') + "}";
+    EXPECT_FALSE(decodeJsonText<EventRulesJson>(deepUnknown).ok());
+
+    auto shallow = decodeJsonText<ModernEventRule>(R"({"id":"a","schedule":[[[1]],{"b":[{}]}]})");
+    ASSERT_TRUE(shallow.ok()) << shallow.error().text();
+    EXPECT_EQ(shallow->Schedule.size(), 2u);
+    const std::string bracketsInText = R"({"id":")" + std::string(tooDeep, '[') + R"(\"{"})";
+    auto text = decodeJsonText<EventRulesJson>(bracketsInText);
+    ASSERT_TRUE(text.ok()) << text.error().text();
+    EXPECT_EQ(text->ID, std::string(tooDeep, '[') + "\"{");
+}
+
 TEST(RuleRecordsDecode, ListFailsWholeOnOneBadElement) {
     struct Case {
         std::string json;

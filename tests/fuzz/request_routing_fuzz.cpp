@@ -1,0 +1,86 @@
+// A request's routing decisions: the session cookie, the query, the GET and POST routes, the
+// automation API's operation and the cross-site guard, on a request read from the input as
+// "METHOD target" then "Name: value" header lines.
+#include <string>
+
+#include "fuzz_checks.hpp"
+#include "handlers/api_v1.hpp"
+#include "handlers/cookies.hpp"
+#include "handlers/cross_site.hpp"
+#include "handlers/form.hpp"
+#include "handlers/routes.hpp"
+
+namespace {
+
+using namespace vyrn;
+
+http::HttpRequest requestFrom(std::string_view text) {
+    http::HttpRequest request;
+    auto line = [&text]() {
+        auto end = text.find('\n');
+        std::string_view first = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+        return first;
+    };
+    std::string_view start = line();
+    auto space = start.find(' ');
+    request.method = std::string(start.substr(0, space));
+    request.target = space == std::string_view::npos ? std::string() : std::string(start.substr(space + 1));
+    request.peerAddress = "127.0.0.1:40000";
+    while (!text.empty()) {
+        std::string_view header = line();
+        if (header.empty()) break;
+        auto colon = header.find(':');
+        std::string_view value = colon == std::string_view::npos ? std::string_view() : header.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        request.headers.push_back({std::string(header.substr(0, colon)), std::string(value)});
+    }
+    request.body = std::string(text);
+    return request;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::logEveryRecordAsOneLine();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const http::HttpRequest request = requestFrom(fuzz::inputText(data, size));
+
+    if (auto cookie = handlers::requestCookie(request, handlers::kSessionCookie)) {
+        fuzz::check(cookie->find(';') == std::string::npos, "a cookie value holds no ';'", *cookie);
+    }
+
+    auto query = handlers::parseQuery(request.target);
+    handlers::ApiV1Get operation = handlers::ApiV1Get::None;
+    if (query) {
+        operation = handlers::selectApiV1Get(*query);
+        if (operation == handlers::ApiV1Get::None) {
+            for (const char* key : {"thumbnail", "eventrules", "callback", "timer", "timers", "schedule"})
+                fuzz::check(!query->contains(key), "an operation key names an operation", key);
+        }
+    }
+
+    handlers::GetRoute get = handlers::routeGet(request.target);
+    handlers::PostRoute post = handlers::routePost(request.target);
+    if (request.target.starts_with("/api/v1/"))
+        fuzz::check(get == handlers::GetRoute::ApiV1, "an API target routes to the API", request.target);
+    if (post == handlers::PostRoute::None)
+        fuzz::check(request.target.find("/api/v1/") == std::string::npos, "a POST to the API is routed",
+                    request.target);
+
+    bool changing = handlers::isStateChangingRequest(request);
+    bool crossSite = handlers::isCrossSiteRequest(request);
+    if (request.method != "GET" && request.method != "HEAD")
+        fuzz::check(changing, "every POST, PUT and DELETE changes something", request.method);
+    if ((request.method == "GET" || request.method == "HEAD") && get == handlers::GetRoute::ApiV1 && query) {
+        bool acts = operation != handlers::ApiV1Get::None && operation != handlers::ApiV1Get::Thumbnail;
+        fuzz::check(changing == acts, "an API GET changes something exactly when it names an action", request.target);
+    }
+    if (request.header("Origin").empty() && request.header("Sec-Fetch-Site").empty())
+        fuzz::check(!crossSite, "a request without Origin and Sec-Fetch-Site is not cross-site", request.target);
+    return 0;
+}
