@@ -17,6 +17,7 @@
 #include "automation/schedules.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
+#include "figures.hpp"
 #include "in_process.hpp"
 #include "platform/log.hpp"
 #include "vms_rules.hpp"
@@ -24,18 +25,13 @@
 using namespace vyrn;
 using Wall = std::chrono::system_clock;
 
+using bench::percentile;
+
 namespace {
 
 constexpr int kBoundaries = 2;
 
 double ms(Wall::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Nearest rank: the smallest sample with at least `fraction` of the samples at or below it.
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-}
 
 std::string scheduleName(int i) {
     char name[32];

@@ -9,20 +9,14 @@
 #include <string>
 #include <thread>
 
+#include "figures.hpp"
 #include "support/process.hpp"
 
 using namespace vyrn::test;
 
-namespace {
+using vyrn::bench::residentKiB;
 
-// VmRSS from /proc/<pid>/status in KiB, or -1.
-long residentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
+namespace {
 
 // A field of /proc/<pid>/smaps_rollup in KiB, or -1.
 long rollupKiB(pid_t pid, const std::string& field) {

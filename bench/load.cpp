@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "support/program_against_sim.hpp"
@@ -25,22 +26,10 @@ using namespace vyrn;
 using namespace vyrn::test;
 using Clock = std::chrono::steady_clock;
 
+using bench::percentile;
+using bench::residentKiB;
+
 namespace {
-
-long residentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return -1;
-}
-
-double percentile(std::vector<double> samples, double p) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    auto index = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1));
-    return samples[index];
-}
 
 struct Request {
     const char* kind;

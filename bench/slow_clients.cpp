@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "figures.hpp"
 #include "platform/log.hpp"
 #include "support/process.hpp"
 #include "support/program_against_sim.hpp"
@@ -26,6 +27,8 @@
 using namespace vyrn;
 using namespace vyrn::test;
 using Clock = std::chrono::steady_clock;
+
+using bench::percentile;
 
 namespace {
 
@@ -87,12 +90,6 @@ private:
     std::size_t next_ = 0;
     double closedAfter_ = -1;
 };
-
-double percentile(std::vector<double> samples, double p) {
-    if (samples.empty()) return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1))];
-}
 
 }  // namespace
 

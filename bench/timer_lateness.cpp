@@ -20,6 +20,7 @@
 #include "automation/timer_queue.hpp"
 #include "db/rule_groups.hpp"
 #include "db/timers.hpp"
+#include "figures.hpp"
 #include "in_process.hpp"
 #include "platform/log.hpp"
 #include "platform/sync.hpp"
@@ -29,6 +30,8 @@ using namespace vyrn;
 using Steady = std::chrono::steady_clock;
 using automation::TimerEngine;
 
+using bench::percentile;
+
 namespace {
 
 constexpr int kLongestTimerSeconds = 10;
@@ -36,13 +39,6 @@ constexpr std::size_t kQueueEntries = 1000;
 constexpr int kQueuePasses = 200000;
 
 double ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Nearest rank: the smallest sample with at least `fraction` of the samples at or below it.
-double percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(samples.size())));
-    return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
-}
 
 void printFigures(const char* what, const std::vector<double>& samples, bool withMax) {
     std::printf("%s: n=%zu  median %.3f ms  p99 %.3f ms", what, samples.size(), percentile(samples, 0.5),
