@@ -13,6 +13,7 @@
 
 #include "http/accept_backoff.hpp"
 #include "platform/log.hpp"
+#include "platform/net.hpp"
 #include "platform/text.hpp"
 #include "platform/time_text.hpp"
 
@@ -272,7 +273,9 @@ Status HttpServer::listen(const std::string& host, std::uint16_t port) {
     tcp::endpoint endpoint(address, port);
     tcp::acceptor acceptor(impl_->ioc);
     acceptor.open(endpoint.protocol(), ec);
-    if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec && !platform::prepareListenerSocket(static_cast<std::uintptr_t>(acceptor.native_handle()))) {
+        return Error("listen tcp " + host + ":" + std::to_string(port) + ": cannot set the listener's options");
+    }
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return Error("listen tcp " + host + ":" + std::to_string(port) + ": " + ec.message());

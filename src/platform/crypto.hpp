@@ -1,4 +1,4 @@
-// AES-128-GCM sealing, the system's random source, base64 and random UUIDs (OpenSSL underneath).
+// AES-128-GCM sealing, the system's random source, base64 and random UUIDs.
 #pragma once
 
 #include <array>

@@ -1,9 +1,8 @@
 #include "platform/fatal.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/time_text.hpp"
@@ -15,14 +14,15 @@ void fatal(std::string_view text) {
     line.append(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     std::fflush(stdout);
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    std::fwrite(line.data(), 1, line.size(), stderr);
     exitProcess(1);
 }
 
 void exitProcess(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
-    ::_exit(status);
+    // No destructors of statics and no atexit handlers: other threads may still be using them.
+    std::_Exit(status);
 }
 
 }  // namespace vyrn::platform

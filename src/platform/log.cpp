@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/calendar_time.hpp"
 #include "platform/go_quote.hpp"
 #include "platform/utf8.hpp"
 
@@ -59,14 +60,13 @@ std::string rfc3339Millis(std::int64_t unixMillis) {
         millis += 1000;
         --seconds;
     }
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    LocalCalendarTime local = localCalendarTime(seconds);
     char buf[64];
-    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local);
+    std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &local.fields);
     std::string out(buf, n);
     std::snprintf(buf, sizeof buf, ".%03d", millis);
     out += buf;
-    long offset = local.tm_gmtoff;
+    long offset = local.utcOffsetSeconds;
     if (offset == 0) {
         out += 'Z';
     } else {

@@ -18,12 +18,7 @@ ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath) {
 
 namespace {
 ProgramPaths& storedPaths() {
-    static ProgramPaths paths = [] {
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (ec) exe = std::filesystem::current_path() / "vyrn";
-        return pathsForExecutable(exe);
-    }();
+    static ProgramPaths paths = [] { return pathsForExecutable(currentExecutablePath()); }();
     return paths;
 }
 }  // namespace
@@ -31,7 +26,7 @@ ProgramPaths& storedPaths() {
 const ProgramPaths& programPaths() { return storedPaths(); }
 
 void setProgramPathsForTesting(const std::filesystem::path& executableDir) {
-    storedPaths() = pathsForExecutable(executableDir / "vyrn");
+    storedPaths() = pathsForExecutable(executableDir / executableFileName());
 }
 
 }  // namespace vyrn::platform

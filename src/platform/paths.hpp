@@ -15,6 +15,11 @@ struct ProgramPaths {
     std::filesystem::path backupDir;  // var/backup
 };
 
+// The running program's file, absolute; the platform's back end asks the system.
+std::filesystem::path currentExecutablePath();
+// "vyrn.exe" on Windows, "vyrn" elsewhere.
+std::filesystem::path executableFileName();
+
 // Computes the paths for an executable at the given place.
 ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath);
 

@@ -1,4 +1,6 @@
-// Turns the first SIGINT or SIGTERM into a cancelled token; later ones do nothing.
+// Turns the first request to end the process into a cancelled token; later ones do nothing. On
+// POSIX systems the requests are SIGINT and SIGTERM, taken by a thread of the watcher's own; on
+// Windows they are the console's control events (Ctrl+C, Ctrl+Break, close, log-off, shutdown).
 #pragma once
 
 #include <atomic>
@@ -10,8 +12,8 @@ namespace vyrn::platform {
 
 class SignalWatcher {
 public:
-    // Must be made before any other thread starts: the signals are blocked in the calling thread
-    // and every thread started after it inherits that.
+    // Must be made before any other thread starts: on POSIX systems the signals are blocked in
+    // the calling thread and every thread started after it inherits that.
     explicit SignalWatcher(CancelToken& token);
     ~SignalWatcher();
     SignalWatcher(const SignalWatcher&) = delete;
@@ -25,7 +27,7 @@ private:
     std::thread thread_;
 };
 
-// "interrupt" for SIGINT, "terminated" for SIGTERM.
+// "interrupt" for SIGINT (and Ctrl+C), "terminated" for SIGTERM.
 const char* signalName(int signal);
 
 }  // namespace vyrn::platform

@@ -2,16 +2,13 @@
 
 #include <ctime>
 
+#include "platform/calendar_time.hpp"
+
 namespace vyrn::platform {
 
 std::string formatTime(Clock::WallTime when, const char* pattern, bool utc) {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm parts{};
-    if (utc) {
-        gmtime_r(&seconds, &parts);
-    } else {
-        localtime_r(&seconds, &parts);
-    }
+    std::tm parts = utc ? utcCalendarTime(seconds) : localCalendarTime(seconds).fields;
     char buf[64];
     std::size_t n = std::strftime(buf, sizeof buf, pattern, &parts);
     return std::string(buf, n);

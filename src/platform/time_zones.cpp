@@ -12,6 +12,7 @@ namespace vyrn::platform {
 
 const date::time_zone* findTimeZone(std::string_view name) {
     if (name.empty()) return nullptr;
+    prepareZoneData();
     try {
         return date::locate_zone(name);
     } catch (const std::exception&) {
@@ -29,6 +30,7 @@ const date::time_zone& localTimeZone() {
             if (name.front() == ':') name.remove_prefix(1);
             if (const auto* named = findTimeZone(name)) return named;
         }
+        prepareZoneData();
         try {
             return date::current_zone();
         } catch (const std::exception&) {

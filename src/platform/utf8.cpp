@@ -1,7 +1,6 @@
 #include "platform/utf8.hpp"
 
-#include <locale.h>
-#include <wctype.h>
+#include "platform/unicode_case.hpp"
 
 namespace vyrn::platform {
 
@@ -90,19 +89,9 @@ std::string_view trimUnicodeSpace(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
-namespace {
-// glibc's built-in C.UTF-8 locale carries the full Unicode case tables; the process locale
-// itself stays untouched.
-locale_t utf8Locale() {
-    static locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    return loc;
-}
-}  // namespace
-
 std::string toLowerUnicode(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    locale_t loc = utf8Locale();
     for (std::size_t i = 0; i < s.size();) {
         auto r = decodeUtf8(s, i);
         if (!r.valid) {
@@ -113,8 +102,8 @@ std::string toLowerUnicode(std::string_view s) {
         char32_t c = r.codePoint;
         if (c < 0x80) {
             if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        } else if (loc != nullptr) {
-            c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), loc));
+        } else {
+            c = lowerCaseCodePoint(c);
         }
         appendUtf8(out, c);
         i += r.length;

@@ -1,20 +1,29 @@
 // A fresh directory under the system's temp directory, removed with everything in it.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "platform/crypto.hpp"
 
 namespace vyrn::testing {
 
 class TempDir {
 public:
+    // A random name, created only when no such directory exists, so parallel tests never share.
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vyrn-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            auto random = platform::randomBytes(6);
+            if (!random) break;
+            auto candidate = std::filesystem::temp_directory_path() / ("vyrn-test-" + platform::hexEncode(*random));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec) && !ec) {
+                path_ = candidate;
+                return;
+            }
+        }
+        throw std::runtime_error("cannot create a temporary directory");
     }
     ~TempDir() {
         std::error_code ec;

@@ -166,12 +166,12 @@ TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
         std::string name;
         std::string message;
     };
-    const std::string notFound = "backup file not found: " + backupDir().string() + "/";
+    auto notFound = [&](const char* name) { return "backup file not found: " + (backupDir() / name).string(); };
     const Case cases[] = {
-        {"missing.db", notFound + "missing.db"},
-        {"", notFound},
-        {"..", notFound + ".."},
-        {"../nxrules.db", notFound + "../nxrules.db"},
+        {"missing.db", notFound("missing.db")},
+        {"", notFound("")},
+        {"..", notFound("..")},
+        {"../nxrules.db", notFound("../nxrules.db")},
         {"notes.db", "failed to restore database: "},
         {"other.db", "failed to restore database: no table settings: not a database of this program"},
     };

@@ -4,6 +4,7 @@
 
 #include "db/settings.hpp"
 #include "db_fixture.hpp"
+#include "platform/build_info.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::db {
@@ -51,7 +52,7 @@ TEST_F(SystemStatusTest, SnapshotCarriesSettingsEvenWithoutABackupDirectory) {
     EXPECT_EQ(status.NxPassword, "pw");
     EXPECT_EQ(status.VYRNPort, "9000");
     EXPECT_EQ(status.RuleFilter, "Door");
-    EXPECT_EQ(status.VyrnVersion, "v0.6.6-beta-linux-amd64 / 2026-04-29");
+    EXPECT_EQ(status.VyrnVersion, "v0.6.6-beta-" + std::string(platform::kBuildOsWord) + "-amd64 / 2026-04-29");
 }
 
 TEST_F(SystemStatusTest, BackupsAreListedNewestFirst) {

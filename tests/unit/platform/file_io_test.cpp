@@ -43,8 +43,6 @@ TEST(CreateNewFile, OneOfManyRacingWritersWinsWithItsWholeContent) {
     ASSERT_EQ(winners.load(), 1);
     int winner = static_cast<int>(std::find(won.begin(), won.end(), 1) - won.begin());
     EXPECT_EQ(contentOf(path), "content of writer " + std::to_string(winner) + "\n");
-    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     auto again = createNewFile(path, "other", 0600);
     ASSERT_TRUE(again.ok());

@@ -1,9 +1,8 @@
-#include "platform/signal_watcher.hpp"
-
 #include <pthread.h>
 #include <signal.h>
 
 #include "platform/log.hpp"
+#include "platform/signal_watcher.hpp"
 
 namespace vyrn::platform {
 

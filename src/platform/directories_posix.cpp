@@ -1,9 +1,9 @@
-#include "platform/directories.hpp"
-
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/directories.hpp"
 
 namespace vyrn::platform {
 

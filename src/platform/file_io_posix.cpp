@@ -1,5 +1,3 @@
-#include "platform/file_io.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +6,7 @@
 #include <cstring>
 
 #include "platform/crypto.hpp"
+#include "platform/file_io.hpp"
 
 namespace vyrn::platform {
 

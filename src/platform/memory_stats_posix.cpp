@@ -1,5 +1,3 @@
-#include "platform/memory_stats.hpp"
-
 #include <malloc.h>
 #include <sched.h>
 
@@ -9,6 +7,8 @@
 #include <limits>
 #include <string_view>
 #include <thread>
+
+#include "platform/memory_stats.hpp"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtimes export these; GCC ships no header for them.
