@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "handlers/request_handler.hpp"
+#include "platform/command_line_args.hpp"
 #include "platform/fatal.hpp"
 #include "platform/paths.hpp"
 #include "service/service_manager.hpp"
@@ -28,13 +29,14 @@ int main(int argc, char** argv) {
     // The installed service is started without arguments. A command typed in a shell that a
     // service manager started (a desktop's terminal can be one) still acts on its options.
     if (*runningAsService && argc <= 1) {
-        service::runService(kServiceName,
-                            [](service::ServiceNotifier& notifier) { runServer(handlers::requestHandler, notifier); });
+        service::runService(
+            kServiceName, [](service::ServiceNotifier& notifier) { runServer(handlers::requestHandler, notifier); },
+            [] { shutdownToken().cancel(); });
         platform::exitProcess(0);
     }
 
     if (argc > 1) {
-        std::vector<std::string> args(argv, argv + argc);
+        std::vector<std::string> args = platform::commandLineArguments(argc, argv);
         auto parsed = parseCommandLine(args);
         if (auto* error = std::get_if<FlagError>(&parsed)) {
             std::cerr << error->output << std::flush;

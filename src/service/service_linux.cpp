@@ -35,7 +35,9 @@ std::string_view serviceKindName() { return "systemd service"; }
 
 std::string_view serviceAdministratorName() { return "root"; }
 
-void runService(std::string_view, const std::function<void(ServiceNotifier&)>& runServer) {
+// systemd stops the service with SIGTERM, which the server watches itself: requestStop is unused.
+void runService(std::string_view, const std::function<void(ServiceNotifier&)>& runServer,
+                const std::function<void()>&) {
     SystemdNotifier notifier(systemdNotifySender(), systemdWatchdogInterval(), platform::systemClock(), kStopBound,
                              [] { platform::exitProcess(0); });
     notifier.status("Starting");

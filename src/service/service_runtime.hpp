@@ -29,7 +29,10 @@ public:
 
 // Runs `runServer` as the service `name`, handing it the platform's notifier, and returns once it
 // has returned. A stop that takes longer than 30 seconds once it has begun ends the process with
-// status 0 all the same, as the service manager would otherwise kill it.
-void runService(std::string_view name, const std::function<void(ServiceNotifier&)>& runServer);
+// status 0 all the same, as the service manager would otherwise kill it. `requestStop` begins the
+// server's shutdown where the stop arrives as a request to the process (Windows); where it
+// arrives as a signal the server watches (systemd's SIGTERM), it is not called.
+void runService(std::string_view name, const std::function<void(ServiceNotifier&)>& runServer,
+                const std::function<void()>& requestStop);
 
 }  // namespace vyrn::service

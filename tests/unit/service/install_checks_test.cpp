@@ -9,17 +9,18 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(InstallChecks, InstallDirectoriesAreMadeAbsoluteAndNormal) {
-    const std::vector<std::pair<std::string, fs::path>> cases = {
-        {"/opt/vyrn", "/opt/vyrn"},
-        {"/opt/vyrn/", "/opt/vyrn"},
-        {"/opt/./x/../vyrn//", "/opt/vyrn"},
-        {"relative/vyrn", fs::current_path() / "relative/vyrn"},
-    };
-    for (const auto& [given, expected] : cases) {
+    auto plain = resolveInstallDirectory("/opt/vyrn");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_TRUE(plain->is_absolute()) << *plain;
+    EXPECT_TRUE(plain->generic_string().ends_with("/opt/vyrn")) << *plain;
+    for (const char* given : {"/opt/vyrn/", "/opt/./x/../vyrn//"}) {
         auto resolved = resolveInstallDirectory(given);
         ASSERT_TRUE(resolved.ok()) << given;
-        EXPECT_EQ(*resolved, expected) << given;
+        EXPECT_EQ(*resolved, *plain) << given;
     }
+    auto relative = resolveInstallDirectory("relative/vyrn");
+    ASSERT_TRUE(relative.ok());
+    EXPECT_EQ(*relative, (fs::current_path() / "relative/vyrn").make_preferred());
 }
 
 TEST(InstallChecks, ReasonsToKeepADirectory) {

@@ -1,11 +1,11 @@
-#include "service/service_unsupported.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "service/service_unsupported.hpp"
 
 namespace vyrn::service {
 namespace {

@@ -1,6 +1,6 @@
-#include "service/service_unsupported.hpp"
-
 #include <unistd.h>
+
+#include "service/service_unsupported.hpp"
 
 namespace vyrn::service {
 

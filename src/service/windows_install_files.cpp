@@ -1,0 +1,148 @@
+#include "service/windows_install_files.hpp"
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include "platform/utf8.hpp"
+
+namespace vyrn::service {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "open PATH: reason" from the errno the stream's open or write left.
+platform::Error fileError(std::string_view operation, const fs::path& path, int errorNumber) {
+    std::string reason = errorNumber != 0 ? std::generic_category().message(errorNumber) : "unknown error";
+    return platform::Error(std::string(operation) + " " + utf8FromPath(path) + ": " + reason);
+}
+
+platform::Error filesystemError(std::string_view operation, const fs::path& path, const std::error_code& error) {
+    return platform::Error(std::string(operation) + " " + utf8FromPath(path) + ": " + error.message());
+}
+
+}  // namespace
+
+fs::path pathFromUtf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string utf8FromPath(const fs::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+platform::Status makeDirectoryTree(const fs::path& dir) {
+    std::error_code error;
+    fs::create_directories(dir, error);
+    if (error) return filesystemError("mkdir", dir, error);
+    return {};
+}
+
+platform::Result<std::ifstream> openForReading(const fs::path& path) {
+    errno = 0;
+    std::ifstream file(path, std::ios::binary);
+    if (!file.is_open()) return fileError("open", path, errno);
+    return file;
+}
+
+platform::Result<std::ofstream> createOrTruncate(const fs::path& path) {
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file.is_open()) return fileError("open", path, errno);
+    return file;
+}
+
+platform::Status copyAndClose(std::istream& source, std::ofstream target, const fs::path& targetPath) {
+    std::vector<char> buffer(1 << 16);
+    errno = 0;
+    while (source.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || source.gcount() > 0) {
+        if (!target.write(buffer.data(), source.gcount())) return fileError("write", targetPath, errno);
+    }
+    if (source.bad()) {
+        int errorNumber = errno;
+        return platform::Error("read source: " + std::generic_category().message(errorNumber));
+    }
+    target.close();
+    if (target.fail()) return fileError("write", targetPath, errno);
+    return {};
+}
+
+platform::Result<bool> writeFileIfMissing(const fs::path& path, std::string_view content) {
+    // Anything but a clear "not there" leaves the file alone: it may hold the administrator's settings.
+    std::error_code error;
+    if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return false;
+    const std::string name = utf8FromPath(path.filename());
+    auto file = createOrTruncate(path);
+    if (!file) return platform::Error("failed to create " + name, file.error());
+    errno = 0;
+    file->write(content.data(), static_cast<std::streamsize>(content.size()));
+    file->close();
+    if (file->fail()) return platform::Error("failed to write " + name, fileError("write", path, errno));
+    return true;
+}
+
+platform::Status replaceDirectoryTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::remove_all(to, ec);
+    if (ec) return platform::Error("remove " + utf8FromPath(to) + ": " + ec.message());
+    std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
+    if (ec) return platform::Error("copy " + utf8FromPath(from) + ": " + ec.message());
+    return {};
+}
+
+platform::Status writeWindowsInstallerMarker(const fs::path& dir) {
+    const fs::path path = dir / kWindowsInstallerMarkerName;
+    auto file = createOrTruncate(path);
+    if (!file) return file.error();
+    constexpr std::string_view kText = "made by the vyrn installer; uninstall may remove this directory\n";
+    errno = 0;
+    file->write(kText.data(), static_cast<std::streamsize>(kText.size()));
+    file->close();
+    if (file->fail()) return fileError("write", path, errno);
+    return {};
+}
+
+bool holdsWindowsInstallerMarker(const fs::path& dir) {
+    std::error_code error;
+    return fs::is_regular_file(fs::symlink_status(dir / kWindowsInstallerMarkerName, error));
+}
+
+platform::Status removeInstallTree(const fs::path& dir, bool keepData) {
+    std::error_code error;
+    if (!keepData) {
+        fs::remove_all(dir, error);
+        if (error) return filesystemError("remove", dir, error);
+        return {};
+    }
+    // Listed first, removed after: the listing is not disturbed by removals.
+    std::vector<fs::path> doomed;
+    fs::directory_iterator entry(dir, error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        auto name = entry->path().filename();
+        if (name != "etc" && name != "var") doomed.push_back(entry->path());
+    }
+    if (error) return filesystemError("list", dir, error);
+    for (const auto& path : doomed) {
+        fs::remove_all(path, error);
+        if (error) return filesystemError("remove", path, error);
+    }
+    return {};
+}
+
+fs::path canonicalInstallDirectory(const fs::path& dir) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(dir, error);
+    if (error) canonical = dir.lexically_normal();
+    if (!canonical.has_filename() && canonical != canonical.root_path()) canonical = canonical.parent_path();
+    return canonical;
+}
+
+fs::path windowsComparable(const fs::path& canonicalDir) {
+    std::string text = platform::toLowerUnicode(utf8FromPath(canonicalDir));
+    for (char& c : text) {
+        if (c == '\\') c = '/';
+    }
+    return pathFromUtf8(text);
+}
+
+}  // namespace vyrn::service

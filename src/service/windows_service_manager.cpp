@@ -1,0 +1,310 @@
+#include "service/windows_service_manager.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "platform/log.hpp"
+#include "service/install_checks.hpp"
+#include "service/windows_install_files.hpp"
+
+namespace vyrn::service {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+
+namespace {
+
+// An update waits up to 30 looks, 500 ms apart, for the old service to stop, and then 1 s more
+// for its process to let go of the program file.
+constexpr int kUpdateStopQueries = 30;
+constexpr milliseconds kUpdateStopInterval = 500ms;
+constexpr milliseconds kSettleAfterStop = 1s;
+// Creating the program file is tried three times, 2 s apart: Windows refuses to open a program
+// for writing while a process still runs it.
+constexpr int kCopyAttempts = 3;
+constexpr milliseconds kCopyRetryPause = 2s;
+// Stop and uninstall wait up to 10 looks, 300 ms apart.
+constexpr int kStopQueries = 10;
+constexpr milliseconds kStopInterval = 300ms;
+
+constexpr std::string_view kDisplayName = "Vyrn Server";
+
+RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24)}; }
+
+// The command line that starts the program: Windows splits an unquoted path at its first blank.
+std::string commandLineFor(const fs::path& program) {
+    std::string text = utf8FromPath(program);
+    if (text.find_first_of(" \t") != std::string::npos) return "\"" + text + "\"";
+    return text;
+}
+
+// The program a registered command line starts: the quoted part when it begins with a quote.
+fs::path programOf(std::string_view commandLine) {
+    if (commandLine.starts_with('"')) {
+        commandLine.remove_prefix(1);
+        commandLine = commandLine.substr(0, commandLine.find('"'));
+    }
+    return pathFromUtf8(commandLine);
+}
+
+std::string configText(std::string_view port) { return "{\"Port\":\"" + std::string(port) + "\"}\n"; }
+
+platform::Error missingService(std::string_view serviceName, const platform::Error& cause) {
+    return platform::Error("service " + std::string(serviceName) + " does not exist", cause);
+}
+
+bool isStopped(const platform::Result<ServiceState>& state) { return state && *state == ServiceState::Stopped; }
+bool isRunning(const platform::Result<ServiceState>& state) { return state && *state != ServiceState::Stopped; }
+
+}  // namespace
+
+WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, Pause pause)
+    : scm_(std::move(scm)), pause_(std::move(pause)) {}
+
+platform::Status WindowsServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
+                                                       std::string_view port, std::string_view installDir) {
+    if (auto checked = checkPort(port); !checked.ok()) return checked;
+    auto resolved = resolveInstallDirectory(installDir);
+    if (!resolved) return resolved.error();
+    const fs::path dir = *resolved;
+    const fs::path program = (dir / kWindowsProgramFileName).make_preferred();
+
+    auto connection = connect();
+    if (!connection) return connection.error();
+    ScmConnection& scm = **connection;
+
+    bool existed = false;
+    if (auto service = scm.openService(serviceName)) {
+        existed = true;
+        if (auto stopped = stopForUpdate(**service); !stopped.ok()) return stopped;
+        service->reset();
+        pause_(kSettleAfterStop);
+    }
+
+    if (auto made = makeDirectoryTree(dir); !made.ok()) {
+        return platform::Error("failed to create install directory", made.error());
+    }
+    const fs::path sourceFile = pathFromUtf8(sourcePath);
+    auto source = openForReading(sourceFile);
+    if (!source) return platform::Error("failed to open source executable", source.error());
+    // Run from the installed copy, the program is in place already, and emptying the destination
+    // would empty the source.
+    std::error_code sameFileError;
+    if (!fs::equivalent(sourceFile, program, sameFileError)) {
+        if (auto copied = copyProgram(*source, program); !copied.ok()) return copied;
+        // The zone data the program reads beside itself goes with it.
+        const fs::path zones = sourceFile.parent_path() / kZoneDataDirectoryName;
+        if (fs::is_directory(zones, sameFileError)) {
+            if (auto copied = replaceDirectoryTree(zones, dir / kZoneDataDirectoryName); !copied.ok()) {
+                return platform::Error("failed to copy zone data", copied.error());
+            }
+        } else {
+            platform::logWarn("No zone data beside the program; schedules in named time zones will not run",
+                              {{"path", utf8FromPath(zones)}});
+        }
+    }
+
+    if (auto made = makeDirectoryTree(dir / "etc"); !made.ok()) {
+        return platform::Error("failed to create etc directory", made.error());
+    }
+    if (auto made = makeDirectoryTree(dir / "var"); !made.ok()) {
+        return platform::Error("failed to create var directory", made.error());
+    }
+    if (auto written = writeFileIfMissing(dir / "etc" / "config.json", configText(port)); !written) {
+        return written.error();
+    }
+    if (auto marked = writeWindowsInstallerMarker(dir); !marked.ok()) {
+        return platform::Error("failed to write installer marker", marked.error());
+    }
+
+    if (existed) {
+        if (auto removed = removeOldRegistration(scm, serviceName, dir); !removed.ok()) return removed;
+    }
+    auto created = scm.createService({std::string(serviceName), std::string(kDisplayName), commandLineFor(program)});
+    if (!created) return platform::Error("failed to create service", created.error());
+    configureRecovery(**created);
+
+    platform::logInfo("Service installation completed. The service will start automatically on system boot.");
+    platform::logInfo("To start the service immediately, run: vyrn -s");
+    return {};
+}
+
+platform::Status WindowsServiceManager::uninstallService(std::string_view serviceName, bool purge) {
+    auto connection = connect();
+    if (!connection) return connection.error();
+    auto service = (*connection)->openService(serviceName);
+    if (!service) return missingService(serviceName, service.error());
+
+    if (isRunning((*service)->queryState())) {
+        auto stopped = (*service)->stop();
+        if (!stopped) return platform::Error("failed to stop service", stopped.error());
+        waitForStop(**service, kStopQueries, kStopInterval);
+    }
+    auto commandLine = (*service)->commandLine();
+    if (!commandLine) return platform::Error("failed to get service configuration", commandLine.error());
+    if (auto removed = (*service)->remove(); !removed.ok()) {
+        return platform::Error("failed to delete service", removed.error());
+    }
+    service->reset();
+    connection->reset();
+
+    if (commandLine->empty()) return {};
+    const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
+    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsWindowsInstallerMarker(dir))) {
+        platform::logWarn("Installation directory left in place", {{"path", utf8FromPath(dir)}, {"reason", *reason}});
+        return {};
+    }
+    if (auto removed = removeInstallTree(dir, /*keepData=*/!purge); !removed.ok()) {
+        return platform::Error("failed to remove installed files", removed.error());
+    }
+    if (!purge) platform::logInfo("Configuration and database kept", {{"path", utf8FromPath(dir)}});
+    return {};
+}
+
+platform::Status WindowsServiceManager::startService(std::string_view serviceName) {
+    auto connection = connect();
+    if (!connection) return connection.error();
+    auto service = (*connection)->openService(serviceName);
+    if (!service) return missingService(serviceName, service.error());
+    return (*service)->start();
+}
+
+platform::Status WindowsServiceManager::stopService(std::string_view serviceName) {
+    auto connection = connect();
+    if (!connection) return connection.error();
+    auto service = (*connection)->openService(serviceName);
+    if (!service) return missingService(serviceName, service.error());
+    auto state = (*service)->stop();
+    if (!state) return platform::Error("failed to stop service", state.error());
+    if (isStopped(state)) return {};
+    for (int query = 0; query < kStopQueries; ++query) {
+        pause_(kStopInterval);
+        state = (*service)->queryState();
+        if (!state) break;
+        if (isStopped(state)) return {};
+    }
+    return platform::Error("service did not stop in time");
+}
+
+bool WindowsServiceManager::serviceExists(std::string_view serviceName) {
+    auto connection = scm_->connect();
+    return connection && (*connection)->openService(serviceName);
+}
+
+bool WindowsServiceManager::isAdmin() {
+    auto member = scm_->isAdministrator();
+    return member && *member;
+}
+
+platform::Result<std::unique_ptr<ScmConnection>> WindowsServiceManager::connect() {
+    auto connection = scm_->connect();
+    if (!connection) return platform::Error("failed to connect to service manager", connection.error());
+    return connection;
+}
+
+void WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
+    for (int query = 0; query < queries; ++query) {
+        pause_(interval);
+        auto state = service.queryState();
+        if (!state) {
+            platform::logWarn("Error querying service status", {{"err", state.error().text()}});
+            return;
+        }
+        if (*state == ServiceState::Stopped) {
+            platform::logInfo("Service stopped successfully");
+            return;
+        }
+    }
+}
+
+platform::Status WindowsServiceManager::stopForUpdate(ScmService& service) {
+    platform::logInfo("Service exists, stopping for update...");
+    if (!isRunning(service.queryState())) return {};
+    platform::logInfo("Stopping existing service for update...");
+    if (auto stopped = service.stop(); !stopped) {
+        return platform::Error("failed to stop existing service", stopped.error());
+    }
+    platform::logInfo("Waiting for service to stop...");
+    waitForStop(service, kUpdateStopQueries, kUpdateStopInterval);
+    if (isRunning(service.queryState())) return platform::Error("service failed to stop within timeout period");
+    return {};
+}
+
+platform::Status WindowsServiceManager::copyProgram(std::istream& source, const fs::path& destination) {
+    for (int attempt = 1;; ++attempt) {
+        auto target = createOrTruncate(destination);
+        if (target) {
+            if (auto copied = copyAndClose(source, std::move(*target), destination); !copied.ok()) {
+                return platform::Error("failed to copy executable", copied.error());
+            }
+            return {};
+        }
+        if (attempt == kCopyAttempts) {
+            return platform::Error("failed to create destination executable after retries", target.error());
+        }
+        platform::logWarn("File appears to be in use, retrying...",
+                          {{"attempt", attempt}, {"err", target.error().text()}});
+        pause_(kCopyRetryPause);
+    }
+}
+
+platform::Status WindowsServiceManager::removeOldRegistration(ScmConnection& scm, std::string_view serviceName,
+                                                              const fs::path& installDir) {
+    platform::logInfo("Service exists, performing clean reinstall...");
+    std::string commandLine;
+    {
+        auto service = scm.openService(serviceName);
+        if (!service) return platform::Error("failed to open existing service", service.error());
+        auto configured = (*service)->commandLine();
+        if (!configured) return platform::Error("failed to get service configuration", configured.error());
+        commandLine = std::move(*configured);
+        if (isRunning((*service)->queryState())) {
+            platform::logInfo("Stopping existing service...");
+            if (auto stopped = (*service)->stop(); !stopped) {
+                return platform::Error("failed to stop existing service", stopped.error());
+            }
+            waitForStop(**service, kUpdateStopQueries, kUpdateStopInterval);
+        }
+        if (auto removed = (*service)->remove(); !removed.ok()) {
+            return platform::Error("failed to delete existing service", removed.error());
+        }
+        // Released here: the deletion completes only when no handle to the service is left, and
+        // the new registration takes its name.
+    }
+    if (!commandLine.empty()) removeOldDirectory(programOf(commandLine).parent_path(), installDir);
+    platform::logInfo("Existing service removed, proceeding with fresh installation...");
+    return {};
+}
+
+void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs::path& installDir) {
+    const fs::path dir = canonicalInstallDirectory(oldDir);
+    const fs::path comparable = windowsComparable(dir);
+    const fs::path comparableInstallDir = windowsComparable(canonicalInstallDirectory(installDir));
+    // A reinstall in place, whatever the letter case or separators the old registration used.
+    if (comparable == comparableInstallDir) return;
+    const std::string path = utf8FromPath(dir);
+    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsWindowsInstallerMarker(dir))) {
+        platform::logWarn("Old installation directory left in place", {{"path", path}, {"reason", *reason}});
+        return;
+    }
+    // The new installation starts from its own etc\ and var\; the old configuration and database
+    // stay where they were, for the administrator to move or delete.
+    platform::logInfo("Removing old installation directory", {{"path", path}});
+    if (auto removed = removeInstallTree(dir, /*keepData=*/true); !removed.ok()) {
+        platform::logWarn("Failed to remove old installation directory",
+                          {{"path", path}, {"err", removed.error().text()}});
+        return;
+    }
+    platform::logInfo("Configuration and database kept", {{"path", path}});
+}
+
+void WindowsServiceManager::configureRecovery(ScmService& service) {
+    if (auto configured = service.setRecoveryActions(recoveryActions()); !configured.ok()) {
+        platform::logWarn("Failed to configure recovery actions",
+                          {{"err", platform::Error("failed to set recovery actions", configured.error()).text()}});
+        platform::logInfo("Service will work normally, but may not restart automatically on failure");
+    }
+}
+
+}  // namespace vyrn::service

@@ -1,0 +1,52 @@
+// The service manager of Windows: the service is registered with the Windows service control
+// manager and runs a copy of the program kept in the install directory. Every call to the
+// service control manager goes through the ScmApi and every wait through the Pause, so tests
+// script the manager and record the waits on any platform.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "service/scm_api.hpp"
+#include "service/service_manager.hpp"
+
+namespace vyrn::service {
+
+// Waits between two looks at the service's state (the same type the systemd manager takes).
+using Pause = std::function<void(std::chrono::milliseconds)>;
+
+class WindowsServiceManager final : public ServiceManager {
+public:
+    WindowsServiceManager(std::unique_ptr<ScmApi> scm, Pause pause);
+
+    platform::Status installService(std::string_view serviceName, std::string_view sourcePath, std::string_view port,
+                                    std::string_view installDir) override;
+    platform::Status uninstallService(std::string_view serviceName, bool purge) override;
+    platform::Status startService(std::string_view serviceName) override;
+    platform::Status stopService(std::string_view serviceName) override;
+    bool serviceExists(std::string_view serviceName) override;
+    // True for members of the built-in Administrators group, who alone reach the service manager.
+    bool isAdmin() override;
+
+private:
+    platform::Result<std::unique_ptr<ScmConnection>> connect();
+    // Up to `queries` looks at the state, each after a pause of `interval`, until it is stopped;
+    // the outcome is logged, never an error.
+    void waitForStop(ScmService& service, int queries, std::chrono::milliseconds interval);
+
+    // Steps of an install, in the order it takes them.
+    platform::Status stopForUpdate(ScmService& service);
+    platform::Status copyProgram(std::istream& source, const std::filesystem::path& destination);
+    platform::Status removeOldRegistration(ScmConnection& scm, std::string_view serviceName,
+                                           const std::filesystem::path& installDir);
+    void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
+    void configureRecovery(ScmService& service);
+
+    std::unique_ptr<ScmApi> scm_;
+    Pause pause_;
+};
+
+}  // namespace vyrn::service

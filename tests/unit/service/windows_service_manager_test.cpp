@@ -1,0 +1,453 @@
+// The Windows service manager against a scripted service control manager, with a temporary
+// directory as the machine's file system and the pauses recorded instead of waited.
+#include "service/windows_service_manager.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+#include "unit/service/fake_scm_api.hpp"
+
+namespace vyrn::service {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Millis = std::chrono::milliseconds;
+using Lines = std::vector<std::string>;
+using State = ServiceState;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The failure's text, empty for a success.
+std::string errorText(const platform::Status& status) { return status.ok() ? "" : status.error().text(); }
+
+// A path as the log shows it: quoted when it holds blanks, backslashes then escaped.
+std::string logged(const fs::path& path) { return platform::detail::quoteIfNeeded(path.string()); }
+
+std::string inQuotes(const fs::path& path) { return "\"" + path.string() + "\""; }
+
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::size_t countOf(const Lines& lines, std::string_view fragment) {
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.find(fragment) != line.npos; }));
+}
+
+const std::string kInstalledLog =
+    "level=INFO msg=\"Service installation completed. The service will start automatically on system boot.\"";
+const std::string kStartHintLog = "level=INFO msg=\"To start the service immediately, run: vyrn -s\"";
+
+// One machine: a temporary root holding the program to install and the install directories, and
+// a scripted service control manager.
+class Host {
+public:
+    Host() : root_(fs::canonical(temp_.path())) {
+        writeFile(source(), "new program");
+        writeFile(path("build/tzdata/version"), "2026b\n");
+        manager_ = std::make_unique<WindowsServiceManager>(std::make_unique<FakeScmApi>(scm_),
+                                                           [this](Millis pause) { pauses_.push_back(pause); });
+    }
+
+    fs::path path(std::string_view relative) const { return (root_ / relative).make_preferred(); }
+    fs::path source() const { return path("build/vyrn.exe"); }
+    FakeScm& scm() { return scm_; }
+    WindowsServiceManager& manager() { return *manager_; }
+    const std::vector<Millis>& pauses() const { return pauses_; }
+    bool handlesReleased() const { return scm_.openManagers == 0 && scm_.openServices == 0; }
+
+    platform::Status install(const std::string& dir, std::string_view port = "9000") {
+        return manager_->installService("vyrn", source().string(), port, dir);
+    }
+
+    // What an earlier install into dir left: its program, its data, its registration, and the
+    // installer's marker if asked.
+    void installedBefore(const fs::path& dir, bool marker) {
+        writeFile(dir / "vyrn.exe", "old program");
+        writeFile(dir / "etc" / "config.json", "{\"Port\":\"7000\"}\n");
+        writeFile(dir / "var" / "nxrules.db", "old data");
+        if (marker) writeFile(dir / ".vyrn-installed", "made by the vyrn installer\n");
+        scm_.registeredWith(inQuotes(dir / "vyrn.exe"));
+    }
+
+private:
+    testing::TempDir temp_;
+    fs::path root_;
+    FakeScm scm_;
+    std::vector<Millis> pauses_;
+    std::unique_ptr<WindowsServiceManager> manager_;
+};
+
+TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("Program Files/Vyrn");
+
+    auto installed = host.install(dir.string());
+
+    ASSERT_EQ(errorText(installed), "");
+    EXPECT_EQ(host.scm().calls,
+              (Lines{"connect", "open vyrn", "create vyrn", "recovery", "close service", "close manager"}));
+    ASSERT_TRUE(host.scm().created.has_value());
+    EXPECT_EQ(host.scm().created->name, "vyrn");
+    EXPECT_EQ(host.scm().created->displayName, "Vyrn Server");
+    EXPECT_EQ(host.scm().created->commandLine, inQuotes(dir / "vyrn.exe"));  // the path holds a space
+    EXPECT_EQ(host.scm().recovery, (RecoveryActions{{30s, 60s, 120s}, 86400s}));
+    EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
+    EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n");
+    EXPECT_TRUE(fs::is_directory(dir / "var"));
+    EXPECT_TRUE(fs::is_regular_file(dir / ".vyrn-installed"));
+    EXPECT_EQ(readFile(dir / "tzdata" / "version"), "2026b\n") << "the zone data goes with the program";
+    EXPECT_TRUE(host.pauses().empty());
+    EXPECT_TRUE(host.handlesReleased());
+    EXPECT_EQ(logs.linesWithoutTime(), (Lines{kInstalledLog, kStartHintLog}));
+}
+
+TEST(WindowsServiceManager, AProgramWithoutZoneDataIsInstalledWithAWarning) {
+    Host host;
+    fs::remove_all(host.path("build/tzdata"));
+    testing::LogCapture logs(platform::LogLevel::Info);
+
+    ASSERT_EQ(errorText(host.install(host.path("opt/vyrn").string())), "");
+
+    EXPECT_EQ(countOf(logs.linesWithoutTime(), "level=WARN msg=\"No zone data beside the program"), 1u);
+    EXPECT_TRUE(host.scm().created.has_value());
+}
+
+TEST(WindowsServiceManager, AProgramPathWithoutBlanksIsRegisteredUnquoted) {
+    Host host;
+    testing::LogCapture quiet;
+    const fs::path dir = host.path("opt/vyrn");
+
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+
+    EXPECT_EQ(host.scm().created->commandLine, (dir / "vyrn.exe").string());
+}
+
+TEST(WindowsServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("Program Files/Vyrn");
+    host.installedBefore(dir, true);
+    host.scm().statesInTurn({State::Running, State::StopPending, State::StopPending, State::Stopped});
+
+    auto installed = host.install(dir.string(), "9100");
+
+    ASSERT_EQ(errorText(installed), "");
+    // The old registration's handle is released before the new one is made: until then Windows
+    // keeps the name for the deleted service.
+    EXPECT_EQ(host.scm().calls, (Lines{"connect", "open vyrn", "query", "stop", "query", "query", "query", "query",
+                                       "close service", "open vyrn", "config", "query", "delete", "close service",
+                                       "create vyrn", "recovery", "close service", "close manager"}));
+    EXPECT_EQ(host.pauses(), (std::vector<Millis>{500ms, 500ms, 500ms, 1000ms}));
+    EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
+    EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n");  // the first port stays
+    EXPECT_EQ(readFile(dir / "var" / "nxrules.db"), "old data");
+    EXPECT_TRUE(fs::exists(dir / ".vyrn-installed"));
+    EXPECT_EQ(host.scm().created->commandLine, inQuotes(dir / "vyrn.exe"));
+    EXPECT_TRUE(host.handlesReleased());
+    EXPECT_EQ(
+        logs.linesWithoutTime(),
+        (Lines{"level=INFO msg=\"Service exists, stopping for update...\"",
+               "level=INFO msg=\"Stopping existing service for update...\"",
+               "level=INFO msg=\"Waiting for service to stop...\"", "level=INFO msg=\"Service stopped successfully\"",
+               "level=INFO msg=\"Service exists, performing clean reinstall...\"",
+               "level=INFO msg=\"Existing service removed, proceeding with fresh installation...\"", kInstalledLog,
+               kStartHintLog}));
+}
+
+TEST(WindowsServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
+    enum class Outcome { Removed, Kept, InPlace };
+    struct Case {
+        std::string name;
+        std::string oldDir;
+        bool marker;
+        std::string newDir;          // as typed, relative to the machine's root
+        bool registeredInUpperCase;  // the old registration names the old directory in capitals
+        Outcome outcome;
+        std::string reasonKept;
+    };
+    const std::vector<Case> cases = {
+        {"marked", "old/Vyrn", true, "opt/vyrn", false, Outcome::Removed, ""},
+        {"unmarked", "old/Vyrn", false, "opt/vyrn", false, Outcome::Kept, "it holds no installer marker"},
+        // Windows names are one directory whatever their letter case: the new one lies inside.
+        {"new one inside, other case", "Old", true, "old/new", false, Outcome::Kept,
+         "it contains the new install directory"},
+        {"same directory, other case and a final separator", "opt/vyrn", true, "opt/vyrn/", true, Outcome::InPlace, ""},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path oldDir = host.path(c.oldDir);
+        const fs::path newDir = host.path(c.newDir);
+        host.installedBefore(oldDir, c.marker);
+        if (c.registeredInUpperCase) host.scm().registeredWith(inQuotes(upperCase((oldDir / "vyrn.exe").string())));
+
+        auto installed = host.install(newDir.string());
+
+        ASSERT_EQ(errorText(installed), "") << c.name;
+        EXPECT_EQ(host.pauses(), std::vector<Millis>{1000ms}) << c.name;
+        EXPECT_EQ(readFile(newDir / "vyrn.exe"), "new program") << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+        const std::string removing = "msg=\"Removing old installation directory\" path=" + logged(oldDir);
+        const std::string leftInPlace =
+            "level=WARN msg=\"Old installation directory left in place\" path=" + logged(oldDir) + " reason=\"" +
+            c.reasonKept + "\"";
+        switch (c.outcome) {
+            case Outcome::Removed:
+                // The old program goes; its configuration and database stay for the administrator.
+                EXPECT_FALSE(fs::exists(oldDir / "vyrn.exe")) << c.name;
+                EXPECT_FALSE(fs::exists(oldDir / ".vyrn-installed")) << c.name;
+                EXPECT_EQ(readFile(oldDir / "var" / "nxrules.db"), "old data") << c.name;
+                EXPECT_EQ(readFile(oldDir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n") << c.name;
+                EXPECT_EQ(readFile(newDir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n") << c.name;
+                EXPECT_TRUE(logs.contains(removing)) << c.name;
+                EXPECT_TRUE(logs.contains("msg=\"Configuration and database kept\" path=" + logged(oldDir))) << c.name;
+                break;
+            case Outcome::Kept:
+                EXPECT_EQ(readFile(oldDir / "vyrn.exe"), "old program") << c.name;
+                EXPECT_TRUE(logs.contains(leftInPlace)) << c.name;
+                break;
+            case Outcome::InPlace:
+                EXPECT_FALSE(logs.contains("Removing old installation directory")) << c.name;
+                EXPECT_FALSE(logs.contains("level=WARN")) << c.name;
+                EXPECT_EQ(readFile(newDir / "var" / "nxrules.db"), "old data") << c.name;
+                break;
+        }
+    }
+}
+
+TEST(WindowsServiceManager, ALockedDestinationIsTriedThreeTimesTwoSecondsApart) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("opt/vyrn");
+    // A directory in the program's place cannot be opened for writing, like a program Windows runs.
+    fs::create_directories(dir / "vyrn.exe");
+
+    auto installed = host.install(dir.string());
+
+    // The system's reason differs ("Is a directory", "Permission denied"); the path is the same.
+    const std::string cause = "open " + (dir / "vyrn.exe").string() + ": ";
+    EXPECT_EQ(errorText(installed).rfind("failed to create destination executable after retries: " + cause, 0), 0u)
+        << errorText(installed);
+    EXPECT_EQ(host.pauses(), (std::vector<Millis>{2s, 2s}));
+    const Lines lines = logs.linesWithoutTime();
+    EXPECT_EQ(countOf(lines, "level=WARN msg=\"File appears to be in use, retrying...\""), 2u);
+    EXPECT_EQ(countOf(lines, "attempt=1 err=\"open "), 1u);
+    EXPECT_EQ(countOf(lines, "attempt=2 err=\"open "), 1u);
+    EXPECT_FALSE(host.scm().created.has_value());
+    EXPECT_TRUE(host.handlesReleased());
+}
+
+TEST(WindowsServiceManager, InstallingFromTheInstalledCopyKeepsTheProgram) {
+    Host host;
+    testing::LogCapture quiet;
+    const fs::path dir = host.path("opt/vyrn");
+    host.installedBefore(dir, true);
+
+    auto installed = host.manager().installService("vyrn", (dir / "vyrn.exe").string(), "9000", dir.string());
+
+    ASSERT_EQ(errorText(installed), "");
+    EXPECT_EQ(readFile(dir / "vyrn.exe"), "old program");
+}
+
+TEST(WindowsServiceManager, UninstallRemovesTheProgramAndKeepsDataUnlessPurged) {
+    struct Case {
+        std::string name;
+        bool running;
+        bool marker;
+        bool purge;
+        bool programRemoved;
+        bool dataRemoved;
+    };
+    const std::vector<Case> cases = {
+        {"running, marked", true, true, false, true, false},
+        {"stopped, marked, purged", false, true, true, true, true},
+        {"unmarked", false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("Program Files/Vyrn");
+        host.installedBefore(dir, c.marker);
+        if (c.running) host.scm().statesInTurn({State::Running, State::StopPending, State::Stopped});
+
+        auto removed = host.manager().uninstallService("vyrn", c.purge);
+
+        ASSERT_EQ(errorText(removed), "") << c.name;
+        const Lines stopCalls = c.running ? Lines{"query", "stop", "query", "query"} : Lines{"query"};
+        Lines expectedCalls{"connect", "open vyrn"};
+        expectedCalls.insert(expectedCalls.end(), stopCalls.begin(), stopCalls.end());
+        expectedCalls.insert(expectedCalls.end(), {"config", "delete", "close service", "close manager"});
+        EXPECT_EQ(host.scm().calls, expectedCalls) << c.name;
+        EXPECT_EQ(host.pauses(), c.running ? (std::vector<Millis>{300ms, 300ms}) : std::vector<Millis>{}) << c.name;
+        EXPECT_FALSE(host.scm().registered) << c.name;
+        EXPECT_EQ(fs::exists(dir / "vyrn.exe"), !c.programRemoved) << c.name;
+        EXPECT_EQ(fs::exists(dir / "var" / "nxrules.db"), !c.dataRemoved) << c.name;
+        EXPECT_EQ(fs::exists(dir / "etc" / "config.json"), !c.dataRemoved) << c.name;
+        EXPECT_EQ(fs::exists(dir), !c.dataRemoved) << c.name;
+        if (!c.marker) {
+            EXPECT_TRUE(logs.contains("level=WARN msg=\"Installation directory left in place\" path=" + logged(dir) +
+                                      " reason=\"it holds no installer marker\""))
+                << c.name;
+        }
+    }
+}
+
+TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
+    struct Case {
+        std::string name;
+        platform::Result<State> afterStop;
+        std::vector<platform::Result<State>> queries;
+        std::string error;
+        std::size_t pauses;
+    };
+    const std::vector<platform::Result<State>> ninePending(9, State::StopPending);
+    auto then = [](std::vector<platform::Result<State>> first, platform::Result<State> last) {
+        first.push_back(last);
+        return first;
+    };
+    const std::vector<Case> cases = {
+        {"stopped at once", State::Stopped, {State::Running}, "", 0},
+        {"stopped on the 10th query", State::StopPending, then(ninePending, State::Stopped), "", 10},
+        {"never stopped", State::StopPending, {State::StopPending}, "service did not stop in time", 10},
+        {"query failed",
+         State::StopPending,
+         {State::StopPending, platform::Error("The handle is invalid.")},
+         "service did not stop in time",
+         2},
+        {"stop refused",
+         platform::Error("The service has not been started."),
+         {State::Stopped},
+         "failed to stop service: The service has not been started.",
+         0},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        host.scm().registeredWith("C:\\Vyrn\\vyrn.exe");
+        host.scm().stopAnswer = c.afterStop;
+        host.scm().statesInTurn(c.queries);
+
+        EXPECT_EQ(errorText(host.manager().stopService("vyrn")), c.error) << c.name;
+        EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+    }
+}
+
+TEST(WindowsServiceManager, FailuresNameTheirStep) {
+    const platform::Error denied("Access is denied.");
+    const std::string noService = "service vyrn does not exist: " + kNoSuchService;
+    struct Case {
+        std::string name;
+        std::function<void(Host&)> arrange;
+        std::function<platform::Status(Host&)> operation;
+        std::string error;
+    };
+    auto install = [](Host& host) { return host.install(host.path("opt/vyrn").string()); };
+    auto uninstall = [](Host& host) { return host.manager().uninstallService("vyrn", false); };
+    auto start = [](Host& host) { return host.manager().startService("vyrn"); };
+    auto stop = [](Host& host) { return host.manager().stopService("vyrn"); };
+    auto noAccess = [&](Host& host) { host.scm().connectError = denied; };
+    auto registered = [](Host& host) { host.scm().registeredWith("C:\\Vyrn\\vyrn.exe"); };
+    const std::vector<Case> cases = {
+        {"install, no access", noAccess, install, "failed to connect to service manager: Access is denied."},
+        {"uninstall, no access", noAccess, uninstall, "failed to connect to service manager: Access is denied."},
+        {"start, no access", noAccess, start, "failed to connect to service manager: Access is denied."},
+        {"stop, no access", noAccess, stop, "failed to connect to service manager: Access is denied."},
+        {"uninstall, no service", [](Host&) {}, uninstall, noService},
+        {"start, no service", [](Host&) {}, start, noService},
+        {"stop, no service", [](Host&) {}, stop, noService},
+        {"start refused",
+         [&](Host& host) {
+             registered(host);
+             host.scm().startError = platform::Error("An instance of the service is already running.");
+         },
+         start, "An instance of the service is already running."},
+        {"uninstall, delete refused",
+         [&](Host& host) {
+             registered(host);
+             host.scm().deleteError = denied;
+         },
+         uninstall, "failed to delete service: Access is denied."},
+        {"install, stop for update refused",
+         [&](Host& host) {
+             registered(host);
+             host.scm().statesInTurn({State::Running});
+             host.scm().stopAnswer = denied;
+         },
+         install, "failed to stop existing service: Access is denied."},
+        {"install, old service never stops",
+         [&](Host& host) {
+             registered(host);
+             host.scm().statesInTurn({State::Running});
+         },
+         install, "service failed to stop within timeout period"},
+        {"install, create refused", [&](Host& host) { host.scm().createError = denied; }, install,
+         "failed to create service: Access is denied."},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture quiet;
+        c.arrange(host);
+        EXPECT_EQ(errorText(c.operation(host)), c.error) << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+    }
+}
+
+TEST(WindowsServiceManager, ABadPortIsRefusedBeforeAnythingElse) {
+    Host host;
+    auto installed = host.install(host.path("opt/vyrn").string(), "70000");
+    EXPECT_EQ(errorText(installed), "invalid port \"70000\": must be a whole number from 1 to 65535");
+    EXPECT_TRUE(host.scm().calls.empty());
+    EXPECT_FALSE(fs::exists(host.path("opt/vyrn")));
+}
+
+TEST(WindowsServiceManager, RecoveryActionsThatCannotBeSetOnlyWarn) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    host.scm().recoveryError = platform::Error("Access is denied.");
+
+    ASSERT_EQ(errorText(host.install(host.path("opt/vyrn").string())), "");
+
+    EXPECT_EQ(logs.linesWithoutTime(),
+              (Lines{"level=WARN msg=\"Failed to configure recovery actions\" err=\"failed to set recovery actions: "
+                     "Access is denied.\"",
+                     "level=INFO msg=\"Service will work normally, but may not restart automatically on failure\"",
+                     kInstalledLog, kStartHintLog}));
+}
+
+TEST(WindowsServiceManager, AnyFailureMeansNoServiceAndNoAdministrator) {
+    Host host;
+    host.scm().registeredWith("C:\\Vyrn\\vyrn.exe");
+    EXPECT_TRUE(host.manager().serviceExists("vyrn"));
+    EXPECT_TRUE(host.manager().isAdmin());
+
+    host.scm().connectError = platform::Error("Access is denied.");
+    host.scm().administrator = platform::Error("The parameter is incorrect.");
+    EXPECT_FALSE(host.manager().serviceExists("vyrn"));
+    EXPECT_FALSE(host.manager().isAdmin());
+    EXPECT_TRUE(host.handlesReleased());
+}
+
+}  // namespace
+}  // namespace vyrn::service
