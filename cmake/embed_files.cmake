@@ -63,15 +63,18 @@ function(vyrn_embed_files output)
 #include \"assets/embedded_table.hpp\"
 
 // The labels stay local to this object file; C++ reaches them through the declarations below.
+// (COFF's assembler has no section stack: there the data goes to .rdata and the text section
+// is chosen again after it.)
 #if defined(_WIN32)
-#define VYRN_EMBED_SECTION \".rdata,\\\"dr\\\"\"
+#define VYRN_EMBED_BEGIN \"    .section .rdata,\\\"dr\\\"\\n\"
+#define VYRN_EMBED_END \"    .text\\n\"
 #else
-#define VYRN_EMBED_SECTION \".rodata\"
+#define VYRN_EMBED_BEGIN \"    .pushsection .rodata\\n\"
+#define VYRN_EMBED_END \"    .popsection\\n\"
 #endif
 
-__asm__(\"    .pushsection \" VYRN_EMBED_SECTION \"\\n\" R\"VYRN_ASM(
-${asm}    .popsection
-)VYRN_ASM\");
+__asm__(VYRN_EMBED_BEGIN R\"VYRN_ASM(
+${asm})VYRN_ASM\" VYRN_EMBED_END);
 
 ${decls}
 namespace vyrn::assets::detail {
