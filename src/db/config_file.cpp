@@ -10,6 +10,7 @@
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
+#include "platform/utf8.hpp"
 
 namespace vyrn::db {
 
@@ -17,10 +18,12 @@ using platform::Error;
 using platform::logDebug;
 using platform::logError;
 using platform::logInfo;
+using platform::logWarn;
 
 namespace {
 
 constexpr std::string_view kMask = "********";
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 // Walks the parser's events: only members of the outermost object count; later members win.
 class ConfigSax : public nlohmann::json_sax<nlohmann::json> {
@@ -116,10 +119,15 @@ private:
 }  // namespace
 
 platform::Result<ConfigFileValues> parseConfigJson(std::string_view text) {
+    // Windows editors save with a byte-order mark, or in the ANSI code page: the mark is skipped
+    // and bytes that are not UTF-8 read as U+FFFD, as the VMS's rules are read, rather than the
+    // whole file being refused.
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return Error("unexpected end of JSON input");
+    const std::string readable = platform::replaceInvalidUtf8(text);
     ConfigFileValues values;
     ConfigSax sax(values);
-    bool parsed = nlohmann::json::sax_parse(text, &sax);
+    bool parsed = nlohmann::json::sax_parse(readable, &sax);
     if (!parsed || !sax.syntaxError().empty()) {
         return Error(sax.syntaxError().empty() ? "invalid JSON" : sax.syntaxError());
     }
@@ -231,6 +239,10 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
             return result;
         }
         logDebug("Config file contents read", {{"size", content->size()}});
+        if (platform::replaceInvalidUtf8(*content) != *content) {
+            logWarn("Config file is not UTF-8; bytes that are not were read as U+FFFD",
+                    {{"filename", filename.string()}});
+        }
         auto parsed = parseConfigJson(*content);
         if (!parsed) {
             logError("Failed to unmarshal config JSON", {{"err", parsed.error().text()}});

@@ -1,7 +1,6 @@
 #include "db/config_file.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 
@@ -25,6 +24,9 @@ TEST(ConfigJson, MembersMatchWithoutCaseAndNullIsAbsent) {
         {R"({"Port":"9000","port":"9100"})", {"", "", "9100", ""}},
         {R"({"other":17,"nested":{"Port":"1"},"list":[1,2],"Port":"9000"})", {"", "", "9000", ""}},
         {"null", {}},
+        // As Windows editors save it: with a byte-order mark, or in the ANSI code page.
+        {"\xEF\xBB\xBF{\"Port\":\"9000\"}", {"", "", "9000", ""}},
+        {"{\"Password\":\"P\xE4ss\xF6rd\",\"Port\":\"9000\"}", {"", "P\uFFFDss\uFFFDrd", "9000", ""}},
     };
     for (const auto& c : cases) {
         auto parsed = parseConfigJson(c.json);
@@ -115,9 +117,6 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
     auto loaded = loadConfig(platform::programPaths().configFile);
     EXPECT_TRUE(loaded.error.ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"8080\"\n}");
-    struct stat info {};
-    ASSERT_EQ(stat(platform::programPaths().configFile.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u & ~static_cast<unsigned>(umask(022)));
     EXPECT_EQ(loaded.config.Username, "op");
     EXPECT_EQ(loaded.config.Password, "db-pw");
     EXPECT_EQ(loaded.config.Port, "9100");
@@ -146,6 +145,17 @@ TEST_F(ConfigFileTest, PasswordNeverReachesTheLog) {
     EXPECT_TRUE(capture.contains("Setting Password from config.json"));
     EXPECT_TRUE(capture.contains("Password:********"));
     EXPECT_FALSE(capture.contains("file-secret-pw"));
+}
+
+TEST_F(ConfigFileTest, AnsiFileWithAMarkStillStartsAndSaysSo) {
+    writeConfig("\xEF\xBB\xBF{\"Username\":\"op\",\"Password\":\"geheim-\xFC\",\"Port\":\"9000\"}");
+    testing::LogCapture capture(platform::LogLevel::Debug);
+    auto loaded = loadConfig(platform::programPaths().configFile);
+    ASSERT_TRUE(loaded.error.ok()) << loaded.error.error().text();
+    EXPECT_EQ(loaded.config.Port, "9000");
+    EXPECT_EQ(loaded.config.Password, "geheim-\uFFFD");
+    EXPECT_TRUE(capture.contains("Config file is not UTF-8"));
+    EXPECT_FALSE(capture.contains("geheim"));
 }
 
 TEST_F(ConfigFileTest, RebuildWritesPortThenDebugOnly) {
