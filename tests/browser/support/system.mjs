@@ -178,11 +178,27 @@ async function startSimulator(logDir, suite, version, adminPassword) {
     };
 }
 
-async function startProgram(logDir, suite, sim, { debug = false, account = true } = {}) {
+// The Windows build's folder (vyrn.exe beside its tzdata/), for tests of it under wine.
+export function windowsBinDir() {
+    const dir = process.env.VYRN_WINDOWS_BIN_DIR;
+    if (!dir) throw new Error('VYRN_WINDOWS_BIN_DIR must name the folder of the Windows build\'s vyrn.exe');
+    return path.resolve(dir);
+}
+
+// How to start wine's programs: Debian's wine command, quiet.
+export const WINE = process.env.WINE || 'wine';
+export const wineEnv = () => ({ ...process.env, WINEDEBUG: '-all' });
+
+async function startProgram(logDir, suite, sim, { debug = false, account = true, windows = false } = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-browser-${suite}-`));
-    const executable = path.join(dir, 'vyrn');
-    fs.copyFileSync(path.join(buildDir(), 'vyrn'), executable);
-    fs.chmodSync(executable, 0o755);
+    const executable = path.join(dir, windows ? 'vyrn.exe' : 'vyrn');
+    if (windows) {
+        fs.copyFileSync(path.join(windowsBinDir(), 'vyrn.exe'), executable);
+        fs.cpSync(path.join(windowsBinDir(), 'tzdata'), path.join(dir, 'tzdata'), { recursive: true });
+    } else {
+        fs.copyFileSync(path.join(buildDir(), 'vyrn'), executable);
+        fs.chmodSync(executable, 0o755);
+    }
     fs.mkdirSync(path.join(dir, 'etc'));
     fs.mkdirSync(path.join(dir, 'var'));
 
@@ -208,28 +224,33 @@ async function startProgram(logDir, suite, sim, { debug = false, account = true 
         if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
     }
 
+    // Under wine the program is wine's child: the first start of a wine prefix takes a while.
     const child = new Child(
         'vyrn',
-        executable,
-        [],
-        { cwd: dir, env: { ...process.env, VYRNUUID: KEY_SEED } },
+        windows ? WINE : executable,
+        windows ? [executable] : [],
+        { cwd: dir, env: { ...(windows ? wineEnv() : process.env), VYRNUUID: KEY_SEED } },
         path.join(logDir, `${suite}-vyrn.log`),
     );
-    await waitFor('the program to serve', child, () => portAnswers(port), 30000);
+    await waitFor('the program to serve', child, () => portAnswers(port), windows ? 90000 : 30000);
     return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
 }
 
 // Starts the simulator (as VMS `version`) and the program; `suite` names the log files. With
 // `debug` the program logs its DEBUG records too; with `account` false it starts as a fresh
 // installation that knows neither the VMS's port nor an account. `adminPassword` replaces the
-// simulated administrator's password.
-export async function startSystem(suite, { version = '6.2.0', debug = false, account = true, adminPassword } = {}) {
+// simulated administrator's password. With `windows` the program is the Windows build's vyrn.exe
+// (from $VYRN_WINDOWS_BIN_DIR), run under wine.
+export async function startSystem(
+    suite,
+    { version = '6.2.0', debug = false, account = true, adminPassword, windows = false } = {},
+) {
     const logDir = path.join(buildDir(), 'browser-logs');
     fs.mkdirSync(logDir, { recursive: true });
     const sim = await startSimulator(logDir, suite, version, adminPassword);
     let program;
     try {
-        program = await startProgram(logDir, suite, sim, { debug, account });
+        program = await startProgram(logDir, suite, sim, { debug, account, windows });
     } catch (error) {
         await sim.child.stop();
         throw error;
