@@ -42,7 +42,10 @@ int main(int argc, char** argv) {
             std::cerr << error->output << std::flush;
             platform::exitProcess(error->exitStatus);
         }
-        const auto& commandLine = std::get<CommandLine>(parsed);
+        auto commandLine = std::get<CommandLine>(parsed);
+        // An install copies the file the process runs from, whatever name it was started by
+        // ("vyrn" found on the PATH, or typed without ".exe").
+        commandLine.sourcePath = platform::pathUtf8(platform::currentExecutablePath());
         if (hasAction(commandLine)) {
             auto services = service::platformServiceManager();
             int status = runCommand(commandLine, *services, std::cerr,

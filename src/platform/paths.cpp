@@ -4,6 +4,11 @@
 
 namespace vyrn::platform {
 
+std::string pathUtf8(const std::filesystem::path& path) {
+    auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath) {
     ProgramPaths p;
     p.executablePath = executablePath;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace vyrn::platform {
 
@@ -19,6 +20,9 @@ struct ProgramPaths {
 std::filesystem::path currentExecutablePath();
 // "vyrn.exe" on Windows, "vyrn" elsewhere.
 std::filesystem::path executableFileName();
+
+// The path as UTF-8 text (a path's string() is in the ANSI code page on Windows).
+std::string pathUtf8(const std::filesystem::path& path);
 
 // Computes the paths for an executable at the given place.
 ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath);

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/paths.hpp"
 #include "platform/utf8.hpp"
 
 namespace vyrn::service {
@@ -15,21 +16,16 @@ namespace {
 // "open PATH: reason" from the errno the stream's open or write left.
 platform::Error fileError(std::string_view operation, const fs::path& path, int errorNumber) {
     std::string reason = errorNumber != 0 ? std::generic_category().message(errorNumber) : "unknown error";
-    return platform::Error(std::string(operation) + " " + utf8FromPath(path) + ": " + reason);
+    return platform::Error(std::string(operation) + " " + platform::pathUtf8(path) + ": " + reason);
 }
 
 platform::Error filesystemError(std::string_view operation, const fs::path& path, const std::error_code& error) {
-    return platform::Error(std::string(operation) + " " + utf8FromPath(path) + ": " + error.message());
+    return platform::Error(std::string(operation) + " " + platform::pathUtf8(path) + ": " + error.message());
 }
 
 }  // namespace
 
 fs::path pathFromUtf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
-std::string utf8FromPath(const fs::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 platform::Status makeDirectoryTree(const fs::path& dir) {
     std::error_code error;
@@ -71,7 +67,7 @@ platform::Result<bool> writeFileIfMissing(const fs::path& path, std::string_view
     // Anything but a clear "not there" leaves the file alone: it may hold the administrator's settings.
     std::error_code error;
     if (fs::symlink_status(path, error).type() != fs::file_type::not_found) return false;
-    const std::string name = utf8FromPath(path.filename());
+    const std::string name = platform::pathUtf8(path.filename());
     auto file = createOrTruncate(path);
     if (!file) return platform::Error("failed to create " + name, file.error());
     errno = 0;
@@ -84,9 +80,9 @@ platform::Result<bool> writeFileIfMissing(const fs::path& path, std::string_view
 platform::Status replaceDirectoryTree(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code ec;
     std::filesystem::remove_all(to, ec);
-    if (ec) return platform::Error("remove " + utf8FromPath(to) + ": " + ec.message());
+    if (ec) return platform::Error("remove " + platform::pathUtf8(to) + ": " + ec.message());
     std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, ec);
-    if (ec) return platform::Error("copy " + utf8FromPath(from) + ": " + ec.message());
+    if (ec) return platform::Error("copy " + platform::pathUtf8(from) + ": " + ec.message());
     return {};
 }
 
@@ -138,7 +134,7 @@ fs::path canonicalInstallDirectory(const fs::path& dir) {
 }
 
 fs::path windowsComparable(const fs::path& canonicalDir) {
-    std::string text = platform::toLowerUnicode(utf8FromPath(canonicalDir));
+    std::string text = platform::toLowerUnicode(platform::pathUtf8(canonicalDir));
     for (char& c : text) {
         if (c == '\\') c = '/';
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/log.hpp"
+#include "platform/paths.hpp"
 #include "service/install_checks.hpp"
 #include "service/windows_install_files.hpp"
 
@@ -34,7 +35,7 @@ RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std
 
 // The command line that starts the program: Windows splits an unquoted path at its first blank.
 std::string commandLineFor(const fs::path& program) {
-    std::string text = utf8FromPath(program);
+    std::string text = platform::pathUtf8(program);
     if (text.find_first_of(" \t") != std::string::npos) return "\"" + text + "\"";
     return text;
 }
@@ -101,7 +102,7 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
             }
         } else {
             platform::logWarn("No zone data beside the program; schedules in named time zones will not run",
-                              {{"path", utf8FromPath(zones)}});
+                              {{"path", platform::pathUtf8(zones)}});
         }
     }
 
@@ -152,13 +153,14 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
     if (commandLine->empty()) return {};
     const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
     if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsWindowsInstallerMarker(dir))) {
-        platform::logWarn("Installation directory left in place", {{"path", utf8FromPath(dir)}, {"reason", *reason}});
+        platform::logWarn("Installation directory left in place",
+                          {{"path", platform::pathUtf8(dir)}, {"reason", *reason}});
         return {};
     }
     if (auto removed = removeInstallTree(dir, /*keepData=*/!purge); !removed.ok()) {
         return platform::Error("failed to remove installed files", removed.error());
     }
-    if (!purge) platform::logInfo("Configuration and database kept", {{"path", utf8FromPath(dir)}});
+    if (!purge) platform::logInfo("Configuration and database kept", {{"path", platform::pathUtf8(dir)}});
     return {};
 }
 
@@ -283,7 +285,7 @@ void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs:
     const fs::path comparableInstallDir = windowsComparable(canonicalInstallDirectory(installDir));
     // A reinstall in place, whatever the letter case or separators the old registration used.
     if (comparable == comparableInstallDir) return;
-    const std::string path = utf8FromPath(dir);
+    const std::string path = platform::pathUtf8(dir);
     if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsWindowsInstallerMarker(dir))) {
         platform::logWarn("Old installation directory left in place", {{"path", path}, {"reason", *reason}});
         return;
