@@ -51,6 +51,36 @@ TEST(AesGcm, RoundTripFreshNonceAndTamperDetection) {
     EXPECT_EQ(tooShort.error().text(), "ciphertext too short");
 }
 
+// What one platform's back end sealed, the other's opens: the published AES-128-GCM test cases
+// (zero key, zero nonce) in the sealed layout, nonce || ciphertext || tag.
+TEST(AesGcm, OpensTheStandardTestVectors) {
+    auto bytes = [](std::string_view hex) {
+        Bytes out;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+        }
+        return out;
+    };
+    const AesKey zeroKey{};
+    const std::string zeroNonce(24, '0');
+    struct Case {
+        std::string sealedHex;
+        std::string plaintext;
+    };
+    const Case cases[] = {
+        {zeroNonce + "58e2fccefa7e3061367f1d57a4e7455a", ""},
+        {zeroNonce + "0388dace60b6a392f328c2b971b2fe78" + "ab6e47d42cec13bdf53a67b21257bddf", std::string(16, '\0')},
+    };
+    for (const auto& c : cases) {
+        auto opened = aesGcmOpen(zeroKey, bytes(c.sealedHex));
+        ASSERT_TRUE(opened.ok()) << c.sealedHex << ": " << opened.error().text();
+        EXPECT_EQ(*opened, c.plaintext);
+        Bytes badTag = bytes(c.sealedHex);
+        badTag.back() ^= 0x80;
+        EXPECT_FALSE(aesGcmOpen(zeroKey, badTag).ok());
+    }
+}
+
 TEST(Uuid, Version4Form) {
     auto id = uuidV4();
     ASSERT_TRUE(id.ok());
