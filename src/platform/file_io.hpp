@@ -11,16 +11,27 @@
 
 namespace vyrn::platform {
 
+// Closes a descriptor of the platform's C library (close, or _close on Windows).
+void closeDescriptor(int fd);
+
 // A file descriptor, closed when the object goes.
 class UniqueFd {
 public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            if (fd_ >= 0) closeDescriptor(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd();
+    ~UniqueFd() {
+        if (fd_ >= 0) closeDescriptor(fd_);
+    }
 
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }

@@ -1,3 +1,5 @@
+// Whole-file reads and writes on POSIX systems: descriptors, and link/rename with directory syncs
+// for the replacements that must be atomic and durable.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,17 +12,7 @@
 
 namespace vyrn::platform {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-}
+void closeDescriptor(int fd) { ::close(fd); }
 
 OpenResult openForReading(const std::filesystem::path& path) {
     OpenResult result;

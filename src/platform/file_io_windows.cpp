@@ -94,17 +94,7 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& path, const B
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::_close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) ::_close(fd_);
-}
+void closeDescriptor(int fd) { ::_close(fd); }
 
 OpenResult openForReading(const std::filesystem::path& path) {
     OpenResult result;

@@ -9,6 +9,7 @@
 #include "platform/log.hpp"
 #include "service/install_checks.hpp"
 #include "service/install_files.hpp"
+#include "service/service_waits.hpp"
 #include "service/systemd_unit.hpp"
 
 namespace vyrn::service {
@@ -17,18 +18,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 namespace {
-
-// An update waits up to 30 looks, 500 ms apart, for the old service to stop, and then 1 s more
-// for the old program to let go of its files.
-constexpr int kUpdateStopQueries = 30;
-constexpr milliseconds kUpdateStopInterval = 500ms;
-constexpr milliseconds kSettleAfterStop = 1s;
-// Copying the program is tried three times, 2 s apart.
-constexpr int kCopyAttempts = 3;
-constexpr milliseconds kCopyRetryPause = 2s;
-// Stop and uninstall wait up to 10 looks, 300 ms apart.
-constexpr int kStopQueries = 10;
-constexpr milliseconds kStopInterval = 300ms;
 
 std::string unitName(std::string_view serviceName) { return std::string(serviceName) + ".service"; }
 

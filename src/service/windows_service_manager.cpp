@@ -6,6 +6,7 @@
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
 #include "service/install_checks.hpp"
+#include "service/service_waits.hpp"
 #include "service/windows_install_files.hpp"
 
 namespace vyrn::service {
@@ -15,19 +16,6 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 namespace {
-
-// An update waits up to 30 looks, 500 ms apart, for the old service to stop, and then 1 s more
-// for its process to let go of the program file.
-constexpr int kUpdateStopQueries = 30;
-constexpr milliseconds kUpdateStopInterval = 500ms;
-constexpr milliseconds kSettleAfterStop = 1s;
-// Creating the program file is tried three times, 2 s apart: Windows refuses to open a program
-// for writing while a process still runs it.
-constexpr int kCopyAttempts = 3;
-constexpr milliseconds kCopyRetryPause = 2s;
-// Stop and uninstall wait up to 10 looks, 300 ms apart.
-constexpr int kStopQueries = 10;
-constexpr milliseconds kStopInterval = 300ms;
 
 constexpr std::string_view kDisplayName = "Vyrn Server";
 
