@@ -1,10 +1,13 @@
 // etc/config.json: the reader accepts exactly the JSON texts whose known members are strings or
-// null, what the program writes reads back as written, and merging never shows the password.
+// null (after a leading byte-order mark, and with bytes that are not UTF-8 read as U+FFFD, as
+// Windows editors save files), what the program writes reads back as written, and merging never
+// shows the password.
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "db/config_file.hpp"
 #include "fuzz_checks.hpp"
+#include "platform/utf8.hpp"
 
 namespace {
 
@@ -24,7 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::inputText(data, size);
     auto parsed = db::parseConfigJson(text);
-    const bool wellFormed = nlohmann::json::accept(text);
+    std::string_view body = text;
+    if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+    const bool wellFormed = nlohmann::json::accept(platform::replaceInvalidUtf8(body));
     if (!wellFormed) fuzz::check(!parsed.ok(), "text that is not JSON is refused", text);
     if (wellFormed && !parsed)
         fuzz::check(parsed.error().text().starts_with("cannot unmarshal"), "valid JSON is refused only for a type",
