@@ -15,6 +15,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_command_runner.hpp"
+#include "unit/service/service_test_files.hpp"
 
 namespace vyrn::service {
 namespace {
@@ -27,20 +28,9 @@ using Lines = std::vector<std::string>;
 const std::string kLoadState = "systemctl show --property=LoadState --value vyrn.service";
 const std::string kActiveState = "systemctl show --property=ActiveState --value vyrn.service";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// The failure's text, empty for a success.
-std::string errorText(const platform::Status& status) { return status.ok() ? "" : status.error().text(); }
+using testfiles::errorText;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};

@@ -14,6 +14,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_scm_api.hpp"
+#include "unit/service/service_test_files.hpp"
 
 namespace vyrn::service {
 namespace {
@@ -24,20 +25,9 @@ using Millis = std::chrono::milliseconds;
 using Lines = std::vector<std::string>;
 using State = ServiceState;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void writeFile(const fs::path& path, std::string_view content) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-// The failure's text, empty for a success.
-std::string errorText(const platform::Status& status) { return status.ok() ? "" : status.error().text(); }
+using testfiles::errorText;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 // A path as the log shows it: quoted when it holds blanks, backslashes then escaped.
 std::string logged(const fs::path& path) { return platform::detail::quoteIfNeeded(path.string()); }
