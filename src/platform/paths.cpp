@@ -9,6 +9,10 @@ std::string pathUtf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::filesystem::path pathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath) {
     ProgramPaths p;
     p.executablePath = executablePath;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vyrn::platform {
 
@@ -21,8 +22,15 @@ std::filesystem::path currentExecutablePath();
 // "vyrn.exe" on Windows, "vyrn" elsewhere.
 std::filesystem::path executableFileName();
 
-// The path as UTF-8 text (a path's string() is in the ANSI code page on Windows).
+// The path as UTF-8 text, and a path from UTF-8 text: on Windows a path made from a std::string
+// does not read it as UTF-8.
 std::string pathUtf8(const std::filesystem::path& path);
+std::filesystem::path pathFromUtf8(std::string_view text);
+
+// The path as the C runtime's narrow functions take it (fopen, a stream opened with a
+// std::string), for the libraries that open files only that way: on Windows its text in the ANSI
+// code page, or its short 8.3 form when a letter has no place there; elsewhere its own text.
+std::string narrowPathForCRuntime(const std::filesystem::path& path);
 
 // Computes the paths for an executable at the given place.
 ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath);

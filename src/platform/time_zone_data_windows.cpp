@@ -11,7 +11,10 @@ namespace vyrn::platform {
 // system's zone names to IANA ones (windowsZones.xml), in "tzdata" beside the executable.
 void prepareZoneData() {
     static std::once_flag once;
-    std::call_once(once, [] { date::set_install((currentExecutablePath().parent_path() / "tzdata").string()); });
+    std::call_once(once, [] {
+        // The zone library opens its files with the C runtime's narrow functions.
+        date::set_install(narrowPathForCRuntime(currentExecutablePath().parent_path() / "tzdata"));
+    });
 }
 
 }  // namespace vyrn::platform

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/paths.hpp"
+
 namespace vyrn::service {
 
 namespace {
@@ -41,14 +43,14 @@ platform::Status checkPort(std::string_view port) {
 platform::Result<std::filesystem::path> resolveInstallDirectory(std::string_view dir) {
     if (dir.empty()) return platform::Error("refusing to install into an unnamed directory");
     std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(dir), error);
+    std::filesystem::path path = std::filesystem::absolute(platform::pathFromUtf8(dir), error);
     if (!error) path = std::filesystem::weakly_canonical(path, error);
     if (error) {
         return platform::Error("failed to resolve install directory " + std::string(dir),
                                platform::Error(error.message()));
     }
     if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
-    if (isRootOrTopLevel(path)) return platform::Error("refusing to install into " + path.string());
+    if (isRootOrTopLevel(path)) return platform::Error("refusing to install into " + platform::pathUtf8(path));
     return path;
 }
 

@@ -25,8 +25,6 @@ platform::Error filesystemError(std::string_view operation, const fs::path& path
 
 }  // namespace
 
-fs::path pathFromUtf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 platform::Status makeDirectoryTree(const fs::path& dir) {
     std::error_code error;
     fs::create_directories(dir, error);
@@ -138,7 +136,7 @@ fs::path windowsComparable(const fs::path& canonicalDir) {
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
-    return pathFromUtf8(text);
+    return platform::pathFromUtf8(text);
 }
 
 }  // namespace vyrn::service

@@ -19,10 +19,6 @@ inline constexpr std::string_view kWindowsInstallerMarkerName = ".vyrn-installed
 // The IANA zone data the Windows program reads beside itself.
 inline constexpr std::string_view kZoneDataDirectoryName = "tzdata";
 
-// UTF-8 text to a path (platform::pathUtf8 is the way back). A path's narrow string is in the
-// ANSI code page on Windows, which cannot hold every name.
-std::filesystem::path pathFromUtf8(std::string_view text);
-
 // The directory with all missing parents; "mkdir PATH: reason".
 platform::Status makeDirectoryTree(const std::filesystem::path& dir);
 

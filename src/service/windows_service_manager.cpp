@@ -34,7 +34,7 @@ fs::path programOf(std::string_view commandLine) {
         commandLine.remove_prefix(1);
         commandLine = commandLine.substr(0, commandLine.find('"'));
     }
-    return pathFromUtf8(commandLine);
+    return platform::pathFromUtf8(commandLine);
 }
 
 std::string configText(std::string_view port) { return "{\"Port\":\"" + std::string(port) + "\"}\n"; }
@@ -74,7 +74,7 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     if (auto made = makeDirectoryTree(dir); !made.ok()) {
         return platform::Error("failed to create install directory", made.error());
     }
-    const fs::path sourceFile = pathFromUtf8(sourcePath);
+    const fs::path sourceFile = platform::pathFromUtf8(sourcePath);
     auto source = openForReading(sourceFile);
     if (!source) return platform::Error("failed to open source executable", source.error());
     // Run from the installed copy, the program is in place already, and emptying the destination

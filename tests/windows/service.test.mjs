@@ -44,7 +44,7 @@ describe('vyrn.exe as a service under wine', () => {
         download = fs.mkdtempSync(path.join(os.tmpdir(), 'vyrn-download-'));
         fs.copyFileSync(path.join(windowsBinDir(), 'vyrn.exe'), path.join(download, 'vyrn.exe'));
         fs.cpSync(path.join(windowsBinDir(), 'tzdata'), path.join(download, 'tzdata'), { recursive: true });
-        installDir = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vyrn-service-')), 'Vyrn Server');
+        installDir = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vyrn-service-')), 'Vyrn Überwachung');
         port = await freePort();
     });
 

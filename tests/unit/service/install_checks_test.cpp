@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/paths.hpp"
+
 namespace vyrn::service {
 namespace {
 
@@ -21,6 +23,10 @@ TEST(InstallChecks, InstallDirectoriesAreMadeAbsoluteAndNormal) {
     auto relative = resolveInstallDirectory("relative/vyrn");
     ASSERT_TRUE(relative.ok());
     EXPECT_EQ(*relative, (fs::current_path() / "relative/vyrn").make_preferred());
+    // The command line's text is UTF-8 on every platform.
+    auto lettered = resolveInstallDirectory("relative/Vyrn Überwachung");
+    ASSERT_TRUE(lettered.ok());
+    EXPECT_EQ(platform::pathUtf8(lettered->filename()), "Vyrn Überwachung");
 }
 
 TEST(InstallChecks, ReasonsToKeepADirectory) {
