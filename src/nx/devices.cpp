@@ -88,8 +88,10 @@ bool isCameraId(std::string_view id) {
 
 std::optional<std::string> getThumnail(VmsClient& vms, std::string_view id) {
     if (!isCameraId(id)) return std::nullopt;
+    // A camera may have no picture (offline, never recorded): that answer says nothing of the VMS.
     auto body =
-        vms.getNxAPI(vms.getDeviceImageEndpoint() + "/" + platform::percentEncode(id) + std::string(kImageQuery));
+        vms.getNxAPI(vms.getDeviceImageEndpoint() + "/" + platform::percentEncode(id) + std::string(kImageQuery),
+                     NxStatusScope::Resource);
     if (!body || body->empty()) return std::nullopt;
     return body;
 }

@@ -74,11 +74,13 @@ std::optional<http::HttpsRequest> VmsClient::requestTo(std::string_view method, 
     return request;
 }
 
-NxReply VmsClient::nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data) {
-    return attempt(endpoint, method, data, true);
+NxReply VmsClient::nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data,
+                                NxStatusScope scope) {
+    return attempt(endpoint, method, data, scope, true);
 }
 
-NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn) {
+NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, std::string_view data,
+                           NxStatusScope scope, bool mayLogIn) {
     const std::string token = settings_.BearerToken;
     auto built = requestTo(method, endpoint);
     if (!built) {
@@ -105,7 +107,7 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
             settings_.BearerToken = std::move(fresh);
             logDebug("Bearer token refreshed successfully.");
             // Once only: a VMS that refuses a fresh token again is not asked a third time.
-            return attempt(endpoint, method, data, false);
+            return attempt(endpoint, method, data, scope, false);
         }
         logDebug("Failed to refresh token.");
         setNxStatus("Not Connected");
@@ -119,6 +121,12 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
         }
         setNxStatus(token.empty() ? "Not Connected" : "Connected");
         return {std::move(reply->body), 200};
+    }
+    if (scope == NxStatusScope::Resource) {
+        // The VMS answered: it is there, only the resource is not.
+        logDebug("Resource not available",
+                 {{"statusCode", reply->status}, {"statusText", http::statusText(reply->status)}, {"method", method}});
+        return {std::nullopt, reply->status};
     }
     logError("Unexpected status code",
              {{"statusCode", reply->status}, {"statusText", http::statusText(reply->status)}, {"method", method}});

@@ -3,7 +3,8 @@
 // A client is made for one operation (a page, a callback, a tick) from one snapshot of the
 // settings it needs, and sends through a transport: the HTTPS exchange, or whatever a test hands
 // it. A 401 logs the service account in again with the snapshot's credentials, stores the new
-// token and repeats the request once. Every answer is recorded in the setting "nxstatus".
+// token and repeats the request once. Every answer is recorded in the setting "nxstatus", except
+// that a missing resource (a camera without a picture) says nothing of the connection.
 //
 // Members that make a request say so by their names (nxAPIRequest, getNxAPI, setNxAPI,
 // refreshBearerToken); the version gates, endpoints and proxy paths ask nothing of the VMS.
@@ -28,6 +29,12 @@ struct NxReply {
 };
 
 inline constexpr std::string_view kDefaultNxPort = "7001";
+
+// What an answer other than 200 tells of the connection. For most requests any such answer marks
+// the VMS "Not Connected". A resource that may simply be missing or broken (a camera's picture:
+// 204, 404 or 5xx while the camera is offline or has none) says nothing of the VMS; only a
+// refusal of the service account (a 401 that a fresh login does not mend) marks it then.
+enum class NxStatusScope { Connection, Resource };
 
 // The settings a client works from.
 struct VmsSettings {
@@ -62,9 +69,12 @@ public:
     const VmsSettings& settings() const { return settings_; }
 
     // One exchange as the service account; endpoints have no leading slash.
-    NxReply nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data);
+    NxReply nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data,
+                         NxStatusScope scope = NxStatusScope::Connection);
     // Reading operations use the first, writing ones the second.
-    std::optional<std::string> getNxAPI(std::string_view endpoint) { return nxAPIRequest(endpoint, "GET", {}).body; }
+    std::optional<std::string> getNxAPI(std::string_view endpoint, NxStatusScope scope = NxStatusScope::Connection) {
+        return nxAPIRequest(endpoint, "GET", {}, scope).body;
+    }
     NxReply setNxAPI(std::string_view endpoint, std::string_view data, std::string_view method) {
         return nxAPIRequest(endpoint, method, data);
     }
@@ -93,7 +103,8 @@ public:
     std::string getServersApiEndpoint() const;
 
 private:
-    NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, bool mayLogIn);
+    NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, NxStatusScope scope,
+                    bool mayLogIn);
     std::optional<http::HttpsRequest> requestTo(std::string_view method, std::string_view endpoint) const;
 
     VmsSettings settings_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/settings.hpp"
 #include "support/fake_vms.hpp"
 #include "unit/db/db_fixture.hpp"
 
@@ -168,6 +169,38 @@ TEST_F(DeviceReads, AThumbnailIsAskedForWithTheIdEncodedAndComesBackUnchanged) {
                       "?ignoreExternalArchive=true&rotation=-1&roundMethod=after&aspectRatio=source&tolerant=true"
                       "&streamSelectionMode=forcedSecondary&size=320x-1");
     }
+}
+
+TEST_F(DeviceReads, ACameraWithoutAPictureLeavesTheConnectionStatusAlone) {
+    const std::string id = "0b7c3a52-1111-4222-8333-944455556666";
+    struct Case {
+        const char* name;
+        int status;                // every answer's, the login's included
+        const char* wantNxStatus;  // after the thumbnail was asked for while "Connected"
+    };
+    const Case cases[] = {{"no picture (204)", 204, "Connected"},
+                          {"unknown camera (404)", 404, "Connected"},
+                          {"camera error (500)", 500, "Connected"},
+                          {"bad gateway (502)", 502, "Connected"},
+                          // The service account refused even after a fresh login: that is the connection.
+                          {"refused (401)", 401, "Not Connected"}};
+    for (const auto& c : cases) {
+        db::createSetting("nxstatus", "Connected");
+        FakeVms fake;
+        fake.answerWith([&](const http::HttpsRequest&) { return reply(c.status); });
+        VmsSettings s = settingsOf("6.2.0");
+        s.Username = "svc";
+        s.Password = "secret";
+        VmsClient vms = fake.client(s);
+        EXPECT_FALSE(getThumnail(vms, id).has_value()) << c.name;
+        EXPECT_EQ(db::getSetting("nxstatus"), c.wantNxStatus) << c.name;
+    }
+    // The other reads still count any failure against the connection.
+    FakeVms fake;
+    fake.answerWith([](const http::HttpsRequest&) { return reply(500); });
+    VmsClient vms = fake.client(settingsOf("6.2.0"));
+    EXPECT_TRUE(getCameraPasswordsJson(vms).empty());
+    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
 }
 
 TEST_F(DeviceReads, AnythingButACameraIdNeverReachesTheVms) {
