@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_set>
 
 #include "automation/cron_expression.hpp"
 #include "automation/cron_run_times.hpp"
@@ -13,10 +15,6 @@
 namespace vyrn::handlers {
 
 namespace {
-
-bool contains(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 
 db::ScheduleTarget target(std::string_view type, std::string id, bool include) {
     return {std::string(type), std::move(id), include};
@@ -52,17 +50,16 @@ ScheduleForm readScheduleForm(const FormPairs& fields, const std::vector<std::st
     auto first = [](std::optional<std::string>& field, const std::string& value) {
         if (!field) field = value;
     };
+    // Sets rather than searches: a body may carry hundreds of thousands of names.
+    const std::unordered_set<std::string_view> timers(timerNames.begin(), timerNames.end());
+    std::unordered_set<std::string> listed;
     for (const auto& [key, value] : fields) {
         if (key == "schedule_include") {
-            bool isTimer = contains(timerNames, value);
-            auto type = isTimer ? automation::kTargetTimer : automation::kTargetRuleGroup;
             // A name ticked twice (a rule group and a timer of that name) is one target: a firing
-            // would otherwise start the timer twice. (The name is captured by an init-capture:
-            // clang before 16 cannot capture a structured binding.)
-            bool listed = std::any_of(
-                schedule.Targets.begin(), schedule.Targets.end(),
-                [&, &id = value](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == id; });
-            if (!listed) schedule.Targets.push_back(target(type, value, true));
+            // would otherwise start the timer twice. The type follows from the name, so the name
+            // alone tells whether it is listed.
+            auto type = timers.contains(value) ? automation::kTargetTimer : automation::kTargetRuleGroup;
+            if (listed.insert(value).second) schedule.Targets.push_back(target(type, value, true));
         } else if (key == "schedule_name") {
             first(name, value);
         } else if (key == "schedule_name_old") {
@@ -101,11 +98,12 @@ std::vector<db::ScheduleTarget> offeredTargets(const std::vector<db::ScheduleTar
                                                const std::vector<std::string>& timerNames) {
     std::vector<db::ScheduleTarget> targets;
     targets.reserve(stored.size() + groupNames.size() + timerNames.size());
-    for (const auto& t : stored) targets.push_back(target(t.TargetType, t.TargetId, true));
-    auto isStored = [&](std::string_view type, std::string_view id) {
-        return std::any_of(stored.begin(), stored.end(),
-                           [&](const db::ScheduleTarget& t) { return t.TargetType == type && t.TargetId == id; });
-    };
+    std::set<std::pair<std::string_view, std::string_view>> storedTargets;
+    for (const auto& t : stored) {
+        targets.push_back(target(t.TargetType, t.TargetId, true));
+        storedTargets.emplace(t.TargetType, t.TargetId);
+    }
+    auto isStored = [&](std::string_view type, std::string_view id) { return storedTargets.contains({type, id}); };
     for (const auto& [type, names] :
          {std::pair{automation::kTargetRuleGroup, &groupNames}, std::pair{automation::kTargetTimer, &timerNames}}) {
         for (const auto& name : *names) {

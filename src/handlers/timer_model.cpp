@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 namespace vyrn::handlers {
 
@@ -38,11 +39,13 @@ DurationPart parseDurationPart(std::string_view text, std::string_view label) {
 TimerForm readTimerForm(const FormPairs& fields) {
     TimerForm form;
     db::Timer& timer = form.Timer;
+    // A group's place in RulesGroups by name: a body may carry hundreds of thousands of names, so
+    // each is looked up once rather than compared with every name before it.
+    std::unordered_map<std::string, std::size_t> placeOf;
     auto setFlag = [&](const std::string& name, bool db::TimerRuleGroup::*flag) {
-        auto found = std::find_if(timer.RulesGroups.begin(), timer.RulesGroups.end(),
-                                  [&](const db::TimerRuleGroup& g) { return g.ID == name; });
-        if (found != timer.RulesGroups.end()) {
-            (*found).*flag = true;
+        auto [place, added] = placeOf.try_emplace(name, timer.RulesGroups.size());
+        if (!added) {
+            timer.RulesGroups[place->second].*flag = true;
             return;
         }
         db::TimerRuleGroup group;
@@ -101,11 +104,13 @@ db::Timer newTimerPlaceholder(std::vector<db::TimerRuleGroup> offered) {
 
 std::vector<db::TimerRuleGroup> mergeTimerGroups(const std::vector<db::TimerRuleGroup>& stored,
                                                  std::vector<db::TimerRuleGroup> offered) {
+    // The first stored row of a name counts, as a search from the front would find it.
+    std::unordered_map<std::string_view, const db::TimerRuleGroup*> storedByName;
+    for (const auto& s : stored) storedByName.try_emplace(s.RuleGroup, &s);
     for (auto& group : offered) {
-        auto found = std::find_if(stored.begin(), stored.end(),
-                                  [&](const db::TimerRuleGroup& s) { return s.RuleGroup == group.RuleGroup; });
-        group.Start = found != stored.end() && found->Start;
-        group.Stop = found != stored.end() && found->Stop;
+        auto found = storedByName.find(group.RuleGroup);
+        group.Start = found != storedByName.end() && found->second->Start;
+        group.Stop = found != storedByName.end() && found->second->Stop;
     }
     return offered;
 }
