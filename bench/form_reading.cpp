@@ -46,6 +46,7 @@ double nanosecondsPerName(Clock::duration took, std::size_t names) {
 
 int main() {
     std::printf("%-9s %22s %25s\n", "names", "timer form (ns/name)", "schedule form (ns/name)");
+    std::fflush(stdout);
     for (std::size_t names : {1000u, 10000u, 100000u}) {
         const auto timerFields = timerForm(names);
         auto start = Clock::now();
@@ -64,6 +65,7 @@ int main() {
         }
         std::printf("%-9zu %22.1f %25.1f\n", names, nanosecondsPerName(timerTook, names),
                     nanosecondsPerName(scheduleTook, names));
+        std::fflush(stdout);
     }
     return 0;
 }
