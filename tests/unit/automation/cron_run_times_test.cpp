@@ -80,15 +80,29 @@ TEST(CronRunTimes, DaylightSavingChanges) {
         {"30 2 * * *", "Europe/Berlin", "2026-03-29 01:00", "2026-03-30 00:30"},
         {"0 2 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:00"},
         {"30 2 * * *", "America/New_York", "2026-03-07 12:00", "2026-03-08 07:00"},
+        // So do a list and a range of hours: each is a fixed time of day. Berlin's 2:30 fires at
+        // the change and its 3:30 half an hour later; New York's 2:00 at the change, its 14:00 as usual.
+        {"30 2-3 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:00"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-03-29 01:00", "2026-03-29 01:30"},
+        {"30 1-2 * * *", "Europe/Berlin", "2026-03-29 00:30", "2026-03-29 01:00"},
+        {"0 2,14 * * *", "Europe/Berlin", "2026-03-28 14:00", "2026-03-29 01:00"},
+        {"0 2,14 * * *", "America/New_York", "2026-03-07 20:00", "2026-03-08 07:00"},
+        {"0 2,14 * * *", "America/New_York", "2026-03-08 07:00", "2026-03-08 18:00"},
         // Steps and wildcards follow real time: nothing in the skipped hour.
         {"*/30 * * * *", "Europe/Berlin", "2026-03-29 00:45", "2026-03-29 01:00"},
         {"0 */2 * * *", "America/New_York", "2026-03-08 06:30", "2026-03-08 08:00"},
-        {"30 2-3 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:30"},
+        {"* 2 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-30 00:00"},
         // A fixed time the fall-back change repeats fires at its first occurrence only.
         {"30 2 * * *", "Europe/Berlin", "2026-10-24 12:00", "2026-10-25 00:30"},
         {"30 2 * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-26 01:30"},
         {"30 1 * * *", "America/New_York", "2026-10-31 12:00", "2026-11-01 05:30"},
         {"30 1 * * *", "America/New_York", "2026-11-01 05:30", "2026-11-02 06:30"},
+        // So does each time of a list or a range of hours.
+        {"30 1,13 * * *", "America/New_York", "2026-10-31 20:00", "2026-11-01 05:30"},
+        {"30 1,13 * * *", "America/New_York", "2026-11-01 05:30", "2026-11-01 18:30"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-10-24 12:00", "2026-10-25 00:30"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-25 02:30"},
+        {"0-59/20 1 * * *", "America/New_York", "2026-11-01 05:40", "2026-11-02 06:00"},
         // Steps follow real time: the repeated hour's minutes fire again, in the order they come.
         {"*/30 * * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-25 01:00"},
         {"*/30 * * * *", "Europe/Berlin", "2026-10-25 01:00", "2026-10-25 01:30"},
