@@ -150,5 +150,40 @@ TEST(CronRunTimes, NextRunAndScheduledTimeCountSkips) {
     EXPECT_FALSE(ScheduledTime("* * * * *", 1000000, clock));
 }
 
+// The walk over skipped firings ends where the times a WallTime holds end (2262 where it counts
+// nanoseconds): later firings give no time, never one wrapped round to a date in the past.
+TEST(CronRunTimes, ScheduledTimeBeyondTheLastTimeShownIsNone) {
+    platform::ManualClock clock(utc("2026-12-14 10:07"));
+    const auto last = std::chrono::floor<std::chrono::seconds>(WallTime::max());
+    struct Skip {
+        const char* expression;
+        std::int64_t skip;
+        const char* expected;  // UTC, or "none"
+    };
+    const Skip cases[] = {
+        {"TZ=Etc/UTC 0 0 1 1 *", 200, "2227-01-01 00:00"}, {"TZ=Etc/UTC 0 0 1 1 *", 100000, "none"},
+        {"TZ=Etc/UTC 0 0 1 * *", 100000, "none"},          {"TZ=Etc/UTC 0 0 29 2 *", 100000, "none"},
+        {"TZ=Europe/Berlin 0 12 29 2 *", 100000, "none"},  {"0 0 1 1 *", 100000, "none"},
+    };
+    for (const auto& c : cases) {
+        auto scheduled = ScheduledTime(c.expression, c.skip, clock);
+        EXPECT_EQ(scheduled ? utcText(*scheduled) : "none", c.expected) << c.expression << " skip " << c.skip;
+        if (scheduled) {
+            EXPECT_GT(*scheduled, clock.wallNow()) << c.expression;
+        }
+    }
+    // Up to the last one there is: yearly on the 1st of January, the last is the 236th to come
+    // where the clock ends in 2262.
+    if (last < date::sys_days(date::year(2263) / 1 / 1)) {
+        EXPECT_EQ(utcText(*ScheduledTime("TZ=Etc/UTC 0 0 1 1 *", 235, clock)), "2262-01-01 00:00");
+        EXPECT_FALSE(ScheduledTime("TZ=Etc/UTC 0 0 1 1 *", 236, clock));
+        const auto utcZone = platform::findTimeZone("Etc/UTC");
+        auto tail = nextFirings(*parseCronExpression("0 0 1 1 *"), *utcZone, utc("2259-06-01 00:00"), 10);
+        ASSERT_EQ(tail.size(), 3u) << "2260, 2261 and 2262";
+        EXPECT_EQ(utcText(tail.back()), "2262-01-01 00:00");
+        EXPECT_FALSE(nextFiring(*parseCronExpression("0 0 1 1 *"), *utcZone, tail.back()));
+    }
+}
+
 }  // namespace
 }  // namespace vyrn::automation
