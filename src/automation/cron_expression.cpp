@@ -72,16 +72,16 @@ platform::Result<int> value(std::string_view text, const FieldRange& field) {
     return *parsed;
 }
 
-// One field into its set of values; `any` is set when the field is exactly "*" or "?", `single`
-// when it names one value.
+// Whether a minute or hour field follows real time across daylight-saving changes: the cron
+// daemon's rule is that it does when it begins with "*" ("?" means the same here).
+bool followsRealTime(std::string_view field) { return field.starts_with('*') || field.starts_with('?'); }
+
+// One field into its set of values; `any` is set when the field is exactly "*" or "?".
 template <std::size_t N>
-platform::Result<std::bitset<N>> parseField(std::string_view text, const FieldRange& field, bool* any = nullptr,
-                                            bool* single = nullptr) {
+platform::Result<std::bitset<N>> parseField(std::string_view text, const FieldRange& field, bool* any = nullptr) {
     std::bitset<N> values;
     if (any) *any = text == "*" || text == "?";
-    const auto items = split(text, ',');
-    if (single) *single = items.size() == 1;
-    for (std::string_view item : items) {
+    for (std::string_view item : split(text, ',')) {
         auto stepParts = split(item, '/');
         if (stepParts.size() > 2)
             return Error("too many slashes in " + std::string(field.name) + ": \"" + std::string(item) + "\"");
@@ -97,9 +97,7 @@ platform::Result<std::bitset<N>> parseField(std::string_view text, const FieldRa
         std::string_view range = stepParts[0];
         int low = field.min;
         int high = field.max;
-        if (range == "*" || range == "?") {
-            if (single) *single = false;
-        } else {
+        if (range != "*" && range != "?") {
             auto bounds = split(range, '-');
             if (bounds.size() > 2)
                 return Error("too many hyphens in " + std::string(field.name) + ": \"" + std::string(item) + "\"");
@@ -110,11 +108,9 @@ platform::Result<std::bitset<N>> parseField(std::string_view text, const FieldRa
                 auto last = value(bounds[1], field);
                 if (!last) return last.error();
                 high = *last;
-                if (single) *single = false;
             } else {
                 // "5/15" runs from 5 to the end of the range, in steps.
                 high = stepParts.size() == 2 ? field.max : low;
-                if (single && stepParts.size() == 2) *single = false;
             }
             if (low > high) {
                 return Error("beginning of " + std::string(field.name) + " range (" + std::to_string(low) +
@@ -182,11 +178,9 @@ platform::Result<CronExpression> parseCronExpression(std::string_view text) {
     if (fields.size() != 5) {
         return Error("expected exactly 5 fields, found " + std::to_string(fields.size()) + ": " + std::string(text));
     }
-    bool singleMinute = false;
-    bool singleHour = false;
-    auto minutes = parseField<60>(fields[0], kMinute, nullptr, &singleMinute);
+    auto minutes = parseField<60>(fields[0], kMinute);
     if (!minutes) return minutes.error();
-    auto hours = parseField<24>(fields[1], kHour, nullptr, &singleHour);
+    auto hours = parseField<24>(fields[1], kHour);
     if (!hours) return hours.error();
     auto days = parseField<32>(fields[2], kDayOfMonth, &cron.anyDayOfMonth);
     if (!days) return days.error();
@@ -199,7 +193,7 @@ platform::Result<CronExpression> parseCronExpression(std::string_view text) {
     cron.daysOfMonth = *days;
     cron.months = *months;
     cron.daysOfWeek = *weekdays;
-    cron.fixedTimeOfDay = singleMinute && singleHour;
+    cron.fixedTimeOfDay = !followsRealTime(fields[0]) && !followsRealTime(fields[1]);
     if (std::string never = neverFiresOn(cron); !never.empty()) return Error(never);
     return cron;
 }

@@ -26,14 +26,18 @@ struct CronExpression {
     // are restricted, a day matching either counts.
     bool anyDayOfMonth = false;
     bool anyDayOfWeek = false;
-    // A single value in the minute and the hour field: the expression names one time of day, so
-    // a daylight-saving change that skips or repeats it fires it once (see the run times).
+    // Neither the minute nor the hour field begins with "*" (or "?"): the expression names fixed
+    // times of day, as the cron daemon counts them, so a daylight-saving change that skips or
+    // repeats one fires it once (see the run times). "30 1,13", "0 2-4" and "0-59/10 3" are fixed;
+    // "*/15 *" and "0 */2" follow real time.
     bool fixedTimeOfDay = false;
     std::string zone;                           // from the TZ=/CRON_TZ= prefix; empty for the local zone
     const date::time_zone* timeZone = nullptr;  // that zone, from the zone data; null for the local zone
 
     // Whether a calendar day matches both day fields as the rule above says.
     bool matchesDay(int dayOfMonth, int month, int dayOfWeek) const;
+
+    bool operator==(const CronExpression&) const = default;
 };
 
 // The parsed expression, or an error whose text says what is wrong.

@@ -19,6 +19,12 @@ using std::chrono::seconds;
 // expression that never matches.
 constexpr int kSearchDays = 8 * 366;
 
+// The latest firing handed out: the last whole second a WallTime holds, and no later than the
+// end of the year 9999 (the texts show four-digit years, and the calendar types end at 32767).
+constexpr date::sys_seconds kLastFiring =
+    std::min(std::chrono::floor<seconds>(WallTime::max()),
+             date::sys_seconds(date::sys_days(date::year(9999) / 12 / 31)) + hours(23) + minutes(59));
+
 // Local times to instants, asking the zone data only near its transitions: away from them a local
 // time has exactly one instant, at the offset of the period around it.
 class LocalTimes {
@@ -97,18 +103,14 @@ std::optional<date::sys_seconds> firstOnDay(const CronExpression& cron, date::lo
     return best;
 }
 
-}  // namespace
-
-const date::time_zone& zoneOf(const CronExpression& expression) {
-    return expression.timeZone ? *expression.timeZone : platform::localTimeZone();
-}
-
-std::optional<WallTime> nextFiring(const CronExpression& expression, const date::time_zone& zone, WallTime after) {
-    const auto afterSeconds = std::chrono::floor<seconds>(after);
-    LocalTimes times(zone);
+// The first firing strictly after `after`, in seconds; none when no day within the search
+// matches or the firing is later than kLastFiring.
+std::optional<date::sys_seconds> firingAfter(const CronExpression& expression, const date::time_zone& zone,
+                                             date::sys_seconds after, LocalTimes& times) {
+    if (after >= kLastFiring) return std::nullopt;
     // From the day before the local date of `after`: in an overlap around midnight, times of the
     // previous local day may still be ahead.
-    const date::local_days first = std::chrono::floor<days>(zone.to_local(afterSeconds)) - days(1);
+    const date::local_days first = std::chrono::floor<days>(zone.to_local(after)) - days(1);
     for (int offset = 0; offset <= kSearchDays; ++offset) {
         const date::local_days day = first + days(offset);
         const date::year_month_day ymd(day);
@@ -118,16 +120,50 @@ std::optional<WallTime> nextFiring(const CronExpression& expression, const date:
                                    static_cast<int>(weekday.c_encoding()))) {
             continue;
         }
-        if (auto found = firstOnDay(expression, day, afterSeconds, times)) return WallTime(*found);
+        if (auto found = firstOnDay(expression, day, after, times)) {
+            if (*found > kLastFiring) return std::nullopt;
+            return found;
+        }
     }
     return std::nullopt;
+}
+
+// The firings after `after` one by one, each from the one before, with the zone lookups shared.
+class FiringWalk {
+public:
+    FiringWalk(const CronExpression& expression, const date::time_zone& zone, WallTime after)
+        : expression_(expression), zone_(zone), times_(zone), at_(std::chrono::floor<seconds>(after)) {}
+
+    std::optional<WallTime> next() {
+        auto found = firingAfter(expression_, zone_, at_, times_);
+        if (!found) return std::nullopt;
+        at_ = *found;
+        return WallTime(*found);
+    }
+
+private:
+    const CronExpression& expression_;
+    const date::time_zone& zone_;
+    LocalTimes times_;
+    date::sys_seconds at_;
+};
+
+}  // namespace
+
+const date::time_zone& zoneOf(const CronExpression& expression) {
+    return expression.timeZone ? *expression.timeZone : platform::localTimeZone();
+}
+
+std::optional<WallTime> nextFiring(const CronExpression& expression, const date::time_zone& zone, WallTime after) {
+    return FiringWalk(expression, zone, after).next();
 }
 
 std::vector<WallTime> nextFirings(const CronExpression& expression, const date::time_zone& zone, WallTime after,
                                   std::size_t count) {
     std::vector<WallTime> firings;
+    FiringWalk walk(expression, zone, after);
     while (firings.size() < count) {
-        auto next = nextFiring(expression, zone, firings.empty() ? after : firings.back());
+        auto next = walk.next();
         if (!next) break;
         firings.push_back(*next);
     }
@@ -145,10 +181,18 @@ platform::Result<WallTime> ScheduledTime(std::string_view cronExpr, std::int64_t
     // Each skipped firing is one step of the walk; beyond this many there is no time worth showing.
     constexpr std::int64_t kMaxSkips = 100000;
     if (skipCount > kMaxSkips) return platform::Error("failed to find a run time: the skip count is too large");
-    const std::size_t wanted = static_cast<std::size_t>(std::max<std::int64_t>(skipCount, 0)) + 1;
-    std::vector<WallTime> firings = nextFirings(*cron, zoneOf(*cron), clock.wallNow(), wanted);
-    if (firings.size() < wanted) return platform::Error("failed to find a run time: the expression stops firing");
-    return firings.back();
+    // The walk also ends where the firings pass the last time that can be shown, whatever is left
+    // of the count: a yearly expression gets there within a few hundred steps.
+    FiringWalk walk(*cron, zoneOf(*cron), clock.wallNow());
+    std::optional<WallTime> firing;
+    for (std::int64_t step = 0; step <= std::max<std::int64_t>(skipCount, 0); ++step) {
+        firing = walk.next();
+        if (!firing) {
+            return platform::Error(
+                "failed to find a run time: the expression stops firing before it, or it is later than can be shown");
+        }
+    }
+    return *firing;
 }
 
 }  // namespace vyrn::automation

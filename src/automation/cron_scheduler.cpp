@@ -30,6 +30,11 @@ void CronScheduler::start() {
     thread_ = std::thread([this] { loop(); });
 }
 
+void CronScheduler::start(const platform::CancelToken& shutdown) {
+    shutdown_ = &shutdown;
+    start();
+}
+
 void CronScheduler::stop() {
     {
         std::lock_guard lock(mutex_);
@@ -57,7 +62,13 @@ std::vector<CronScheduler::Entry> CronScheduler::replaceEntries(
     }
     {
         std::lock_guard lock(mutex_);
-        for (auto& entry : added) entry.id = ++lastId_;
+        for (auto& entry : added) {
+            entry.id = ++lastId_;
+            auto loaded = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& old) {
+                return old.scheduleId == entry.scheduleId && old.expression == entry.expression;
+            });
+            if (loaded != entries_.end()) entry.next = loaded->next;
+        }
         entries_ = added;
         reloaded_ = true;
     }
@@ -115,13 +126,16 @@ void CronScheduler::fireDue(WallTime now) {
         }
     }
     lastSeen_ = now;
+    // Once the shutdown has begun, what falls due passes: the engines the firings would use are
+    // stopping, and the database closes after the firings under way.
+    const bool shuttingDown = shutdown_ && shutdown_->cancelled();
     std::vector<Entry*> fired;
     for (auto& entry : entries_) {
         if (!entry.next || *entry.next > now) continue;
         const WallTime due = *entry.next;
         // Due this long ago, the clock was corrected forward (or the machine slept): the firing
         // is not made up.
-        if (now - due <= kClockCorrection) launch(entry.scheduleId, due);
+        if (now - due <= kClockCorrection && !shuttingDown) launch(entry.scheduleId, due);
         fired.push_back(&entry);
     }
     // Every firing is under way before the next times are worked out.

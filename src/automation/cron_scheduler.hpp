@@ -5,8 +5,11 @@
 // and handles steps as the system cron daemon does. A step forward fires each entry that fell due
 // in the skipped time once, unless it is more than three hours: a correction of the clock, after
 // which entries simply wait for their next time. A step back of up to three hours does not repeat
-// an expression with one fixed time of day; the others follow the clock. A longer step back counts
-// as a correction and every entry follows the clock.
+// an expression of fixed times of day; the others follow the clock. A longer step back counts as a
+// correction and every entry follows the clock.
+//
+// Once the shutdown token it was started with is cancelled it takes no firing; stop() then joins
+// the firings under way.
 #pragma once
 
 #include <chrono>
@@ -24,6 +27,7 @@
 #include "automation/cron_expression.hpp"
 #include "automation/cron_run_times.hpp"
 #include "platform/clock.hpp"
+#include "platform/sync.hpp"
 
 namespace vyrn::automation {
 
@@ -46,14 +50,19 @@ public:
     CronScheduler(const CronScheduler&) = delete;
     CronScheduler& operator=(const CronScheduler&) = delete;
 
-    // Starts the waiting thread. Entries may be replaced before and after.
+    // Starts the waiting thread. Entries may be replaced before and after. With a shutdown token,
+    // no firing starts once it is cancelled, whatever falls due before stop().
     void start();
+    void start(const platform::CancelToken& shutdown);
     // Ends the waiting thread, then joins it and every firing still running (they may be waiting
     // for the VMS). Nothing fires afterwards.
     void stop();
 
     // Drops every entry and adds one per schedule, at once: the waiting thread never sees half of
-    // a load. Returns the new entries with their ids and next times, in the order given.
+    // a load. A schedule loaded before with the same expression keeps the next time it had, which
+    // the thread worked out from the last instant it handled: a firing due at the moment of the
+    // load and not yet started still fires. A new or changed schedule fires after the present
+    // moment. Returns the new entries with their ids and next times, in the order given.
     std::vector<Entry> replaceEntries(const std::vector<std::pair<std::string, CronExpression>>& schedules);
     std::vector<Entry> entries() const;
 
@@ -75,6 +84,7 @@ private:
 
     const platform::Clock& clock_;
     const Job job_;
+    const platform::CancelToken* shutdown_ = nullptr;  // set by start() before the thread runs
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Entry> entries_;

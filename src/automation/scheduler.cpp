@@ -6,8 +6,9 @@
 namespace vyrn::automation {
 
 void startScheduler(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
-    timerEngine().start(shutdown, tasks);
-    cronScheduler().start();
+    // The cron scheduler runs before the loop that may stop it does.
+    cronScheduler().start(shutdown);
+    timerEngine().start(shutdown, tasks, [] { cronScheduler().stop(); });
     loadSchedulesFromDatabase();
 }
 

@@ -63,12 +63,14 @@ TimerEngine::~TimerEngine() {
     join();
 }
 
-void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks) {
+void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
+                        std::function<void()> atShutdown) {
     tasks.add(2);
     // The passes count from now, not from whenever the thread gets going.
     const auto begin = clock_.steadyNow();
-    threads_.emplace_back([this, &shutdown, &tasks, begin] {
+    threads_.emplace_back([this, &shutdown, &tasks, begin, atShutdown = std::move(atShutdown)] {
         loop(shutdown, begin);
+        if (atShutdown && shutdown.cancelled()) atShutdown();
         tasks.done();
     });
     threads_.emplace_back([this, &shutdown, &tasks] {

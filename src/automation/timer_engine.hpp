@@ -46,8 +46,10 @@ public:
 
     // Starts the loop (a pass every second, the server identity refreshed every minute) and the
     // applier; both count themselves in `tasks` and end when `shutdown` is cancelled (the loop
-    // notices within a second) or the engine goes.
-    void start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks);
+    // notices within a second) or the engine goes. When the loop ends for the shutdown it runs
+    // `atShutdown` before it counts itself out, so what that waits for is over before `tasks` is.
+    void start(const platform::CancelToken& shutdown, platform::WaitGroup& tasks,
+               std::function<void()> atShutdown = {});
 
     // Joins the loop and the applier once they have ended (after the shutdown token's tasks are
     // done), so the process ends with no thread of its own left.

@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace vyrn::db {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;  // writers wait for each other instead of failing
+// Writers wait for each other instead of failing.
+std::atomic<int> busyTimeoutMs{static_cast<int>(kBusyTimeout.count())};
 constexpr std::size_t kMaxIdleConnections = 4;
 
 // Connections of the pool this thread holds, of any database: such a thread is let through a
@@ -32,6 +35,8 @@ std::string sqliteFileUri(const std::string& path) {
     }
     return uri;
 }
+
+void setBusyTimeoutForTesting(std::chrono::milliseconds timeout) { busyTimeoutMs = static_cast<int>(timeout.count()); }
 
 // --- Connection -------------------------------------------------------------------------------
 
@@ -192,7 +197,7 @@ Result<std::unique_ptr<Connection>> Database::connect() {
     int rc = sqlite3_open_v2(uri_.c_str(), &handle, flags, nullptr);
     auto connection = std::make_unique<Connection>(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle, busyTimeoutMs.load());
     sqlite3_extended_result_codes(handle, 1);
     return connection;
 }

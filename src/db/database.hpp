@@ -5,6 +5,7 @@
 // A transaction holds one connection for its whole life, so other threads never see it half done.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -177,5 +178,11 @@ Status checkDatabaseFile(const std::string& path, const std::vector<std::string>
 
 // The "file:" URI of a path, with the characters that URIs reserve percent-encoded.
 std::string sqliteFileUri(const std::string& path);
+
+// How long a connection waits for another connection's lock before a statement fails with
+// "database is locked".
+inline constexpr std::chrono::milliseconds kBusyTimeout{5000};
+// Sets that wait for connections opened from now on; tests of the failure shorten it.
+void setBusyTimeoutForTesting(std::chrono::milliseconds timeout);
 
 }  // namespace vyrn::db

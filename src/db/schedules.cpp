@@ -1,7 +1,5 @@
 #include "db/schedules.hpp"
 
-#include <map>
-
 #include "db/statements.hpp"
 #include "platform/log.hpp"
 
@@ -43,6 +41,19 @@ Status deleteScheduleRows(Transaction& tx, std::string_view scheduleId) {
 
 ScheduleTarget targetFromRow(const Statement& row, int first) { return {row.text(first), row.text(first + 1), true}; }
 
+// The targets of one schedule in stored order; an error when they cannot be read.
+Result<std::vector<ScheduleTarget>> readTargets(std::string_view scheduleId) {
+    auto select = handle().prepare("SELECT targetType, targetId FROM scheduleTarget WHERE scheduleId = ? ORDER BY ID");
+    if (!select) return select.error();
+    select->bind(1, scheduleId);
+    std::vector<ScheduleTarget> targets;
+    if (Status status = eachRow(*select, [&](const Statement& row) { targets.push_back(targetFromRow(row, 0)); });
+        !status.ok()) {
+        return status.error();
+    }
+    return targets;
+}
+
 // Fills the stored fields of the schedule of that name; an error when there is none or it cannot be read.
 Status readScheduleRow(std::string_view scheduleId, Schedule& out) {
     auto select = handle().prepare("SELECT cronString, skip FROM schedule WHERE scheduleId = ? LIMIT 1");
@@ -64,22 +75,25 @@ Status readScheduleRow(std::string_view scheduleId, Schedule& out) {
 
 void createSchedule(const Schedule& s, std::string_view oldScheduleId) {
     const bool renamed = !oldScheduleId.empty() && oldScheduleId != s.ScheduleId;
-    Transaction tx = beginOrDie();
+    auto logFailure = [&](const Status& status) {
+        logError("Error creating schedule", {{"err", status.error().text()}, {"scheduleId", s.ScheduleId}});
+    };
+    // A database held busy past the timeout refuses the transaction: the save fails and nothing
+    // changes.
+    auto tx = handle().begin();
+    if (!tx) return logFailure(tx.error());
     // Leaving the function without the commit rolls back, so on any failure up to the schedule row
     // the schedule stored before (under either name) is what readers keep seeing.
-    Status status = deleteScheduleRows(tx, s.ScheduleId);
-    if (status.ok() && renamed) status = deleteScheduleRows(tx, oldScheduleId);
+    Status status = deleteScheduleRows(*tx, s.ScheduleId);
+    if (status.ok() && renamed) status = deleteScheduleRows(*tx, oldScheduleId);
     if (status.ok()) {
-        status = runIn(tx, "INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, ?, ?)", s.ScheduleId,
+        status = runIn(*tx, "INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, ?, ?)", s.ScheduleId,
                        s.CronString, s.Skip);
     }
-    if (!status.ok()) {
-        logError("Error creating schedule", {{"err", status.error().text()}, {"scheduleId", s.ScheduleId}});
-        return;
-    }
+    if (!status.ok()) return logFailure(status);
     for (const auto& target : s.Targets) {
         if (!target.Include) continue;
-        Status inserted = runIn(tx, "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)",
+        Status inserted = runIn(*tx, "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)",
                                 s.ScheduleId, target.TargetType, target.TargetId);
         if (!inserted.ok()) {
             logError("Error creating schedule target", {{"err", inserted.error().text()},
@@ -88,7 +102,8 @@ void createSchedule(const Schedule& s, std::string_view oldScheduleId) {
                                                         {"targetId", target.TargetId}});
         }
     }
-    commitOrDie(tx);
+    // A failed commit rolls back: the schedule stored before stays.
+    if (Status committed = tx->commit(); !committed.ok()) logFailure(committed);
 }
 
 Schedule getSchedule(std::string_view scheduleId) {
@@ -97,18 +112,12 @@ Schedule getSchedule(std::string_view scheduleId) {
         logDebug("Schedule not found", {{"scheduleId", scheduleId}, {"err", found.error().text()}});
         return {};
     }
-    auto select = handle().prepare("SELECT targetType, targetId FROM scheduleTarget WHERE scheduleId = ? ORDER BY ID");
-    Status status = select ? Status{} : Status(select.error());
-    std::vector<ScheduleTarget> targets;
-    if (status.ok()) {
-        select->bind(1, scheduleId);
-        status = eachRow(*select, [&](const Statement& row) { targets.push_back(targetFromRow(row, 0)); });
-    }
-    if (!status.ok()) {
-        logError("Error getting schedule targets", {{"err", status.error().text()}, {"scheduleId", scheduleId}});
+    auto targets = readTargets(scheduleId);
+    if (!targets) {
+        logError("Error getting schedule targets", {{"err", targets.error().text()}, {"scheduleId", scheduleId}});
         return schedule;
     }
-    schedule.Targets = std::move(targets);
+    schedule.Targets = std::move(*targets);
     return schedule;
 }
 
@@ -131,22 +140,21 @@ std::vector<Schedule> getSchedules() {
             return {};
         }
     }
-    // Every schedule's targets in one query rather than one per schedule; when it fails no
-    // schedule's targets are known, so none is returned.
-    std::map<std::string, std::vector<ScheduleTarget>, std::less<>> targets;
-    auto select = handle().prepare("SELECT scheduleId, targetType, targetId FROM scheduleTarget ORDER BY ID");
-    Status status = select ? Status{} : Status(select.error());
-    if (status.ok()) {
-        status = eachRow(*select, [&](const Statement& row) { targets[row.text(0)].push_back(targetFromRow(row, 1)); });
-    }
-    if (!status.ok()) {
-        logError("Error getting schedule targets", {{"err", status.error().text()}});
-        return {};
-    }
+    // Each schedule's targets by a query of its own: one that cannot be read leaves out only that
+    // schedule, and the others still load and fire.
+    std::vector<Schedule> readable;
+    readable.reserve(schedules.size());
     for (auto& schedule : schedules) {
-        if (auto it = targets.find(schedule.ScheduleId); it != targets.end()) schedule.Targets = std::move(it->second);
+        auto targets = readTargets(schedule.ScheduleId);
+        if (!targets) {
+            logError("Error getting schedule targets",
+                     {{"err", targets.error().text()}, {"scheduleId", schedule.ScheduleId}});
+            continue;
+        }
+        schedule.Targets = std::move(*targets);
+        readable.push_back(std::move(schedule));
     }
-    return schedules;
+    return readable;
 }
 
 void deleteSchedule(std::string_view scheduleId) {

@@ -12,11 +12,13 @@ using platform::logError;
 
 namespace {
 
+// Removes the timer's rows and then its groups' rows. A failure of either does not end the
+// process: it is logged and the rest goes on, since a save still writes the timer afresh.
 void deleteTimerRows(std::string_view timerId, Transaction& tx) {
     for (const char* sql : {"DELETE FROM timer WHERE timerId = ?", "DELETE FROM timerRuleGroup WHERE timerId = ?"}) {
-        auto statement = prepareOrDie(sql, &tx);
-        statement.bind(1, timerId);
-        runOrDie(statement);
+        auto statement = tx.prepare(sql);
+        Status status = statement ? statement->bind(1, timerId).run() : Status(statement.error());
+        if (!status.ok()) logError("Error deleting timer", {{"err", status.error().text()}, {"timerId", timerId}});
     }
 }
 
@@ -124,9 +126,17 @@ void deleteTimer(std::string_view timerId) {
     if (!status.ok()) {
         logError("Error deleting schedule targets for timer", {{"err", status.error().text()}, {"timerId", timerId}});
     }
-    Transaction tx = beginOrDie();
-    deleteTimerRows(timerId, tx);
-    commitOrDie(tx);
+    // A database held busy past the timeout refuses the transaction: the timer stays, and the
+    // failure is logged.
+    auto tx = handle().begin();
+    if (!tx) {
+        logError("Error deleting timer", {{"err", tx.error().text()}, {"timerId", timerId}});
+        return;
+    }
+    deleteTimerRows(timerId, *tx);
+    if (Status committed = tx->commit(); !committed.ok()) {
+        logError("Error deleting timer", {{"err", committed.error().text()}, {"timerId", timerId}});
+    }
 }
 
 }  // namespace vyrn::db

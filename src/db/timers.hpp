@@ -34,6 +34,8 @@ struct Timer {
 
 // Replaces the timer's rows, and on a rename (oldTimerId given, not empty, different) removes the
 // old name's rows, all in one transaction, so a reader never sees a timer without its groups.
+// A failed removal of earlier rows is logged ("Error deleting timer") and the save goes on; a
+// failed insert ends the process.
 void createTimer(const Timer& t, std::string_view oldTimerId = {});
 
 // Points schedule targets of type "timer" from the old name to the new; a failure is logged.
@@ -48,7 +50,8 @@ Timer getTimer(std::string_view timerId);
 std::vector<Timer> getTimers();
 
 // Removes the timer's rows and the schedule targets that name it (schedules stay). Its VMS rules
-// are the workflow's to remove.
+// are the workflow's to remove. No failure here ends the process: each is logged and the rest
+// goes on.
 void deleteTimer(std::string_view timerId);
 
 }  // namespace vyrn::db

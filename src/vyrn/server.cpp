@@ -126,6 +126,9 @@ void cleanupResources() {
         }
     }
 
+    // The timer loop, one of these tasks, stopped the cron scheduler as soon as the token was
+    // cancelled and joins the firings under way before it counts itself out: none outlives the
+    // database.
     logInfo("Waiting for goroutines to finish...");
     shutdownTasks().wait();
     automation::joinScheduler();

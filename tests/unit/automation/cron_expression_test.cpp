@@ -38,11 +38,20 @@ TEST(CronExpression, FieldsValuesRangesListsStepsAndNames) {
     const Case cases[] = {
         {"0 9 * * *", "0", "9", anyDay, anyMonth, anyWeekday, true},
         {"*/15 * * * *", "0,15,30,45", anyHour, anyDay, anyMonth, anyWeekday, false},
-        {"5/20 1-3 1,15 JAN-mar mon-FRI", "5,25,45", "1,2,3", "1,15", "1,2,3", "1,2,3,4,5", false},
-        {"0-10/5 22 */10 dec sun", "0,5,10", "22", "1,11,21,31", "12", "0", false},
+        {"5/20 1-3 1,15 JAN-mar mon-FRI", "5,25,45", "1,2,3", "1,15", "1,2,3", "1,2,3,4,5", true},
+        {"0-10/5 22 */10 dec sun", "0,5,10", "22", "1,11,21,31", "12", "0", true},
         {"59 23 31 12 6", "59", "23", "31", "12", "6", true},
         {"  TZ=Europe/Berlin   30 7 ? * 0  ", "30", "7", anyDay, anyMonth, "0", true},
         {"CRON_TZ=America/New_York 0 0 1 * *", "0", "0", "1", anyMonth, anyWeekday, true},
+        // Fixed times of day unless the minute or the hour field begins with "*", as the cron
+        // daemon counts them: lists and ranges of hours are fixed times too.
+        {"30 1,13 * * *", "30", "1,13", anyDay, anyMonth, anyWeekday, true},
+        {"0 2-4 * * *", "0", "2,3,4", anyDay, anyMonth, anyWeekday, true},
+        {"0,30 8 * * *", "0,30", "8", anyDay, anyMonth, anyWeekday, true},
+        {"* 2 * * *", every(0, 59), "2", anyDay, anyMonth, anyWeekday, false},
+        {"*/30 2 * * *", "0,30", "2", anyDay, anyMonth, anyWeekday, false},
+        {"0 */12 * * *", "0", "0,12", anyDay, anyMonth, anyWeekday, false},
+        {"15 ? * * *", "15", anyHour, anyDay, anyMonth, anyWeekday, false},
     };
     for (const auto& c : cases) {
         auto cron = parseCronExpression(c.text);

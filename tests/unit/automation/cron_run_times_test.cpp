@@ -80,15 +80,29 @@ TEST(CronRunTimes, DaylightSavingChanges) {
         {"30 2 * * *", "Europe/Berlin", "2026-03-29 01:00", "2026-03-30 00:30"},
         {"0 2 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:00"},
         {"30 2 * * *", "America/New_York", "2026-03-07 12:00", "2026-03-08 07:00"},
+        // So do a list and a range of hours: each is a fixed time of day. Berlin's 2:30 fires at
+        // the change and its 3:30 half an hour later; New York's 2:00 at the change, its 14:00 as usual.
+        {"30 2-3 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:00"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-03-29 01:00", "2026-03-29 01:30"},
+        {"30 1-2 * * *", "Europe/Berlin", "2026-03-29 00:30", "2026-03-29 01:00"},
+        {"0 2,14 * * *", "Europe/Berlin", "2026-03-28 14:00", "2026-03-29 01:00"},
+        {"0 2,14 * * *", "America/New_York", "2026-03-07 20:00", "2026-03-08 07:00"},
+        {"0 2,14 * * *", "America/New_York", "2026-03-08 07:00", "2026-03-08 18:00"},
         // Steps and wildcards follow real time: nothing in the skipped hour.
         {"*/30 * * * *", "Europe/Berlin", "2026-03-29 00:45", "2026-03-29 01:00"},
         {"0 */2 * * *", "America/New_York", "2026-03-08 06:30", "2026-03-08 08:00"},
-        {"30 2-3 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-29 01:30"},
+        {"* 2 * * *", "Europe/Berlin", "2026-03-28 12:00", "2026-03-30 00:00"},
         // A fixed time the fall-back change repeats fires at its first occurrence only.
         {"30 2 * * *", "Europe/Berlin", "2026-10-24 12:00", "2026-10-25 00:30"},
         {"30 2 * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-26 01:30"},
         {"30 1 * * *", "America/New_York", "2026-10-31 12:00", "2026-11-01 05:30"},
         {"30 1 * * *", "America/New_York", "2026-11-01 05:30", "2026-11-02 06:30"},
+        // So does each time of a list or a range of hours.
+        {"30 1,13 * * *", "America/New_York", "2026-10-31 20:00", "2026-11-01 05:30"},
+        {"30 1,13 * * *", "America/New_York", "2026-11-01 05:30", "2026-11-01 18:30"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-10-24 12:00", "2026-10-25 00:30"},
+        {"30 2-3 * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-25 02:30"},
+        {"0-59/20 1 * * *", "America/New_York", "2026-11-01 05:40", "2026-11-02 06:00"},
         // Steps follow real time: the repeated hour's minutes fire again, in the order they come.
         {"*/30 * * * *", "Europe/Berlin", "2026-10-25 00:30", "2026-10-25 01:00"},
         {"*/30 * * * *", "Europe/Berlin", "2026-10-25 01:00", "2026-10-25 01:30"},
@@ -134,6 +148,41 @@ TEST(CronRunTimes, NextRunAndScheduledTimeCountSkips) {
         EXPECT_FALSE(ScheduledTime(refused, 2, clock)) << refused;
     }
     EXPECT_FALSE(ScheduledTime("* * * * *", 1000000, clock));
+}
+
+// The walk over skipped firings ends where the times a WallTime holds end (2262 where it counts
+// nanoseconds): later firings give no time, never one wrapped round to a date in the past.
+TEST(CronRunTimes, ScheduledTimeBeyondTheLastTimeShownIsNone) {
+    platform::ManualClock clock(utc("2026-12-14 10:07"));
+    const auto last = std::chrono::floor<std::chrono::seconds>(WallTime::max());
+    struct Skip {
+        const char* expression;
+        std::int64_t skip;
+        const char* expected;  // UTC, or "none"
+    };
+    const Skip cases[] = {
+        {"TZ=Etc/UTC 0 0 1 1 *", 200, "2227-01-01 00:00"}, {"TZ=Etc/UTC 0 0 1 1 *", 100000, "none"},
+        {"TZ=Etc/UTC 0 0 1 * *", 100000, "none"},          {"TZ=Etc/UTC 0 0 29 2 *", 100000, "none"},
+        {"TZ=Europe/Berlin 0 12 29 2 *", 100000, "none"},  {"0 0 1 1 *", 100000, "none"},
+    };
+    for (const auto& c : cases) {
+        auto scheduled = ScheduledTime(c.expression, c.skip, clock);
+        EXPECT_EQ(scheduled ? utcText(*scheduled) : "none", c.expected) << c.expression << " skip " << c.skip;
+        if (scheduled) {
+            EXPECT_GT(*scheduled, clock.wallNow()) << c.expression;
+        }
+    }
+    // Up to the last one there is: yearly on the 1st of January, the last is the 236th to come
+    // where the clock ends in 2262.
+    if (last < date::sys_days(date::year(2263) / 1 / 1)) {
+        EXPECT_EQ(utcText(*ScheduledTime("TZ=Etc/UTC 0 0 1 1 *", 235, clock)), "2262-01-01 00:00");
+        EXPECT_FALSE(ScheduledTime("TZ=Etc/UTC 0 0 1 1 *", 236, clock));
+        const auto utcZone = platform::findTimeZone("Etc/UTC");
+        auto tail = nextFirings(*parseCronExpression("0 0 1 1 *"), *utcZone, utc("2259-06-01 00:00"), 10);
+        ASSERT_EQ(tail.size(), 3u) << "2260, 2261 and 2262";
+        EXPECT_EQ(utcText(tail.back()), "2262-01-01 00:00");
+        EXPECT_FALSE(nextFiring(*parseCronExpression("0 0 1 1 *"), *utcZone, tail.back()));
+    }
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include "automation/timer_engine.hpp"
 
 namespace vyrn::automation {
 namespace {
@@ -18,6 +21,32 @@ using namespace std::chrono_literals;
 
 // 2026-12-14 10:00:30 UTC: half a minute before a boundary.
 const WallTime kStart = WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s);
+
+// A manual clock whose waits can be held: a waiter whose wait ends stays in it until released,
+// so a test can act between the moment something falls due and the moment the waiter handles it.
+class HoldingClock final : public platform::Clock {
+public:
+    explicit HoldingClock(WallTime start) : clock_(start) {}
+
+    SteadyTime steadyNow() const override { return clock_.steadyNow(); }
+    WallTime wallNow() const override { return clock_.wallNow(); }
+    bool waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, SteadyTime deadline,
+                   const std::function<bool()>& done) const override {
+        const bool result = clock_.waitUntil(lock, changed, deadline, done);
+        // Bounded in real time, so a test that forgets to release ends all the same.
+        for (int i = 0; held_ && i < 5000; ++i) changed.wait_for(lock, 1ms);
+        return result || done();
+    }
+
+    void advance(std::chrono::nanoseconds step) { clock_.advance(step); }
+    void setWall(WallTime wall) { clock_.setWall(wall); }
+    void hold() { held_ = true; }
+    void release() { held_ = false; }
+
+private:
+    platform::ManualClock clock_;
+    std::atomic<bool> held_{false};
+};
 
 class CronSchedulerTest : public ::testing::Test {
 protected:
@@ -28,9 +57,10 @@ protected:
             changed_.notify_all();
             changed_.wait(lock, [&] { return scheduleId != blocked_; });
         });
-        scheduler_->start();
+        scheduler_->start(shutdown_);
     }
     void TearDown() override {
+        clock_.release();
         release();
         scheduler_->stop();
     }
@@ -45,6 +75,12 @@ protected:
         std::lock_guard lock(mutex_);
         std::vector<std::string> ids;
         for (const auto& [id, at] : fired_) ids.push_back(id);
+        return ids;
+    }
+    // The same, sorted: for firings of one moment, whose threads start in any order.
+    std::vector<std::string> sortedFiredIds() {
+        auto ids = firedIds();
+        std::sort(ids.begin(), ids.end());
         return ids;
     }
     // Waits (real time, bounded) until `count` firings have started.
@@ -71,7 +107,8 @@ protected:
         changed_.notify_all();
     }
 
-    platform::ManualClock clock_{kStart};
+    HoldingClock clock_{kStart};
+    platform::CancelToken shutdown_;
     std::optional<CronScheduler> scheduler_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -118,6 +155,72 @@ TEST_F(CronSchedulerTest, ALoadReplacesEveryEntry) {
     ASSERT_TRUE(waitFired(1));
     settle();
     EXPECT_EQ(firedIds(), std::vector<std::string>{"B"});
+}
+
+// A schedule page saved at the moment firings fall due, before the scheduler's thread has
+// started them: the schedules loaded before still fire at that moment. A schedule that is new,
+// or whose expression changed, fires from the moment of the load on.
+TEST_F(CronSchedulerTest, AReloadKeepsTheFiringsDueAndNotYetStarted) {
+    load({{"Minute", "* * * * *"}, {"Fixed", "TZ=Etc/UTC 1 10 * * *"}, {"Changed", "*/5 * * * *"}});
+    settle();  // the thread has handled 10:00:30 and sleeps until 10:01
+    clock_.hold();
+    clock_.advance(30s);  // 10:01: Minute and Fixed are due; the thread is woken but held
+    load({{"Changed", "* * * * *"}, {"Fixed", "TZ=Etc/UTC 1 10 * * *"}, {"Minute", "* * * * *"}, {"New", "* * * * *"}});
+    auto entries = scheduler_->entries();
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].next, kStart + 90s) << "Changed: from the load on";
+    EXPECT_EQ(entries[1].next, kStart + 30s) << "Fixed: still due";
+    EXPECT_EQ(entries[2].next, kStart + 30s) << "Minute: still due";
+    EXPECT_EQ(entries[3].next, kStart + 90s) << "New: from the load on";
+    clock_.release();
+    ASSERT_TRUE(waitFired(2));
+    settle();
+    EXPECT_EQ(sortedFiredIds(), (std::vector<std::string>{"Fixed", "Minute"}));
+    clock_.advance(60s);  // 10:02: every minute entry
+    ASSERT_TRUE(waitFired(5));
+    settle();
+    EXPECT_EQ(sortedFiredIds(), (std::vector<std::string>{"Changed", "Fixed", "Minute", "Minute", "New"}));
+}
+
+// Once the shutdown has begun nothing new fires, though the scheduler has not been stopped yet.
+TEST_F(CronSchedulerTest, NothingFiresOnceTheShutdownTokenIsCancelled) {
+    load({{"Minute", "* * * * *"}, {"Daily", "TZ=Etc/UTC 1 10 * * *"}});
+    clock_.advance(30s);
+    ASSERT_TRUE(waitFired(2));
+    shutdown_.cancel();
+    for (int minute = 1; minute <= 3; ++minute) {
+        clock_.advance(60s);
+        settle();
+    }
+    EXPECT_EQ(firedIds().size(), 2u) << "a firing started after the shutdown began";
+}
+
+// At shutdown the timer loop stops the cron scheduler on its way out, and the firings under way
+// end before the loop counts itself out of the shutdown's tasks (after which the database closes).
+TEST_F(CronSchedulerTest, TheTimerLoopStopsTheSchedulerAndJoinsItsFiringsAtShutdown) {
+    TimerEngine engine(clock_);
+    platform::WaitGroup tasks;
+    engine.start(shutdown_, tasks, [this] { scheduler_->stop(); });
+    load({{"Slow", "* * * * *"}});
+    block("Slow");  // a firing that waits for a VMS that does not answer
+    clock_.advance(30s);
+    ASSERT_TRUE(waitFired(1));
+    settle();
+
+    shutdown_.cancel();
+    std::atomic<bool> tasksDone{false};
+    std::thread shutdown([&] {
+        tasks.wait();
+        tasksDone = true;
+    });
+    clock_.advance(60s);  // what falls due now passes
+    settle();
+    EXPECT_FALSE(tasksDone) << "the tasks were done with a firing still under way";
+    release();
+    shutdown.join();
+    EXPECT_TRUE(scheduler_->waitIdle(0ms)) << "the firing had not ended";
+    EXPECT_EQ(firedIds(), std::vector<std::string>{"Slow"});
+    engine.join();
 }
 
 TEST_F(CronSchedulerTest, WallClockStepsForwardFireOnceOrNotAtAll) {

@@ -47,4 +47,27 @@ protected:
     testing::TempDir dir_;
 };
 
+// DbFixture whose connections give up on another's lock after 50 ms instead of 5 s, for tests of a
+// database held busy past the timeout.
+class BusyDbFixture : public DbFixture {
+protected:
+    void SetUp() override {
+        setBusyTimeoutForTesting(std::chrono::milliseconds(50));
+        DbFixture::SetUp();
+    }
+    void TearDown() override {
+        DbFixture::TearDown();
+        setBusyTimeoutForTesting(kBusyTimeout);
+    }
+    // Holds the write lock on a connection of the test's own, as another process or a long
+    // transaction would, until the connection goes.
+    static std::unique_ptr<Connection> holdWriteLock() {
+        auto connection = handle().connect();
+        EXPECT_TRUE(connection);
+        if (!connection) return nullptr;
+        EXPECT_TRUE(execute(**connection, "BEGIN IMMEDIATE").ok());
+        return std::move(*connection);
+    }
+};
+
 }  // namespace vyrn::db

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "db/schedules.hpp"
 #include "db/statements.hpp"
 #include "support/log_capture.hpp"
@@ -193,6 +196,92 @@ TEST_F(ScheduleStore, FailuresOfReadsAndDeletesAreLoggedAndNotFatal) {
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error getting schedules\" err=")) << log.text();
     updateScheduleSkip("S", 1);
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error updating schedule skip\" err=")) << log.text();
+}
+
+// The line of the log that holds every one of the texts, or empty.
+std::string lineWith(const testing::LogCapture& log, std::initializer_list<std::string_view> texts) {
+    for (const auto& line : log.lines()) {
+        if (std::all_of(texts.begin(), texts.end(), [&](auto text) { return line.find(text) != std::string::npos; }))
+            return line;
+    }
+    return {};
+}
+
+// One schedule whose targets cannot be read is left out of the list, and the others are listed with
+// theirs: a load of the scheduler keeps every other schedule firing.
+TEST_F(ScheduleStore, UnreadableTargetsLeaveOutOnlyTheirSchedule) {
+    createSchedule(schedule("A", "0 8 * * *", 0, {"timer:T1", "rulegroup:G1"}));
+    createSchedule(schedule("Broken", "0 9 * * *", 0, {"rulegroup:G2"}));
+    createSchedule(schedule("C", "0 10 * * *", 1, {"rulegroup:G3"}));
+    // The targets as a view over the stored rows that fails for Broken's rows alone.
+    dbExec("ALTER TABLE scheduleTarget RENAME TO storedTarget");
+    dbExec(
+        "CREATE VIEW scheduleTarget AS SELECT ID, scheduleId, targetType, "
+        "CASE WHEN scheduleId = 'Broken' THEN json(targetId) ELSE targetId END AS targetId FROM storedTarget");
+    testing::LogCapture log;
+
+    std::vector<std::string> all;
+    for (const auto& s : getSchedules()) {
+        all.push_back(s.ScheduleId);
+        for (const auto& t : targetNames(s)) all.push_back("  " + t);
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{"A", "  timer:T1", "  rulegroup:G1", "C", "  rulegroup:G3"}));
+    EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error getting schedule targets\" err=", "scheduleId=Broken"}), "")
+        << log.text();
+    EXPECT_EQ(lineWith(log, {"scheduleId=A"}), "");
+    EXPECT_EQ(lineWith(log, {"scheduleId=C"}), "");
+
+    log.clear();
+    EXPECT_EQ(targetNames(getSchedule("C")), std::vector<std::string>{"rulegroup:G3"});
+    Schedule broken = getSchedule("Broken");
+    EXPECT_EQ(broken.ScheduleId, "Broken") << "read alone, it comes back without its targets";
+    EXPECT_TRUE(broken.Targets.empty());
+    EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error getting schedule targets\" err=", "scheduleId=Broken"}), "")
+        << log.text();
+}
+
+using BusyScheduleStore = BusyDbFixture;
+
+// Another connection holds the write lock past the busy timeout: every write fails, is logged and
+// leaves what was stored, and the process goes on.
+TEST_F(BusyScheduleStore, WritesToADatabaseHeldBusyAreLoggedAndNotFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    createSchedule(schedule("S", "0 8 * * *", 1, {"timer:A"}));
+    const std::vector<std::string> before = storedRows();
+    auto holder = holdWriteLock();
+    ASSERT_TRUE(holder);
+    // In a child process first: a save that ends the process must not end this one.
+    EXPECT_EXIT(
+        {
+            createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
+            createSchedule(schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a save to a busy database ended the process";
+    if (HasFailure()) return;
+
+    testing::LogCapture log(platform::LogLevel::Error);
+    createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
+    EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error creating schedule\" err=", "locked", "scheduleId=S"}), "")
+        << log.text();
+    log.clear();
+    createSchedule(schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
+    EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error creating schedule\" err=", "scheduleId=Renamed"}), "")
+        << log.text();
+    log.clear();
+    updateScheduleSkip("S", 5);
+    EXPECT_NE(lineWith(log, {"msg=\"Error updating schedule skip\"", "scheduleId=S"}), "") << log.text();
+    log.clear();
+    deleteSchedule("S");
+    EXPECT_NE(lineWith(log, {"msg=\"Error deleting schedule targets\"", "scheduleId=S"}), "") << log.text();
+    EXPECT_NE(lineWith(log, {"msg=\"Error deleting schedule\"", "scheduleId=S"}), "") << log.text();
+
+    holder.reset();
+    EXPECT_EQ(storedRows(), before) << "the schedule stored before is kept";
+    createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
+    EXPECT_EQ(storedRows(), (std::vector<std::string>{"schedule S '0 9 * * *' skip=0", "target S timer:B"}))
+        << "saves work again once the lock is gone";
 }
 
 }  // namespace

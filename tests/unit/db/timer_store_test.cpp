@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "db/rule_groups.hpp"
 #include "db/statements.hpp"
 #include "db/timers.hpp"
+#include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
 
 namespace vyrn::db {
@@ -84,6 +87,55 @@ TEST_F(TimerStore, OnlyGroupsWithMembersAreOfferedToTimers) {
         offered.push_back(g.ID + "=" + g.RuleGroup + (g.Start || g.Stop ? "!" : ""));
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"Day=Day", "Night=Night"}));
+}
+
+using BusyTimerStore = BusyDbFixture;
+
+// Removing a timer's earlier rows may fail (a database held busy, a row that will not go): the
+// failure is logged and the save or delete goes on instead of ending the process. Only a failed
+// insert ends it.
+TEST_F(BusyTimerStore, FailedDeletionsAreLoggedAndNotFatal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    createTimer(timer("T1", {"A", "B"}));
+    createTimer(timer("T2", {"C"}));
+    dbExec(
+        "CREATE TRIGGER keep BEFORE DELETE ON timerRuleGroup WHEN OLD.timerId = 'T1' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    // In a child process first: a failure that ends the process must not end this one.
+    EXPECT_EXIT(
+        {
+            createTimer(timer("T1", {"D"}));
+            deleteTimer("T1");
+            auto holder = holdWriteLock();
+            deleteTimer("T2");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "a failed deletion ended the process";
+    if (HasFailure()) return;
+
+    testing::LogCapture log(platform::LogLevel::Error);
+    createTimer(timer("T1", {"D"}));
+    EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=refused timerId=T1")) << log.text();
+    EXPECT_EQ(count("SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1) << "the timer row is written afresh";
+    EXPECT_EQ(groupNames(getTimer("T1")), (std::vector<std::string>{"A+start", "B+stop", "D+start"}))
+        << "the groups that would not go stay beside the new one";
+
+    log.clear();
+    deleteTimer("T1");
+    EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=refused timerId=T1")) << log.text();
+    EXPECT_TRUE(getTimer("T1").TimerId.empty()) << "the timer row goes all the same";
+
+    log.clear();
+    {
+        auto holder = holdWriteLock();
+        deleteTimer("T2");
+    }
+    EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=")) << log.text();
+    EXPECT_TRUE(log.contains("timerId=T2")) << log.text();
+    EXPECT_EQ(getTimer("T2").TimerId, "T2") << "a delete refused by a busy database leaves the timer";
+    deleteTimer("T2");
+    EXPECT_TRUE(getTimer("T2").TimerId.empty());
 }
 
 }  // namespace

@@ -180,6 +180,16 @@ TEST(SchedulePreview, TimesForAValidStringAndTheMessageForAnother) {
               (nlohmann::json{{"time", platform::localTimestamp(now + 38min)}, {"skipped", false}}));
     EXPECT_EQ(preview["runs"][1]["skipped"], true);
 
+    // A run that acts only beyond the last time the clock holds shows no time, not a wrapped one.
+    for (const char* rare : {"0 0 1 1 *", "0 0 1 * *", "0 0 29 2 *"}) {
+        auto far = nlohmann::json::parse(schedulePreviewJson(rare, 100000, 5, clock));
+        EXPECT_EQ(far["error"], "") << rare;
+        EXPECT_NE(far["nextRun"], "") << rare;
+        EXPECT_EQ(far["scheduledTime"], "") << rare;
+        ASSERT_EQ(far["runs"].size(), 5u) << rare;
+        EXPECT_EQ(far["runs"][4]["skipped"], true) << rare;
+    }
+
     for (const char* refused : {"@daily", "0 0 9 * * *", "TZ=Mars/Base 0 9 * * *", ""}) {
         auto answer = nlohmann::json::parse(schedulePreviewJson(refused, 0, 5, clock));
         EXPECT_NE(answer["error"].get<std::string>(), "") << refused;
