@@ -1,5 +1,5 @@
-// The files of an installation: its directories, the program copied in while an older copy may
-// still run, the installer's marker, and their removal.
+// The files of an installation on Linux: its directories, the program copied in while an older
+// copy may still run, and the installer's marker (install_marker.hpp says what it records).
 #pragma once
 
 #include <sys/types.h>
@@ -9,17 +9,16 @@
 
 #include "platform/error.hpp"
 #include "platform/file_io.hpp"
+#include "service/install_marker.hpp"
 
 namespace vyrn::service {
 
-// The installed program's file name, and the file that says the installer made the directory:
-// only a directory holding it is ever removed by an uninstall or a reinstall elsewhere.
+// The installed program's file name.
 inline constexpr std::string_view kProgramFileName = "vyrn";
-inline constexpr std::string_view kInstallerMarkerName = ".vyrn-installed";
 
-// mkdir -p, the last directory then set to mode 0755 whatever the umask took away, so that the
-// service's account can reach it.
-platform::Status makeInstallDirectory(const std::filesystem::path& dir);
+// mkdir -p; every directory it makes is set to mode 0755 whatever the umask took away, so that the
+// service's account can reach it, while one that was there keeps its mode. True when it made `dir`.
+platform::Result<bool> makeInstallDirectory(const std::filesystem::path& dir);
 
 // Copies the file open at sourceFd (from its start) to `destination`, mode 0755, synced. The copy
 // is written beside it as "<destination>.new" and renamed over it, which succeeds while the old
@@ -33,11 +32,7 @@ platform::Result<platform::UniqueFd> createFileIfMissing(const std::filesystem::
 // Writes all of `content` to fd, syncs and closes it; "write PATH: reason" on failure.
 platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, const std::filesystem::path& path);
 
-platform::Status writeInstallerMarker(const std::filesystem::path& dir);
-bool holdsInstallerMarker(const std::filesystem::path& dir);
-
-// Removes the directory and everything in it, or with keepData everything in it except etc/
-// and var/ (the configuration and the database).
-platform::Status removeInstallation(const std::filesystem::path& dir, bool keepData);
+// The marker holding the record, replacing any earlier one whole.
+platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record);
 
 }  // namespace vyrn::service

@@ -5,9 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
 
-#include "platform/directories.hpp"
 #include "service/install_files.hpp"
 
 namespace vyrn::service {
@@ -54,10 +52,26 @@ platform::Status fillProgramFile(int sourceFd, platform::UniqueFd target, const 
 
 }  // namespace
 
-platform::Status makeInstallDirectory(const std::filesystem::path& dir) {
-    if (auto made = platform::makeDirectories(dir); !made.ok()) return made;
-    if (::chmod(dir.c_str(), 0755) != 0) return errnoError("chmod", dir, errno);
-    return {};
+platform::Result<bool> makeInstallDirectory(const std::filesystem::path& dir) {
+    bool madeLast = false;
+    std::filesystem::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        if (partial == partial.root_path()) continue;
+        if (::mkdir(partial.c_str(), 0755) == 0) {
+            // The umask may have taken bits away; a directory that was there is left as it was.
+            if (::chmod(partial.c_str(), 0755) != 0) return errnoError("chmod", partial, errno);
+            madeLast = true;
+            continue;
+        }
+        if (errno != EEXIST) return errnoError("mkdir", partial, errno);
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            return platform::Error("mkdir " + partial.string() + ": not a directory");
+        }
+        madeLast = false;
+    }
+    return madeLast;
 }
 
 platform::Status installProgramFile(int sourceFd, const std::filesystem::path& destination) {
@@ -89,36 +103,8 @@ platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, 
     return {};
 }
 
-platform::Status writeInstallerMarker(const std::filesystem::path& dir) {
-    return platform::replaceFile(dir / kInstallerMarkerName,
-                                 "made by the vyrn installer; uninstall may remove this directory\n", 0644);
-}
-
-bool holdsInstallerMarker(const std::filesystem::path& dir) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / kInstallerMarkerName, error));
-}
-
-platform::Status removeInstallation(const std::filesystem::path& dir, bool keepData) {
-    std::error_code error;
-    if (!keepData) {
-        std::filesystem::remove_all(dir, error);
-        if (error) return platform::Error("remove " + dir.string() + ": " + error.message());
-        return {};
-    }
-    // Listed first, removed after: the listing is not disturbed by removals.
-    std::vector<std::filesystem::path> doomed;
-    std::filesystem::directory_iterator entry(dir, error);
-    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        auto name = entry->path().filename();
-        if (name != "etc" && name != "var") doomed.push_back(entry->path());
-    }
-    if (error) return platform::Error("list " + dir.string() + ": " + error.message());
-    for (const auto& path : doomed) {
-        std::filesystem::remove_all(path, error);
-        if (error) return platform::Error("remove " + path.string() + ": " + error.message());
-    }
-    return {};
+platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record) {
+    return platform::replaceFile(dir / kInstallerMarkerName, installMarkerText(record), 0644);
 }
 
 }  // namespace vyrn::service

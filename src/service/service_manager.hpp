@@ -20,8 +20,9 @@ public:
     virtual platform::Status installService(std::string_view serviceName, std::string_view sourcePath,
                                             std::string_view port, std::string_view installDir) = 0;
 
-    // Stops and removes the service and the program it installed. The configuration and the
-    // database (etc/ and var/ of the installation) are kept unless purge is set. On success the
+    // Stops and removes the service and what the installer placed, nothing else
+    // (removeInstalledFiles). The configuration and the database (etc/ and var/ of the
+    // installation) are kept unless purge is set. On success the
     // caller logs "Service uninstalled successfully." and ends the process with status 0;
     // implementations do neither, so that the command code stays the one place that ends a
     // command process.

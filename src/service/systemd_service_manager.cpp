@@ -9,6 +9,7 @@
 #include "platform/log.hpp"
 #include "service/install_checks.hpp"
 #include "service/install_files.hpp"
+#include "service/install_removal.hpp"
 #include "service/service_waits.hpp"
 #include "service/systemd_unit.hpp"
 
@@ -18,6 +19,10 @@ using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 
 namespace {
+
+// What the installer puts in the install directory besides the configuration and the database:
+// the program, and the copy of it that an interrupted install may have left.
+constexpr std::string_view kPlacedFiles[] = {kProgramFileName, "vyrn.new"};
 
 std::string unitName(std::string_view serviceName) { return std::string(serviceName) + ".service"; }
 
@@ -64,21 +69,29 @@ platform::Status SystemdServiceManager::installService(std::string_view serviceN
         if (auto stopped = stopForUpdate(unit); !stopped.ok()) return stopped;
     }
 
-    if (auto made = makeInstallDirectory(dir); !made.ok()) {
-        return platform::Error("failed to create install directory", made.error());
-    }
+    // What an earlier install made here stays recorded: a reinstall in place makes none of it.
+    auto record = readInstallRecord(dir);
+    if (!record) return platform::Error("failed to read installer marker", record.error());
+    InstallRecord made;
+
+    auto madeDir = makeInstallDirectory(dir);
+    if (!madeDir) return platform::Error("failed to create install directory", madeDir.error());
+    made.madeDirectory = *madeDir;
     auto source = platform::openForReading(std::filesystem::path(sourcePath));
     if (!source.error.ok()) return platform::Error("failed to open source executable", source.error.error());
     if (auto copied = copyProgram(source.fd.get(), program); !copied.ok()) return copied;
 
-    if (auto made = makeInstallDirectory(dir / "etc"); !made.ok()) {
-        return platform::Error("failed to create etc directory", made.error());
-    }
-    if (auto made = makeInstallDirectory(dir / "var"); !made.ok()) {
-        return platform::Error("failed to create var directory", made.error());
-    }
-    if (auto written = writeConfigIfMissing(dir / "etc", port); !written.ok()) return written;
-    if (auto marked = writeInstallerMarker(dir); !marked.ok()) {
+    auto madeEtc = makeInstallDirectory(dir / "etc");
+    if (!madeEtc) return platform::Error("failed to create etc directory", madeEtc.error());
+    made.madeEtc = *madeEtc;
+    auto madeVar = makeInstallDirectory(dir / "var");
+    if (!madeVar) return platform::Error("failed to create var directory", madeVar.error());
+    made.madeVar = *madeVar;
+    auto madeConfig = writeConfigIfMissing(dir / "etc", port);
+    if (!madeConfig) return madeConfig.error();
+    made.madeConfig = *madeConfig;
+    *record |= made;
+    if (auto marked = writeInstallerMarker(dir, *record); !marked.ok()) {
         return platform::Error("failed to write installer marker", marked.error());
     }
     if (auto prepared = prepareServiceUser(dir); !prepared.ok()) return prepared;
@@ -121,7 +134,7 @@ platform::Status SystemdServiceManager::uninstallService(std::string_view servic
         platform::logWarn("Installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
         return {};
     }
-    if (auto removed = removeInstallation(dir, /*keepData=*/!purge); !removed.ok()) {
+    if (auto removed = removeInstalledFiles(dir, kPlacedFiles, purge); !removed.ok()) {
         return platform::Error("failed to remove installed files", removed.error());
     }
     if (!purge) platform::logInfo("Configuration and database kept", {{"path", dir.string()}});
@@ -260,20 +273,20 @@ platform::Status SystemdServiceManager::copyProgram(int sourceFd, const std::fil
     }
 }
 
-platform::Status SystemdServiceManager::writeConfigIfMissing(const std::filesystem::path& etcDir,
-                                                             std::string_view port) {
+platform::Result<bool> SystemdServiceManager::writeConfigIfMissing(const std::filesystem::path& etcDir,
+                                                                   std::string_view port) {
     const std::filesystem::path file = etcDir / "config.json";
     // A file that is there, or may be, holds the administrator's settings: it is left alone.
     std::error_code error;
     auto status = std::filesystem::symlink_status(file, error);
-    if (std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory)) return {};
+    if (std::filesystem::exists(status) || (error && error != std::errc::no_such_file_or_directory)) return false;
     auto created = createFileIfMissing(file, 0644);
     if (!created) return platform::Error("failed to create config.json", created.error());
-    if (!created->valid()) return {};
+    if (!created->valid()) return false;
     if (auto written = writeAndClose(std::move(*created), configText(port), file); !written.ok()) {
         return platform::Error("failed to write config.json", written.error());
     }
-    return {};
+    return true;
 }
 
 platform::Status SystemdServiceManager::prepareServiceUser(const std::filesystem::path& installDir) {
@@ -336,7 +349,7 @@ void SystemdServiceManager::removeOldDirectory(const std::filesystem::path& oldD
     // The new installation starts from its own etc/ and var/; the old configuration and database
     // stay where they were, for the administrator to move or delete.
     platform::logInfo("Removing old installation directory", {{"path", dir.string()}});
-    if (auto removed = removeInstallation(dir, /*keepData=*/true); !removed.ok()) {
+    if (auto removed = removeInstalledFiles(dir, kPlacedFiles, /*purge=*/false); !removed.ok()) {
         platform::logWarn("Failed to remove old installation directory",
                           {{"path", dir.string()}, {"err", removed.error().text()}});
         return;

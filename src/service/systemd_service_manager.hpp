@@ -60,7 +60,8 @@ private:
     // Steps of an install, in the order it takes them.
     platform::Status stopForUpdate(const std::string& unit);
     platform::Status copyProgram(int sourceFd, const std::filesystem::path& destination);
-    platform::Status writeConfigIfMissing(const std::filesystem::path& etcDir, std::string_view port);
+    // True when it wrote a new config.json.
+    platform::Result<bool> writeConfigIfMissing(const std::filesystem::path& etcDir, std::string_view port);
     platform::Status prepareServiceUser(const std::filesystem::path& installDir);
     platform::Status removeOldRegistration(const std::string& unit, const std::filesystem::path& installDir);
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);

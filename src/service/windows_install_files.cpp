@@ -25,11 +25,11 @@ platform::Error filesystemError(std::string_view operation, const fs::path& path
 
 }  // namespace
 
-platform::Status makeDirectoryTree(const fs::path& dir) {
+platform::Result<bool> makeDirectoryTree(const fs::path& dir) {
     std::error_code error;
-    fs::create_directories(dir, error);
+    bool made = fs::create_directories(dir, error);
     if (error) return filesystemError("mkdir", dir, error);
-    return {};
+    return made;
 }
 
 platform::Result<std::ifstream> openForReading(const fs::path& path) {
@@ -84,42 +84,15 @@ platform::Status replaceDirectoryTree(const std::filesystem::path& from, const s
     return {};
 }
 
-platform::Status writeWindowsInstallerMarker(const fs::path& dir) {
-    const fs::path path = dir / kWindowsInstallerMarkerName;
+platform::Status writeWindowsInstallerMarker(const fs::path& dir, const InstallRecord& record) {
+    const fs::path path = dir / kInstallerMarkerName;
     auto file = createOrTruncate(path);
     if (!file) return file.error();
-    constexpr std::string_view kText = "made by the vyrn installer; uninstall may remove this directory\n";
+    const std::string text = installMarkerText(record);
     errno = 0;
-    file->write(kText.data(), static_cast<std::streamsize>(kText.size()));
+    file->write(text.data(), static_cast<std::streamsize>(text.size()));
     file->close();
     if (file->fail()) return fileError("write", path, errno);
-    return {};
-}
-
-bool holdsWindowsInstallerMarker(const fs::path& dir) {
-    std::error_code error;
-    return fs::is_regular_file(fs::symlink_status(dir / kWindowsInstallerMarkerName, error));
-}
-
-platform::Status removeInstallTree(const fs::path& dir, bool keepData) {
-    std::error_code error;
-    if (!keepData) {
-        fs::remove_all(dir, error);
-        if (error) return filesystemError("remove", dir, error);
-        return {};
-    }
-    // Listed first, removed after: the listing is not disturbed by removals.
-    std::vector<fs::path> doomed;
-    fs::directory_iterator entry(dir, error);
-    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
-        auto name = entry->path().filename();
-        if (name != "etc" && name != "var") doomed.push_back(entry->path());
-    }
-    if (error) return filesystemError("list", dir, error);
-    for (const auto& path : doomed) {
-        fs::remove_all(path, error);
-        if (error) return filesystemError("remove", path, error);
-    }
     return {};
 }
 

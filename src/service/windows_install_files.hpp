@@ -1,6 +1,6 @@
-// The files of a Windows installation: the directories, the program copied in, config.json, the
-// installer's marker, and their removal. Written with the standard library alone, so that the
-// Windows installer's steps build and are tested on every platform.
+// The files of a Windows installation: the directories, the program copied in, config.json and
+// the installer's marker (install_marker.hpp says what it records). Written with the standard library alone, so that
+// the Windows installer's steps build and are tested on every platform.
 #pragma once
 
 #include <filesystem>
@@ -9,18 +9,17 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "service/install_marker.hpp"
 
 namespace vyrn::service {
 
-// The installed program's file name, and the file that says the installer made the directory
-// (the name the Linux installer uses too): only a directory holding it is ever removed.
+// The installed program's file name.
 inline constexpr std::string_view kWindowsProgramFileName = "vyrn.exe";
-inline constexpr std::string_view kWindowsInstallerMarkerName = ".vyrn-installed";
 // The IANA zone data the Windows program reads beside itself.
 inline constexpr std::string_view kZoneDataDirectoryName = "tzdata";
 
-// The directory with all missing parents; "mkdir PATH: reason".
-platform::Status makeDirectoryTree(const std::filesystem::path& dir);
+// The directory with all missing parents; "mkdir PATH: reason". True when it made `dir` itself.
+platform::Result<bool> makeDirectoryTree(const std::filesystem::path& dir);
 
 // The file opened for reading, or "open PATH: reason".
 platform::Result<std::ifstream> openForReading(const std::filesystem::path& path);
@@ -40,12 +39,8 @@ platform::Result<bool> writeFileIfMissing(const std::filesystem::path& path, std
 // `to` replaced by a copy of the directory `from` and everything in it; "copy FROM: reason".
 platform::Status replaceDirectoryTree(const std::filesystem::path& from, const std::filesystem::path& to);
 
-platform::Status writeWindowsInstallerMarker(const std::filesystem::path& dir);
-bool holdsWindowsInstallerMarker(const std::filesystem::path& dir);
-
-// Removes the directory and everything in it, or with keepData everything in it except etc/ and
-// var/ (the configuration and the database).
-platform::Status removeInstallTree(const std::filesystem::path& dir, bool keepData);
+// The marker holding the record, replacing any earlier one.
+platform::Status writeWindowsInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record);
 
 // The directory canonical as far as it exists, without a trailing separator: the path to act on.
 std::filesystem::path canonicalInstallDirectory(const std::filesystem::path& dir);

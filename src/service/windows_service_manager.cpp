@@ -6,6 +6,7 @@
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
 #include "service/install_checks.hpp"
+#include "service/install_removal.hpp"
 #include "service/service_waits.hpp"
 #include "service/windows_install_files.hpp"
 
@@ -18,6 +19,9 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr std::string_view kDisplayName = "Vyrn Server";
+
+// What the installer puts in the install directory besides the configuration and the database.
+constexpr std::string_view kPlacedFiles[] = {kWindowsProgramFileName, kZoneDataDirectoryName};
 
 RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24)}; }
 
@@ -71,9 +75,14 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
         pause_(kSettleAfterStop);
     }
 
-    if (auto made = makeDirectoryTree(dir); !made.ok()) {
-        return platform::Error("failed to create install directory", made.error());
-    }
+    // What an earlier install made here stays recorded: a reinstall in place makes none of it.
+    auto record = readInstallRecord(dir);
+    if (!record) return platform::Error("failed to read installer marker", record.error());
+    InstallRecord made;
+
+    auto madeDir = makeDirectoryTree(dir);
+    if (!madeDir) return platform::Error("failed to create install directory", madeDir.error());
+    made.madeDirectory = *madeDir;
     const fs::path sourceFile = platform::pathFromUtf8(sourcePath);
     auto source = openForReading(sourceFile);
     if (!source) return platform::Error("failed to open source executable", source.error());
@@ -94,16 +103,17 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
         }
     }
 
-    if (auto made = makeDirectoryTree(dir / "etc"); !made.ok()) {
-        return platform::Error("failed to create etc directory", made.error());
-    }
-    if (auto made = makeDirectoryTree(dir / "var"); !made.ok()) {
-        return platform::Error("failed to create var directory", made.error());
-    }
-    if (auto written = writeFileIfMissing(dir / "etc" / "config.json", configText(port)); !written) {
-        return written.error();
-    }
-    if (auto marked = writeWindowsInstallerMarker(dir); !marked.ok()) {
+    auto madeEtc = makeDirectoryTree(dir / "etc");
+    if (!madeEtc) return platform::Error("failed to create etc directory", madeEtc.error());
+    made.madeEtc = *madeEtc;
+    auto madeVar = makeDirectoryTree(dir / "var");
+    if (!madeVar) return platform::Error("failed to create var directory", madeVar.error());
+    made.madeVar = *madeVar;
+    auto madeConfig = writeFileIfMissing(dir / "etc" / "config.json", configText(port));
+    if (!madeConfig) return madeConfig.error();
+    made.madeConfig = *madeConfig;
+    *record |= made;
+    if (auto marked = writeWindowsInstallerMarker(dir, *record); !marked.ok()) {
         return platform::Error("failed to write installer marker", marked.error());
     }
 
@@ -140,12 +150,12 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
 
     if (commandLine->empty()) return {};
     const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
-    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsWindowsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsInstallerMarker(dir))) {
         platform::logWarn("Installation directory left in place",
                           {{"path", platform::pathUtf8(dir)}, {"reason", *reason}});
         return {};
     }
-    if (auto removed = removeInstallTree(dir, /*keepData=*/!purge); !removed.ok()) {
+    if (auto removed = removeInstalledFiles(dir, kPlacedFiles, purge); !removed.ok()) {
         return platform::Error("failed to remove installed files", removed.error());
     }
     if (!purge) platform::logInfo("Configuration and database kept", {{"path", platform::pathUtf8(dir)}});
@@ -274,14 +284,14 @@ void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs:
     // A reinstall in place, whatever the letter case or separators the old registration used.
     if (comparable == comparableInstallDir) return;
     const std::string path = platform::pathUtf8(dir);
-    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsWindowsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsInstallerMarker(dir))) {
         platform::logWarn("Old installation directory left in place", {{"path", path}, {"reason", *reason}});
         return;
     }
     // The new installation starts from its own etc\ and var\; the old configuration and database
     // stay where they were, for the administrator to move or delete.
     platform::logInfo("Removing old installation directory", {{"path", path}});
-    if (auto removed = removeInstallTree(dir, /*keepData=*/true); !removed.ok()) {
+    if (auto removed = removeInstalledFiles(dir, kPlacedFiles, /*purge=*/false); !removed.ok()) {
         platform::logWarn("Failed to remove old installation directory",
                           {{"path", path}, {"err", removed.error().text()}});
         return;

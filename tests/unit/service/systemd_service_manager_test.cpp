@@ -29,8 +29,15 @@ const std::string kLoadState = "systemctl show --property=LoadState --value vyrn
 const std::string kActiveState = "systemctl show --property=ActiveState --value vyrn.service";
 
 using testfiles::errorText;
+using testfiles::filesUnder;
 using testfiles::readFile;
 using testfiles::writeFile;
+
+const std::string kMarkerHeading =
+    "made by the vyrn installer; uninstall removes the program and, of the rest, only what is listed as made\n";
+// The marker of an install into a directory it made, and the one every earlier release wrote.
+const std::string kMadeAllMarker = kMarkerHeading + "made: .\nmade: etc\nmade: etc/config.json\nmade: var\n";
+const std::string kEarlierMarker = "made by the vyrn installer; uninstall may remove this directory\n";
 
 mode_t modeOf(const fs::path& path) {
     struct stat info {};
@@ -79,10 +86,11 @@ public:
         return manager_->installService("vyrn", source().string(), port, dir.string());
     }
 
-    // What an earlier install into dir left: its program, its unit, and the marker if asked.
+    // What an earlier install into dir left: its program, its unit, and the marker if asked (one
+    // that records making the directory, etc/, config.json and var/).
     void installedBefore(const fs::path& dir, bool marker) {
         writeFile(dir / "vyrn", "old program");
-        if (marker) writeFile(dir / ".vyrn-installed", "made by the vyrn installer\n");
+        if (marker) writeFile(dir / ".vyrn-installed", kMadeAllMarker);
         writeFile(unitFile(), systemdUnitText(unitFor(dir)));
     }
 
@@ -121,7 +129,7 @@ TEST(SystemdServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_EQ(modeOf(dir), 0755u);
     EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"9000\"}\n");
     EXPECT_TRUE(fs::is_directory(dir / "var"));
-    EXPECT_EQ(readFile(dir / ".vyrn-installed"), "made by the vyrn installer; uninstall may remove this directory\n");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
     EXPECT_FALSE(fs::exists(dir / "vyrn.new"));
     EXPECT_TRUE(host.pauses().empty());
     EXPECT_EQ(logs.linesWithoutTime(),
@@ -201,9 +209,10 @@ TEST(SystemdServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
         EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(unitFor(newDir))) << c.name;
         EXPECT_EQ(readFile(newDir / "vyrn"), "new program") << c.name;
         if (c.reasonKept.empty()) {
-            // The old program goes; its configuration and database stay for the administrator.
+            // The old program goes; its configuration and database stay for the administrator, and
+            // the marker with them, recording that the installer made them.
             EXPECT_FALSE(fs::exists(oldDir / "vyrn")) << c.name;
-            EXPECT_FALSE(fs::exists(oldDir / ".vyrn-installed")) << c.name;
+            EXPECT_EQ(readFile(oldDir / ".vyrn-installed"), kMadeAllMarker) << c.name;
             EXPECT_EQ(readFile(oldDir / "var" / "nxrules.db"), "old data") << c.name;
             EXPECT_EQ(readFile(oldDir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n") << c.name;
             EXPECT_EQ(readFile(newDir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n") << c.name;
@@ -339,7 +348,7 @@ TEST(SystemdServiceManager, UninstallKeepsTheDataUnlessPurged) {
                 left.push_back(fs::relative(entry.path(), dir).string());
             }
             std::sort(left.begin(), left.end());
-            EXPECT_EQ(left, (Lines{"etc", "etc/config.json", "var", "var/nxrules.db"}));
+            EXPECT_EQ(left, (Lines{".vyrn-installed", "etc", "etc/config.json", "var", "var/nxrules.db"}));
             EXPECT_TRUE(logs.contains("level=INFO msg=\"Configuration and database kept\" path=" + dir.string()));
         }
     }
@@ -358,6 +367,113 @@ TEST(SystemdServiceManager, UninstallLeavesADirectoryTheInstallerDidNotMake) {
     EXPECT_FALSE(fs::exists(host.unitFile()));
     EXPECT_TRUE(logs.contains("level=WARN msg=\"Installation directory left in place\" path=" + dir.string() +
                               " reason=\"it holds no installer marker\""));
+}
+
+// The directory named already held the administrator's own files: no removal takes them, and the
+// directory keeps its mode.
+TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
+    enum class Removal { Uninstall, Purge, InstallElsewhere };
+    struct Case {
+        std::string name;
+        Removal removal;
+        Lines left;
+    };
+    const Lines dataKept = {".vyrn-installed", "etc", "etc/config.json", "notes.txt", "scripts",
+                            "scripts/run.sh",  "var", "var/nxrules.db"};
+    const std::vector<Case> cases = {
+        {"uninstall", Removal::Uninstall, dataKept},
+        {"uninstall --purge", Removal::Purge, {"notes.txt", "scripts", "scripts/run.sh"}},
+        {"install elsewhere", Removal::InstallElsewhere, dataKept},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("srv/tools");
+        writeFile(dir / "notes.txt", "mine");
+        writeFile(dir / "scripts/run.sh", "#!/bin/sh\n");
+        ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+
+        ASSERT_EQ(errorText(host.install(dir)), "") << c.name;
+        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        writeFile(dir / "var/nxrules.db", "rules");
+        host.serviceLoaded({"inactive"});
+        platform::Status removed;
+        switch (c.removal) {
+            case Removal::Uninstall: removed = host.manager().uninstallService("vyrn", false); break;
+            case Removal::Purge: removed = host.manager().uninstallService("vyrn", true); break;
+            case Removal::InstallElsewhere: removed = host.install(host.path("opt/vyrn")); break;
+        }
+
+        ASSERT_EQ(errorText(removed), "") << c.name;
+        EXPECT_EQ(filesUnder(dir), c.left) << c.name;
+        EXPECT_EQ(readFile(dir / "notes.txt"), "mine") << c.name;
+        EXPECT_EQ(readFile(dir / "scripts/run.sh"), "#!/bin/sh\n") << c.name;
+        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        EXPECT_FALSE(logs.contains("level=WARN")) << c.name;
+    }
+}
+
+// The record of what the installer made outlives a reinstall in place and an uninstall that kept
+// the data: the last purge takes the directory it made, not the one above it that was there.
+TEST(SystemdServiceManager, ADirectoryTheInstallerMadeGoesWithThePurge) {
+    Host host;
+    testing::LogCapture quiet;
+    fs::create_directories(host.path("opt"));
+    const fs::path dir = host.path("opt/vyrn");
+
+    ASSERT_EQ(errorText(host.install(dir)), "");
+    host.serviceLoaded({"inactive"});
+    ASSERT_EQ(errorText(host.install(dir)), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", false)), "");
+    EXPECT_EQ(filesUnder(dir), (Lines{".vyrn-installed", "etc", "etc/config.json", "var"}));
+    host.system().script(kLoadState, {exited(0, "not-found")});
+    ASSERT_EQ(errorText(host.install(dir)), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
+    host.serviceLoaded({"inactive"});
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "");
+
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(fs::is_directory(host.path("opt")));
+}
+
+// Earlier releases wrote the same marker into every install directory, made or found, so it says
+// nothing of what was made: only the program goes, and a purge leaves the data with a warning.
+TEST(SystemdServiceManager, AnEarlierReleasesMarkerLetsOnlyTheProgramGo) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("opt/vyrn");
+    host.installedBefore(dir, false);
+    writeFile(dir / ".vyrn-installed", kEarlierMarker);
+    writeFile(dir / "etc/config.json", "{\"Port\":\"7001\"}\n");
+    writeFile(dir / "var/nxrules.db", "rules");
+    writeFile(dir / "notes.txt", "mine");
+    host.serviceLoaded({"inactive"});
+
+    ASSERT_EQ(errorText(host.install(dir)), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMarkerHeading);
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "");
+
+    EXPECT_EQ(filesUnder(dir), (Lines{"etc", "etc/config.json", "notes.txt", "var", "var/nxrules.db"}));
+    for (const char* kept : {"etc", "var"}) {
+        EXPECT_TRUE(logs.contains("level=WARN msg=\"Left in place\" path=" + (dir / kept).string() +
+                                  " reason=\"it was there before the install\""))
+            << kept;
+    }
+}
+
+TEST(SystemdServiceManager, DirectoriesTheInstallerMakesAreOpenToTheServiceWhateverTheUmask) {
+    Host host;
+    testing::LogCapture quiet;
+    const mode_t previous = ::umask(077);
+    auto installed = host.install(host.path("opt/company/vyrn"));
+    ::umask(previous);
+
+    ASSERT_EQ(errorText(installed), "");
+    for (const char* made :
+         {"opt", "opt/company", "opt/company/vyrn", "opt/company/vyrn/etc", "opt/company/vyrn/var"}) {
+        EXPECT_EQ(modeOf(host.path(made)), 0755u) << made;
+    }
 }
 
 TEST(SystemdServiceManager, ControlNeedsALoadedService) {

@@ -26,8 +26,15 @@ using Lines = std::vector<std::string>;
 using State = ServiceState;
 
 using testfiles::errorText;
+using testfiles::filesUnder;
 using testfiles::readFile;
 using testfiles::writeFile;
+
+const std::string kMarkerHeading =
+    "made by the vyrn installer; uninstall removes the program and, of the rest, only what is listed as made\n";
+// The marker of an install into a directory it made, and the one every earlier release wrote.
+const std::string kMadeAllMarker = kMarkerHeading + "made: .\nmade: etc\nmade: etc/config.json\nmade: var\n";
+const std::string kEarlierMarker = "made by the vyrn installer; uninstall may remove this directory\n";
 
 // A path as the log shows it: quoted when it holds blanks, backslashes then escaped.
 std::string logged(const fs::path& path) { return platform::detail::quoteIfNeeded(path.string()); }
@@ -71,12 +78,13 @@ public:
     }
 
     // What an earlier install into dir left: its program, its data, its registration, and the
-    // installer's marker if asked.
+    // installer's marker if asked (one that records making the directory, etc\, config.json and var\).
     void installedBefore(const fs::path& dir, bool marker) {
         writeFile(dir / "vyrn.exe", "old program");
+        writeFile(dir / "tzdata" / "version", "2025a\n");
         writeFile(dir / "etc" / "config.json", "{\"Port\":\"7000\"}\n");
         writeFile(dir / "var" / "nxrules.db", "old data");
-        if (marker) writeFile(dir / ".vyrn-installed", "made by the vyrn installer\n");
+        if (marker) writeFile(dir / ".vyrn-installed", kMadeAllMarker);
         scm_.registeredWith(inQuotes(dir / "vyrn.exe"));
     }
 
@@ -106,7 +114,7 @@ TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
     EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n");
     EXPECT_TRUE(fs::is_directory(dir / "var"));
-    EXPECT_TRUE(fs::is_regular_file(dir / ".vyrn-installed"));
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
     EXPECT_EQ(readFile(dir / "tzdata" / "version"), "2026b\n") << "the zone data goes with the program";
     EXPECT_TRUE(host.pauses().empty());
     EXPECT_TRUE(host.handlesReleased());
@@ -153,7 +161,7 @@ TEST(WindowsServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
     EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
     EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n");  // the first port stays
     EXPECT_EQ(readFile(dir / "var" / "nxrules.db"), "old data");
-    EXPECT_TRUE(fs::exists(dir / ".vyrn-installed"));
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker) << "what the first install made stays recorded";
     EXPECT_EQ(host.scm().created->commandLine, inQuotes(dir / "vyrn.exe"));
     EXPECT_TRUE(host.handlesReleased());
     EXPECT_EQ(
@@ -205,9 +213,11 @@ TEST(WindowsServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
             c.reasonKept + "\"";
         switch (c.outcome) {
             case Outcome::Removed:
-                // The old program goes; its configuration and database stay for the administrator.
+                // The old program goes; its configuration and database stay for the administrator,
+                // and the marker with them, recording that the installer made them.
                 EXPECT_FALSE(fs::exists(oldDir / "vyrn.exe")) << c.name;
-                EXPECT_FALSE(fs::exists(oldDir / ".vyrn-installed")) << c.name;
+                EXPECT_FALSE(fs::exists(oldDir / "tzdata")) << c.name;
+                EXPECT_EQ(readFile(oldDir / ".vyrn-installed"), kMadeAllMarker) << c.name;
                 EXPECT_EQ(readFile(oldDir / "var" / "nxrules.db"), "old data") << c.name;
                 EXPECT_EQ(readFile(oldDir / "etc" / "config.json"), "{\"Port\":\"7000\"}\n") << c.name;
                 EXPECT_EQ(readFile(newDir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n") << c.name;
@@ -301,6 +311,91 @@ TEST(WindowsServiceManager, UninstallRemovesTheProgramAndKeepsDataUnlessPurged) 
                                       " reason=\"it holds no installer marker\""))
                 << c.name;
         }
+    }
+}
+
+// The folder named already held the administrator's own files: no removal takes them.
+TEST(WindowsServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
+    enum class Removal { Uninstall, Purge, InstallElsewhere };
+    struct Case {
+        std::string name;
+        Removal removal;
+        Lines left;
+    };
+    const Lines dataKept = {".vyrn-installed", "etc", "etc/config.json", "notes.txt", "scripts",
+                            "scripts/run.cmd", "var", "var/nxrules.db"};
+    const std::vector<Case> cases = {
+        {"uninstall", Removal::Uninstall, dataKept},
+        {"uninstall --purge", Removal::Purge, {"notes.txt", "scripts", "scripts/run.cmd"}},
+        {"install elsewhere", Removal::InstallElsewhere, dataKept},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("Tools");
+        writeFile(dir / "notes.txt", "mine");
+        writeFile(dir / "scripts" / "run.cmd", "@echo off\n");
+
+        ASSERT_EQ(errorText(host.install(dir.string())), "") << c.name;
+        EXPECT_EQ(readFile(dir / "tzdata" / "version"), "2026b\n") << c.name;
+        writeFile(dir / "var" / "nxrules.db", "rules");
+        platform::Status removed;
+        switch (c.removal) {
+            case Removal::Uninstall: removed = host.manager().uninstallService("vyrn", false); break;
+            case Removal::Purge: removed = host.manager().uninstallService("vyrn", true); break;
+            case Removal::InstallElsewhere: removed = host.install(host.path("Program Files/Vyrn").string()); break;
+        }
+
+        ASSERT_EQ(errorText(removed), "") << c.name;
+        EXPECT_EQ(filesUnder(dir), c.left) << c.name;
+        EXPECT_EQ(readFile(dir / "notes.txt"), "mine") << c.name;
+        EXPECT_EQ(readFile(dir / "scripts" / "run.cmd"), "@echo off\n") << c.name;
+        EXPECT_FALSE(logs.contains("level=WARN")) << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+    }
+}
+
+// The record of what the installer made outlives a reinstall in place and an uninstall that kept
+// the data: the last purge takes the folder it made, not the one above it that was there.
+TEST(WindowsServiceManager, AFolderTheInstallerMadeGoesWithThePurge) {
+    Host host;
+    testing::LogCapture quiet;
+    fs::create_directories(host.path("Program Files"));
+    const fs::path dir = host.path("Program Files/Vyrn");
+
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", false)), "");
+    EXPECT_EQ(filesUnder(dir), (Lines{".vyrn-installed", "etc", "etc/config.json", "var"}));
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMadeAllMarker);
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "");
+
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_TRUE(fs::is_directory(host.path("Program Files")));
+}
+
+// Earlier releases wrote the same marker into every install folder, made or found, so it says
+// nothing of what was made: only the program and its zone data go, and a purge leaves the data
+// with a warning.
+TEST(WindowsServiceManager, AnEarlierReleasesMarkerLetsOnlyTheProgramGo) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("Program Files/Vyrn");
+    host.installedBefore(dir, false);
+    writeFile(dir / ".vyrn-installed", kEarlierMarker);
+    writeFile(dir / "notes.txt", "mine");
+
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+    EXPECT_EQ(readFile(dir / ".vyrn-installed"), kMarkerHeading);
+    ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "");
+
+    EXPECT_EQ(filesUnder(dir), (Lines{"etc", "etc/config.json", "notes.txt", "var", "var/nxrules.db"}));
+    for (const char* kept : {"etc", "var"}) {
+        EXPECT_TRUE(logs.contains("level=WARN msg=\"Left in place\" path=" + logged(dir / kept) +
+                                  " reason=\"it was there before the install\""))
+            << kept;
     }
 }
 
