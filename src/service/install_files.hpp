@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/error.hpp"
@@ -31,6 +32,9 @@ platform::Result<platform::UniqueFd> createFileIfMissing(const std::filesystem::
 
 // Writes all of `content` to fd, syncs and closes it; "write PATH: reason" on failure.
 platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, const std::filesystem::path& path);
+
+// True when the file's owner is the account of that name; false when either cannot be looked up.
+bool isOwnedByUser(const std::filesystem::path& path, const std::string& user);
 
 // The marker holding the record, replacing any earlier one whole.
 platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record);

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "service/install_files.hpp"
 
@@ -101,6 +103,16 @@ platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, 
     if (::fsync(fd.get()) != 0) return errnoError("sync", path, errno);
     if (::close(fd.release()) != 0) return errnoError("close", path, errno);
     return {};
+}
+
+bool isOwnedByUser(const std::filesystem::path& path, const std::string& user) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
+    return info.st_uid == found->pw_uid;
 }
 
 platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record) {

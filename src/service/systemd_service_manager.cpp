@@ -94,7 +94,7 @@ platform::Status SystemdServiceManager::installService(std::string_view serviceN
     if (auto marked = writeInstallerMarker(dir, *record); !marked.ok()) {
         return platform::Error("failed to write installer marker", marked.error());
     }
-    if (auto prepared = prepareServiceUser(dir); !prepared.ok()) return prepared;
+    if (auto prepared = prepareServiceUser(dir, *record); !prepared.ok()) return prepared;
 
     if (existed) {
         if (auto removed = removeOldRegistration(unit, dir); !removed.ok()) return removed;
@@ -289,7 +289,8 @@ platform::Result<bool> SystemdServiceManager::writeConfigIfMissing(const std::fi
     return true;
 }
 
-platform::Status SystemdServiceManager::prepareServiceUser(const std::filesystem::path& installDir) {
+platform::Status SystemdServiceManager::prepareServiceUser(const std::filesystem::path& installDir,
+                                                           const InstallRecord& record) {
     const std::string& user = layout_.user;
     auto lookup = runner_->run({"getent", "passwd", user});
     if (!lookup) return platform::Error("failed to look up user " + user, lookup.error());
@@ -304,8 +305,23 @@ platform::Status SystemdServiceManager::prepareServiceUser(const std::filesystem
     } else if (lookup->exitStatus != 0) {
         return platform::Error("failed to look up user " + user, commandFailure("getent", *lookup));
     }
-    auto owned =
-        runner_->run({"chown", "-R", user + ":" + user, (installDir / "etc").string(), (installDir / "var").string()});
+    // The service writes its configuration and database: etc/ and var/ become its own, but only
+    // where the installer made them. One that was there before (an install into /usr/local finds
+    // /usr/local/etc) keeps its owner; the service can write there only if it already could.
+    std::vector<std::string> chown = {"chown", "-R", user + ":" + user};
+    for (auto [name, made] : {std::pair{"etc", record.madeEtc}, std::pair{"var", record.madeVar}}) {
+        const std::filesystem::path path = installDir / name;
+        if (made) {
+            chown.push_back(path.string());
+        } else if (!isOwnedByUser(path, user)) {
+            platform::logWarn("Directory left with its owner",
+                              {{"path", path.string()},
+                               {"reason", "it was there before the install; the service account " + user +
+                                              " must be able to write it"}});
+        }
+    }
+    if (chown.size() == 3) return {};
+    auto owned = runner_->run(chown);
     if (!owned) return platform::Error("failed to give etc and var to " + user, owned.error());
     if (owned->exitStatus != 0) {
         return platform::Error("failed to give etc and var to " + user, commandFailure("chown", *owned));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "service/command_runner.hpp"
+#include "service/install_marker.hpp"
 #include "service/service_manager.hpp"
 
 namespace vyrn::service {
@@ -62,7 +63,7 @@ private:
     platform::Status copyProgram(int sourceFd, const std::filesystem::path& destination);
     // True when it wrote a new config.json.
     platform::Result<bool> writeConfigIfMissing(const std::filesystem::path& etcDir, std::string_view port);
-    platform::Status prepareServiceUser(const std::filesystem::path& installDir);
+    platform::Status prepareServiceUser(const std::filesystem::path& installDir, const InstallRecord& record);
     platform::Status removeOldRegistration(const std::string& unit, const std::filesystem::path& installDir);
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
     platform::Status registerUnit(const std::string& unit, const std::filesystem::path& installDir);

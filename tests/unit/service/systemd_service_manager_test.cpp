@@ -140,16 +140,37 @@ TEST(SystemdServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
 
 TEST(SystemdServiceManager, InstallKeepsAnExistingConfigAndAccount) {
     Host host;
-    testing::LogCapture quiet;
+    testing::LogCapture logs(platform::LogLevel::Info);
     const fs::path dir = host.path("opt/vyrn");
     writeFile(dir / "etc/config.json", "{\"Port\":\"7001\",\"debug\":\"true\"}\n");
 
     ASSERT_TRUE(host.install(dir, "9000").ok());
 
     EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"7001\",\"debug\":\"true\"}\n");
-    EXPECT_EQ(host.system().commands(), (Lines{kLoadState, "getent passwd vyrn",
-                                               "chown -R vyrn:vyrn " + dir.string() + "/etc " + dir.string() + "/var",
-                                               "systemctl daemon-reload", "systemctl enable vyrn.service"}));
+    // The etc/ that was there keeps its owner; only the var/ the installer made goes to the service.
+    EXPECT_EQ(host.system().commands(),
+              (Lines{kLoadState, "getent passwd vyrn", "chown -R vyrn:vyrn " + dir.string() + "/var",
+                     "systemctl daemon-reload", "systemctl enable vyrn.service"}));
+    EXPECT_TRUE(logs.contains("level=WARN msg=\"Directory left with its owner\" path=" + dir.string() + "/etc"));
+}
+
+// An install into a directory that has etc/ and var/ of its own (/usr/local) hands none of them
+// to the service's account, now or at a reinstall.
+TEST(SystemdServiceManager, DirectoriesThatWereThereKeepTheirOwner) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("usr/local");
+    writeFile(dir / "etc/other.conf", "x");
+    writeFile(dir / "var/other.log", "x");
+
+    ASSERT_EQ(errorText(host.install(dir)), "");
+    host.serviceLoaded({"inactive"});
+    ASSERT_EQ(errorText(host.install(dir)), "");
+
+    for (const auto& command : host.system().commands()) {
+        EXPECT_FALSE(command.starts_with("chown")) << command;
+    }
+    EXPECT_TRUE(logs.contains("level=WARN msg=\"Directory left with its owner\" path=" + dir.string() + "/var"));
 }
 
 TEST(SystemdServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
