@@ -29,7 +29,7 @@ void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldT
 
 void removeTimer(nx::VmsClient& vms, std::string_view timerId) {
     nx::deleteNxGenericEventRules(vms, kTimerEventType, timerId);
-    nx::deleteSoftTriggerRules(vms, timerId);
+    nx::deleteSoftTriggerRules(vms, timerId, nx::kModuleTimers);
     auto writes = lockAutomationWrites();
     db::deleteTimer(timerId);
 }
