@@ -34,7 +34,7 @@ void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_vie
         // The VMS first: the soft triggers move to the new name, the old name's leftovers go, and
         // the rule table is read afresh.
         nx::updateSoftTriggerRules(vms, oldName, group.ProfileId, nx::kModuleEventRules);
-        nx::deleteSoftTriggerRules(vms, oldName);
+        nx::deleteSoftTriggerRules(vms, oldName, nx::kModuleEventRules);
         (void)refreshRules(vms);  // a failure keeps the table as it was, and is logged
     }
     auto writes = lockAutomationWrites();
@@ -48,7 +48,7 @@ void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_vie
 }
 
 void deleteRuleGroup(nx::VmsClient& vms, std::string_view name) {
-    nx::deleteSoftTriggerRules(vms, name);
+    nx::deleteSoftTriggerRules(vms, name, nx::kModuleEventRules);
     auto writes = lockAutomationWrites();
     db::deleteProfile(name);
 }

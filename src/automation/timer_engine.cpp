@@ -44,10 +44,17 @@ const OriginTexts& textsFor(TriggerOrigin origin) {
     return kPage;
 }
 
+// Notifications that waited past the age limit go unsent: shown hours late they would mislead.
+constexpr std::string_view kStaleNotifications = "Timer notifications dropped: waiting too long for the VMS";
+
+void warnStaleNotifications(std::size_t count, const ApplierLimits& limits) {
+    platform::logWarn(kStaleNotifications, {{"dropped", count}, {"maxAgeSeconds", limits.notificationMaxAge.count()}});
+}
+
 }  // namespace
 
-TimerEngine::TimerEngine(const platform::Clock& clock, ClientFactory makeClient)
-    : clock_(clock), makeClient_(std::move(makeClient)) {}
+TimerEngine::TimerEngine(const platform::Clock& clock, ClientFactory makeClient, ApplierLimits limits)
+    : clock_(clock), makeClient_(std::move(makeClient)), jobs_(limits) {}
 
 TimerEngine::~TimerEngine() {
     {
@@ -128,12 +135,24 @@ void TimerEngine::runPass() {
 }
 
 void TimerEngine::enqueue(std::vector<Job> jobs) {
+    // The loop and the triggers call this: it waits for the list's lock only, never for the
+    // applier, and the list stays within its bounds however long the VMS hangs.
     if (jobs.empty()) return;
+    const auto now = clock_.steadyNow();
+    ApplierPushOutcome outcome;
     {
         std::lock_guard lock(jobsMutex_);
-        for (auto& job : jobs) jobs_.push_back(std::move(job));
+        outcome = jobs_.push(std::move(jobs), now);
     }
     jobsChanged_.notify_all();
+    if (outcome.superseded > 0) {
+        logDebug("Timer actions replaced by later firings of the same entries", {{"replaced", outcome.superseded}});
+    }
+    if (outcome.expired > 0) warnStaleNotifications(outcome.expired, jobs_.limits());
+    if (outcome.dropped > 0) {
+        platform::logWarn("Timer actions dropped: too many waiting for the VMS",
+                          {{"dropped", outcome.dropped}, {"maxJobs", jobs_.limits().maxJobs}});
+    }
 }
 
 void TimerEngine::loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin) {
@@ -157,7 +176,7 @@ void TimerEngine::loop(const platform::CancelToken& shutdown, platform::Clock::S
             bool pending = false;
             {
                 std::lock_guard lock(jobsMutex_);
-                for (const auto& job : jobs_) pending = pending || job.kind == Applied::Kind::ServerRefresh;
+                pending = jobs_.holds(Applied::Kind::ServerRefresh);
             }
             // A refresh still waiting behind a slow VMS is not asked for twice.
             if (!pending) enqueue({{Applied::Kind::ServerRefresh, {}, now}});
@@ -175,6 +194,8 @@ void TimerEngine::loop(const platform::CancelToken& shutdown, platform::Clock::S
 void TimerEngine::applier(const platform::CancelToken& shutdown) {
     for (;;) {
         Job job;
+        bool took = false;
+        std::size_t expired = 0;
         {
             std::unique_lock lock(jobsMutex_);
             jobsChanged_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -184,12 +205,20 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
                 }
                 return;
             }
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-            applying_ = true;
+            auto next = jobs_.pop(clock_.steadyNow(), expired);
+            if (next) {
+                job = std::move(*next);
+                took = applying_ = true;
+            }
+        }
+        if (expired > 0) warnStaleNotifications(expired, jobs_.limits());
+        if (!took) {
+            // All that waited was stale: idle now.
+            jobsChanged_.notify_all();
+            continue;
         }
         const auto started = clock_.steadyNow();
-        apply(job);
+        apply(job, started);
         AppliedObserver observer;
         {
             std::lock_guard lock(jobsMutex_);
@@ -205,15 +234,28 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
     }
 }
 
-void TimerEngine::apply(const Job& job) {
+void TimerEngine::apply(const Job& job, platform::Clock::SteadyTime now) {
     nx::VmsClient vms = makeClient_();
     switch (job.kind) {
         case Applied::Kind::StartNotification:
             nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "start");
             return;
+        case Applied::Kind::StopNotification:
+            nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "stop");
+            return;
         case Applied::Kind::Fired: {
             const std::string group = job.entry.ruleGroup();
-            if (job.entry.isStop()) nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "stop");
+            if (job.entry.isStop()) {
+                if (!jobs_.notificationExpired(job, now)) {
+                    nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "stop");
+                } else {
+                    // The group is applied all the same: the rules must end as it says.
+                    platform::logWarn(kStaleNotifications,
+                                      {{"dropped", 1},
+                                       {"maxAgeSeconds", jobs_.limits().notificationMaxAge.count()},
+                                       {"timerId", job.entry.TimerId}});
+                }
+            }
             enableProfile(vms, group);
             logTimerAction(job.entry.TimerId, "Apply Rule Group", group, true);
             return;

@@ -1,18 +1,19 @@
 // The timer engine: the queue, the loop that counts it down once a second by the clock, and the
 // one applier task that makes the VMS calls of whatever fired, one after another, in firing order.
-// The loop never waits for the VMS, so a slow or absent VMS delays the calls, not the countdown.
+// The loop never waits for the VMS, so a slow or absent VMS delays the calls, not the countdown;
+// the work waiting for the applier stays within the bounds of applier_queue.hpp.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "automation/applier_queue.hpp"
 #include "automation/timer_queue.hpp"
 #include "nx/vms_client.hpp"
 #include "platform/clock.hpp"
@@ -29,7 +30,7 @@ public:
 
     // What the applier finished, for measurements: the job and when it was handed over.
     struct Applied {
-        enum class Kind { StartNotification, Fired, ServerRefresh };
+        using Kind = ApplierJob::Kind;
         Kind kind;
         timerRule entry;
         platform::Clock::SteadyTime queued;
@@ -37,9 +38,10 @@ public:
     };
     using AppliedObserver = std::function<void(const Applied&)>;
 
+    // `limits` bound the work waiting for the applier (applier_queue.hpp).
     explicit TimerEngine(
         const platform::Clock& clock = platform::systemClock(),
-        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(); });
+        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(); }, ApplierLimits limits = {});
     ~TimerEngine();
     TimerEngine(const TimerEngine&) = delete;
     TimerEngine& operator=(const TimerEngine&) = delete;
@@ -73,15 +75,12 @@ public:
     void observeApplied(AppliedObserver observer);
 
 private:
-    struct Job {
-        Applied::Kind kind;
-        timerRule entry;
-        platform::Clock::SteadyTime queued;
-    };
+    using Job = ApplierJob;
     void enqueue(std::vector<Job> jobs);
     void loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin);
     void applier(const platform::CancelToken& shutdown);
-    void apply(const Job& job);
+    // Carries the job out; `now` tells whether its notification is still news.
+    void apply(const Job& job, platform::Clock::SteadyTime now);
 
     const platform::Clock& clock_;
     ClientFactory makeClient_;
@@ -94,7 +93,7 @@ private:
 
     mutable std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;
-    std::deque<Job> jobs_;
+    ApplierQueue jobs_;
     bool applying_ = false;
     bool stopping_ = false;
     AppliedObserver observer_;

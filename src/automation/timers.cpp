@@ -18,8 +18,14 @@ void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldT
         if (renamed) db::updateTimerScheduleTargets(oldTimerId, timer.TimerId);
         db::createTimer(timer, oldTimerId);
     }
-    // The VMS once the store is written: the requests may take seconds each.
+    // The VMS once the store is written: the requests may take seconds each. A save under the same
+    // name keeps the rules it has. A rename carries the old name's notification rule and soft
+    // triggers over, after dropping those of the new name (a timer it replaces), which would
+    // otherwise notify twice and leave two buttons for one timer. A rule group's buttons of that
+    // name stay.
     if (renamed) {
+        nx::deleteNxGenericEventRules(vms, kTimerEventType, timer.TimerId);
+        nx::deleteSoftTriggerRules(vms, timer.TimerId, nx::kModuleTimers);
         nx::createNxGenericEventHandler(vms, kTimerEventType, timer.TimerId, {std::string(oldTimerId)});
         nx::updateSoftTriggerRules(vms, oldTimerId, timer.TimerId, nx::kModuleTimers);
     } else {
@@ -29,7 +35,7 @@ void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldT
 
 void removeTimer(nx::VmsClient& vms, std::string_view timerId) {
     nx::deleteNxGenericEventRules(vms, kTimerEventType, timerId);
-    nx::deleteSoftTriggerRules(vms, timerId);
+    nx::deleteSoftTriggerRules(vms, timerId, nx::kModuleTimers);
     auto writes = lockAutomationWrites();
     db::deleteTimer(timerId);
 }

@@ -11,10 +11,11 @@ namespace vyrn::automation {
 
 // Stores the timer (replacing any of that name; on a rename the old name's rows go and schedule
 // targets follow), then makes sure its notification rule exists in the VMS, carrying the old
-// name's rule and soft triggers over on a rename.
+// name's rule and soft triggers over on a rename in place of the new name's own.
 void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldTimerId = {});
 
-// Removes the timer's notification rules and soft triggers from the VMS, then its rows and the
+// Removes the timer's notification rules and soft triggers (not a rule group's of the same name)
+// from the VMS, then its rows and the
 // schedule targets that name it. Entries it has queued still fire.
 void removeTimer(nx::VmsClient& vms, std::string_view timerId);
 

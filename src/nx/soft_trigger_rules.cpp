@@ -19,7 +19,31 @@ std::string jsonStringContent(std::string_view text) {
 
 std::vector<std::string> softTriggerUsers() { return {std::begin(kSoftTriggerUserIds), std::end(kSoftTriggerUserIds)}; }
 
+// The caption of text that begins like an object whose first member is "caption" with a string
+// value free of escapes (the module names are plain words); empty otherwise.
+std::string leadingCaption(std::string_view text) {
+    std::size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    };
+    auto take = [&](std::string_view token) {
+        skipSpace();
+        if (text.substr(at, token.size()) != token) return false;
+        at += token.size();
+        return true;
+    };
+    if (!take("{") || !take("\"caption\"") || !take(":") || !take("\"")) return {};
+    const std::size_t end = text.find_first_of("\"\\", at);
+    if (end == std::string_view::npos || text[end] != '"') return {};
+    return std::string(text.substr(at, end - at));
+}
+
 }  // namespace
+
+std::string softTriggerModule(std::string_view actionText) {
+    if (auto event = decodeJsonText<nxGenericEventMetadata>(actionText)) return event->Caption;
+    return leadingCaption(actionText);
+}
 
 std::string legacyEventUrl(std::string_view baseUrl, std::string_view hardwareId, std::string_view user,
                            std::string_view password) {

@@ -46,6 +46,13 @@ std::string legacySoftTriggerText(const nxGenericEventMetadata& event);
 // are escaped as JSON string content, so none can add members.
 std::string modernSoftTriggerContent(const nxGenericEventMetadata& event);
 
+// The module a soft-trigger rule serves (kModuleTimers or kModuleEventRules): the caption of the
+// event its action sends, read from a legacy rule's action text or a modern rule's action content.
+// Earlier releases put the name into the modern content unescaped, so a name with a quote or a
+// backslash left text that is not JSON; the caption, which every form writes first, is then read
+// from the start of the text. Empty when the text names no caption.
+std::string softTriggerModule(std::string_view actionText);
+
 // The callback rule; comment prefix + hardwareId, matching every event whose source holds prefix,
 // posting to 127.0.0.1:port.
 EventRulesJson legacyCallbackRule(std::string_view prefix, std::string_view hardwareId, std::string_view port,

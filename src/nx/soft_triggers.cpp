@@ -29,6 +29,13 @@ std::optional<SoftTriggerIds> newSoftTriggerIds() {
     return SoftTriggerIds{*rule, *trigger};
 }
 
+// The module a legacy rule's action text names; empty when its parameters do not decode.
+std::string legacySoftTriggerModule(const EventRulesJson& rule) {
+    if (rule.ActionParams.empty()) return {};
+    auto params = decodeJsonText<ActionParamsJson>(rule.ActionParams);
+    return params ? softTriggerModule(params->Text) : std::string();
+}
+
 // A legacy rule's condition and action text renamed to newId. Parts that do not decode are kept
 // as they are rather than replaced by an empty record.
 void renameLegacySoftTrigger(EventRulesJson& rule, std::string_view newId, std::string_view eventType) {
@@ -65,7 +72,7 @@ int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string
     }
     int updated = 0;
     for (auto rule : *rules) {
-        if (rule.Comment != oldComment) continue;
+        if (rule.Comment != oldComment || legacySoftTriggerModule(rule) != eventType) continue;
         renameLegacySoftTrigger(rule, newId, eventType);
         auto reply = vms.setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
         if (reply.body) {
@@ -92,7 +99,7 @@ int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string
     }
     int updated = 0;
     for (auto rule : *rules) {
-        if (rule.Comment != oldComment) continue;
+        if (rule.Comment != oldComment || softTriggerModule(rule.Action.Content) != eventType) continue;
         logDebug("Found profile notification rule to update",
                  {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
         renameModernSoftTrigger(rule, newId, eventType);
@@ -175,7 +182,7 @@ void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_
     }
 }
 
-void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId) {
+void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId, std::string_view eventType) {
     const std::string comment = std::string(kSoftTriggerPrefix) + std::string(profileId);
     auto rules = getEventRulesUnified(vms);
     if (!rules) {
@@ -185,7 +192,8 @@ void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId) {
     }
     int totalDeleted = 0;
     for (const auto& rule : *rules) {
-        if (rule.Comment != comment) continue;
+        // The unified rule's action content is the legacy action text or the modern content.
+        if (rule.Comment != comment || softTriggerModule(rule.ActionContent) != eventType) continue;
         logDebug("Found SoftTrigger rule to delete", {{"profileId", profileId}, {"ruleID", rule.ID}});
         if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {
             logDebug("Failed to delete SoftTrigger rule",

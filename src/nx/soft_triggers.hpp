@@ -25,10 +25,13 @@ void createVyrnSoftTriggerHandler(VmsClient& vms, std::string_view prefix, std::
 std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_view vyrnid,
                                                  const std::vector<std::string>& cameras, std::string_view eventType);
 
-// Moves the soft-trigger rules of oldId to newId.
+// A timer and a rule group may share a name, and so the comment of their soft-trigger rules; the
+// functions below therefore touch only the rules whose action names the module eventType too.
+
+// Moves the soft-trigger rules of (eventType, oldId) to newId.
 void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_view newId, std::string_view eventType);
 
-// Deletes the soft-trigger rules of a rule group or timer.
-void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId);
+// Deletes the soft-trigger rules of the rule group or timer (eventType, profileId).
+void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId, std::string_view eventType);
 
 }  // namespace vyrn::nx

@@ -2,6 +2,7 @@
 // its action parameters and event condition decoded from their embedded JSON texts.
 #include "json_round_trip.hpp"
 #include "nx/rule_conversion.hpp"
+#include "nx/soft_trigger_rules.hpp"
 
 using namespace vyrn;
 
@@ -17,6 +18,8 @@ void convert(const nx::EventRulesJson& rule) {
     // The embedded texts are decoded as the conversion decodes them, round trip included.
     (void)fuzz::decodeAndRoundTrip<nx::ActionParamsJson>(rule.ActionParams);
     (void)fuzz::decodeAndRoundTrip<nx::EventConditionJson>(rule.EventCondition);
+    // The module a soft trigger's action names, read also from text that is not JSON.
+    (void)nx::softTriggerModule(unified.ActionContent);
 }
 
 }  // namespace

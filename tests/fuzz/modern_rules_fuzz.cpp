@@ -1,6 +1,7 @@
 // The modern rule list (VMS 6.1 and later) as the VMS answers it, and each rule's unified form.
 #include "json_round_trip.hpp"
 #include "nx/rule_conversion.hpp"
+#include "nx/soft_trigger_rules.hpp"
 
 using namespace vyrn;
 
@@ -13,6 +14,8 @@ void convert(const nx::ModernEventRule& rule) {
                 unified.ActionEndpoint);
     fuzz::check(unified.ActionAuthPassword == (rule.Action.Auth ? rule.Action.Auth->Password : std::string()),
                 "the password comes from the action's auth", rule.ID);
+    // The module a soft trigger's action names, read also from text that is not JSON.
+    (void)nx::softTriggerModule(unified.ActionContent);
 }
 
 }  // namespace

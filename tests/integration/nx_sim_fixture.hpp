@@ -73,6 +73,13 @@ protected:
         return nlohmann::ordered_json::parse(rule.value(key, std::string("{}")));
     }
 
+    // What a listed soft-trigger rule's action sends, in either shape: the legacy action text or
+    // the modern action content (the event texts naming its module).
+    static std::string softTriggerBody(const nlohmann::ordered_json& rule) {
+        if (rule.contains("eventType")) return nested(rule, "actionParams").value("text", "");
+        return rule.contains("action") ? rule["action"].value("content", "") : std::string();
+    }
+
     // A plain rule in the shape of the version's rule API; its ID as the simulator keeps it.
     std::string addPlainRule(const std::string& id, const std::string& comment, bool enabled = true) {
         using Json = nlohmann::ordered_json;

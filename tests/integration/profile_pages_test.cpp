@@ -10,6 +10,7 @@
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
 #include "integration/handler_fixture.hpp"
+#include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/percent_encoding.hpp"
 #include "support/log_capture.hpp"
@@ -223,6 +224,34 @@ TEST_P(ProfilePages, DeleteRemovesTheGroupItsReferencesAndItsSoftTrigger) {
     EXPECT_EQ(bare.status, 200);
     EXPECT_TRUE(groupNames().empty());
     EXPECT_EQ(queryText("SELECT COUNT(*) FROM profileState"), "0");
+}
+
+// A rule group named like a timer: its rename and its delete leave the timer's button alone.
+TEST_P(ProfilePages, RenameAndDeleteLeaveTheButtonOfATimerOfTheSameName) {
+    auto modules = [&](const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
+            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    ASSERT_EQ(get("/api/v1/?timers&create&id=Night").status, 302);
+    saveNight();
+    ASSERT_EQ(get("/api/v1/?eventrules&create&id=Night").status, 302);
+    ASSERT_EQ(modules("Night"), (std::vector<std::string>{"eventRules", "timers"}));
+
+    ASSERT_EQ(post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight)
+                  .status,
+              200);
+    EXPECT_EQ(modules("Night"), std::vector<std::string>{"timers"});
+    EXPECT_EQ(modules("Evening"), std::vector<std::string>{"eventRules"});
+
+    saveNight();
+    ASSERT_EQ(get("/api/v1/?eventrules&create&id=Night").status, 302);
+    ASSERT_EQ(post("/profiles.html", "delete=Night").status, 200);
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"Evening"});
+    EXPECT_EQ(modules("Night"), std::vector<std::string>{"timers"});
 }
 
 TEST_P(ProfilePages, InvalidNameGoesBackToItsFormWithTheMessage) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "integration/nx_sim_fixture.hpp"
+#include "nx/soft_trigger_rules.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::nx {
@@ -89,13 +92,13 @@ TEST_P(SoftTriggers, CreatedTwiceDeletedTogether) {
     EXPECT_NE(night[0]["id"], night[1]["id"]);
 
     testing::LogCapture capture;
-    deleteSoftTriggerRules(vms(), "Night");
+    deleteSoftTriggerRules(vms(), "Night", kModuleEventRules);
     EXPECT_TRUE(rulesWithComment(comment("Night")).empty());
     EXPECT_EQ(rulesWithComment(comment("Nightly")).size(), 1u) << "only the exact comment";
     EXPECT_TRUE(capture.contains("totalDeleted=2"));
 
     capture.clear();
-    deleteSoftTriggerRules(vms(), "Night");
+    deleteSoftTriggerRules(vms(), "Night", kModuleEventRules);
     EXPECT_TRUE(capture.contains("No SoftTrigger rules found to delete"));
 }
 
@@ -130,6 +133,92 @@ TEST_P(SoftTriggers, UpdateMovesTheRuleToTheNewId) {
     updateSoftTriggerRules(vms(), "Nobody", "Else", kModuleTimers);
     EXPECT_TRUE(capture.contains("No profile notification rules found to update"));
     EXPECT_EQ(requestLines().size(), 1u) << "only the rule list";
+}
+
+// A timer and a rule group may share a name, and so their buttons' comment: each keeps its own
+// through the other's rename and delete.
+TEST_P(SoftTriggers, ATimerAndARuleGroupOfOneNameKeepTheirOwnButtons) {
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleTimers));
+    ASSERT_EQ(rulesWithComment(comment("Night")).size(), 2u);
+    auto modules = [&](const std::string& id) {
+        std::vector<std::string> out;
+        for (const auto& rule : rulesWithComment(comment(id))) out.push_back(softTriggerModule(softTriggerBody(rule)));
+        return out;
+    };
+
+    updateSoftTriggerRules(vms(), "Night", "Late", kModuleTimers);
+    EXPECT_EQ(modules("Night"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(modules("Late"), std::vector<std::string>{"timers"});
+
+    ASSERT_TRUE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleTimers));
+    deleteSoftTriggerRules(vms(), "Night", kModuleTimers);
+    EXPECT_EQ(modules("Night"), std::vector<std::string>{"eventRules"});
+    updateSoftTriggerRules(vms(), "Night", "Evening", kModuleEventRules);
+    EXPECT_TRUE(modules("Night").empty());
+    EXPECT_EQ(modules("Evening"), std::vector<std::string>{"eventRules"});
+    deleteSoftTriggerRules(vms(), "Late", kModuleEventRules);
+    EXPECT_EQ(modules("Late"), std::vector<std::string>{"timers"}) << "a timer's button, not a group's";
+}
+
+// Buttons already in the VMS, with the action texts earlier releases wrote: the legacy text, the
+// modern content with the name put in unescaped (a name with quotes then leaves text that is not
+// JSON) and the compact content of a rename. Each is found by its name and its module.
+TEST_P(SoftTriggers, ButtonsOfEarlierReleasesAreToldApartByTheirModule) {
+    const std::string name = R"(Say "hi")";
+    auto unescaped = [](const std::string& module, const std::string& id) {
+        return "{\n  \"caption\": \"" + module + "\",\n  \"description\": \"" + id +
+               "\",\n  \"source\": \"_vyrn_event_trigger_" + id + "\"\n}";
+    };
+    struct Variant {
+        const char* what;
+        std::function<std::string(const std::string& module)> text;
+    };
+    const std::vector<Variant> variants = {
+        {"legacy text", [&](const std::string& m) { return legacySoftTriggerText(softTriggerEventTexts(m, name)); }},
+        {"modern content, name unescaped", [&](const std::string& m) { return unescaped(m, name); }},
+        {"compact content of a rename",
+         [&](const std::string& m) { return encodeJson(softTriggerEventTexts(m, name)); }},
+    };
+    // A button made by the program, then given the text as an earlier release wrote it.
+    auto makeButton = [&](const std::string& module, const std::string& text) {
+        ASSERT_TRUE(createVyrnSoftTrigger(vms(), name, {}, module));
+        auto made = rulesWithComment(comment(name));
+        ASSERT_EQ(made.size(), 1u);
+        nlohmann::ordered_json rule = made[0];
+        if (rule.contains("eventType")) {
+            auto params = nested(rule, "actionParams");
+            params["text"] = text;
+            rule["actionParams"] = params.dump();
+        } else {
+            rule["action"]["content"] = text;
+        }
+        ASSERT_TRUE(sim_->addRule(rule));
+        ASSERT_EQ(softTriggerBody(rulesWithComment(comment(name)).at(0)), text);
+    };
+    for (const auto& variant : variants) {
+        for (std::string_view moduleName : {kModuleTimers, kModuleEventRules}) {
+            const std::string module(moduleName);
+            SCOPED_TRACE(std::string(variant.what) + ", " + module);
+            const std::string other(module == kModuleTimers ? kModuleEventRules : kModuleTimers);
+            makeButton(module, variant.text(module));
+            if (HasFatalFailure()) return;
+            deleteSoftTriggerRules(vms(), name, other);
+            updateSoftTriggerRules(vms(), name, "Renamed", other);
+            EXPECT_EQ(rulesWithComment(comment(name)).size(), 1u) << "another module's name";
+            updateSoftTriggerRules(vms(), name, "Renamed", module);
+            EXPECT_TRUE(rulesWithComment(comment(name)).empty());
+            ASSERT_EQ(rulesWithComment(comment("Renamed")).size(), 1u);
+            deleteSoftTriggerRules(vms(), "Renamed", module);
+            EXPECT_TRUE(rulesWithComment(comment("Renamed")).empty());
+
+            // The delete alone, on the text as it was written.
+            makeButton(module, variant.text(module));
+            if (HasFatalFailure()) return;
+            deleteSoftTriggerRules(vms(), name, module);
+            EXPECT_TRUE(rulesWithComment(comment(name)).empty());
+        }
+    }
 }
 
 TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {

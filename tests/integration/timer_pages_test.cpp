@@ -12,6 +12,7 @@
 #include "db/settings.hpp"
 #include "db/timers.hpp"
 #include "integration/handler_fixture.hpp"
+#include "nx/soft_trigger_rules.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::handlers {
@@ -293,6 +294,63 @@ TEST_P(TimerPages, RenameKeepsScheduleTargetsAndQueuedEntries) {
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].TimerId, "Porch");
     EXPECT_EQ(queued[0].Counter, 30);
+}
+
+// Renamed onto the name of another timer: that timer is replaced, and its notification rule and
+// button with it, so a start or stop shows once and one button starts the timer. A rule group's
+// button of that name stays.
+TEST_P(TimerPages, RenameOntoAnotherTimerLeavesOneRuleAndOneButtonForTheName) {
+    savePorch();
+    ASSERT_EQ(post("timer_name=Garden&timer_name_old=&min=1&timer_start=Doors").status, 200);
+    addGroup("Garden", {kDoor});
+    for (const char* link : {"/api/v1/?timers&create&id=Porch", "/api/v1/?timers&create&id=Garden",
+                             "/api/v1/?eventrules&create&id=Garden"}) {
+        ASSERT_EQ(get(link).status, 302) << link;
+    }
+    ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Garden"), 2u);
+    const std::string porchRule = rulesWithComment("_vyrn_generic_event_Porch").at(0).value("id", "");
+    const std::string porchButton = rulesWithComment("_vyrn_event_trigger_Porch").at(0).value("id", "");
+
+    ASSERT_EQ(post("timer_name=Garden&timer_name_old=Porch&min=2&timer_start=Lights").status, 200);
+    EXPECT_EQ(timers(), (std::vector<std::string>{"Garden 0:2:0 - Lights:1/0"}));
+    const auto rules = rulesWithComment("_vyrn_generic_event_Garden");
+    ASSERT_EQ(rules.size(), 1u) << "one notification per start and stop";
+    EXPECT_EQ(rules[0].value("id", ""), porchRule) << "the renamed timer's rule";
+    std::vector<std::string> buttons;
+    for (const auto& rule : rulesWithComment("_vyrn_event_trigger_Garden")) {
+        const std::string module = nx::softTriggerModule(softTriggerBody(rule));
+        buttons.push_back(module + (module == "timers" && rule.value("id", "") == porchButton ? " (Porch's)" : ""));
+    }
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<std::string>{"eventRules", "timers (Porch's)"}));
+    EXPECT_EQ(simRulesWithComment("_vyrn_generic_event_Porch") + simRulesWithComment("_vyrn_event_trigger_Porch"), 0u);
+}
+
+// A timer named like a rule group: its rename and its delete leave the group's button alone.
+TEST_P(TimerPages, RenameAndDeleteLeaveTheButtonOfARuleGroupOfTheSameName) {
+    addGroup("Porch", {kDoor});
+    ASSERT_EQ(get("/api/v1/?eventrules&create&id=Porch").status, 302);
+    auto modules = [&](const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
+            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    savePorch();
+    ASSERT_EQ(get("/api/v1/?timers&create&id=Porch").status, 302);
+    ASSERT_EQ(modules("Porch"), (std::vector<std::string>{"eventRules", "timers"}));
+
+    ASSERT_EQ(post("timer_name=Garden&timer_name_old=Porch&min=2&timer_start=Doors").status, 200);
+    EXPECT_EQ(modules("Porch"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(modules("Garden"), std::vector<std::string>{"timers"});
+
+    ASSERT_EQ(post("timer_name=Porch&timer_name_old=&min=1&timer_start=Doors").status, 200);
+    ASSERT_EQ(get("/api/v1/?timers&create&id=Porch").status, 302);
+    ASSERT_EQ(get("/timers.html?delete&id=Porch").status, 302);
+    EXPECT_EQ(modules("Porch"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(modules("Garden"), std::vector<std::string>{"timers"});
 }
 
 TEST_P(TimerPages, DeleteRemovesTheTimerItsTargetsAndItsVmsRules) {

@@ -77,6 +77,34 @@ TEST(SoftTriggerRules, EventTextsCannotInjectMembers) {
     EXPECT_EQ(legacySoftTriggerText({}), "{}");
 }
 
+TEST(SoftTriggerRules, ModuleReadFromEveryTextWritten) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string module;
+    };
+    const std::string quoted = R"(Say "hi" \o/)";
+    const std::vector<Case> cases = {
+        {"legacy text", legacySoftTriggerText(softTriggerEventTexts("timers", "T-1")), "timers"},
+        {"legacy text, quotes escaped", legacySoftTriggerText(softTriggerEventTexts("eventRules", quoted)),
+         "eventRules"},
+        {"modern content", modernSoftTriggerContent(softTriggerEventTexts("eventRules", "Night")), "eventRules"},
+        {"modern content of a rename, compact", encodeJson(softTriggerEventTexts("timers", quoted)), "timers"},
+        {"modern content as earlier releases wrote it, name unescaped",
+         "{\n  \"caption\": \"timers\",\n  \"description\": \"" + quoted + "\",\n  \"source\": \"_vyrn_event_trigger_" +
+             quoted + "\"\n}",
+         "timers"},
+        {"not JSON, caption first, white space around",
+         " {\r\n\t\"caption\" :\t\"eventRules\" , \"description\": \"\"\"}", "eventRules"},
+        {"JSON with keys in another order and case", R"({"Source":"x","CAPTION":"timers"})", "timers"},
+        {"the callback rule's body names no caption", std::string(kCallbackBodyTemplate), ""},
+        {"not JSON, caption not first", R"({"description": "a"b", "caption": "timers"})", ""},
+        {"not JSON, caption not closed", R"({"caption": "timers)", ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(softTriggerModule(c.text), c.module) << c.what << ": " << c.text;
+}
+
 TEST(SoftTriggerRules, LegacyCallbackRule) {
     EventRulesJson rule = legacyCallbackRule("_vyrn_event_trigger_", kHw, "9123", kIds.rule);
     const std::string params =
