@@ -31,8 +31,10 @@ void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
 void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_view oldName) {
     const bool rename = !oldName.empty() && oldName != group.ProfileId;
     if (rename) {
-        // The VMS first: the soft triggers move to the new name, the old name's leftovers go, and
-        // the rule table is read afresh.
+        // The VMS first: a group stored under the new name is replaced, its buttons with it; the
+        // soft triggers move to the new name, the old name's leftovers go, and the rule table is
+        // read afresh.
+        nx::deleteSoftTriggerRules(vms, group.ProfileId, nx::kModuleEventRules);
         nx::updateSoftTriggerRules(vms, oldName, group.ProfileId, nx::kModuleEventRules);
         nx::deleteSoftTriggerRules(vms, oldName, nx::kModuleEventRules);
         (void)refreshRules(vms);  // a failure keeps the table as it was, and is logged

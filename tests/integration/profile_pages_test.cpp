@@ -254,6 +254,40 @@ TEST_P(ProfilePages, RenameAndDeleteLeaveTheButtonOfATimerOfTheSameName) {
     EXPECT_EQ(modules("Night"), std::vector<std::string>{"timers"});
 }
 
+// Renamed onto the name of another group: that group is replaced, and its button with it, so one
+// button applies the group of that name. A timer's button of that name stays.
+TEST_P(ProfilePages, RenameOntoAnotherGroupLeavesOneButtonForTheName) {
+    auto modules = [&](const std::string& name) {
+        std::vector<std::string> out;
+        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
+            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    saveNight();
+    ASSERT_EQ(post("/profiles.html", std::string("profile_name=Evening&profile_name_old=&rule_include=") + kSiren)
+                  .status,
+              200);
+    for (const char* link : {"/api/v1/?eventrules&create&id=Night", "/api/v1/?eventrules&create&id=Evening",
+                             "/api/v1/?timers&create&id=Evening"}) {
+        ASSERT_EQ(get(link).status, 302) << link;
+    }
+    const std::string nightButton = rulesWithComment("_vyrn_event_trigger_Night").at(0).value("id", "");
+
+    ASSERT_EQ(post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight)
+                  .status,
+              200);
+    EXPECT_EQ(groupNames(), std::vector<std::string>{"Evening"});
+    EXPECT_EQ(modules("Evening"), (std::vector<std::string>{"eventRules", "timers"}));
+    bool movedButtonKept = false;
+    for (const auto& rule : rulesWithComment("_vyrn_event_trigger_Evening")) {
+        movedButtonKept = movedButtonKept || rule.value("id", "") == nightButton;
+    }
+    EXPECT_TRUE(movedButtonKept) << "the renamed group's own button";
+    EXPECT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 0u);
+}
+
 TEST_P(ProfilePages, InvalidNameGoesBackToItsFormWithTheMessage) {
     saveNight();
     struct Case {
