@@ -47,7 +47,8 @@ Status writeWhole(const fs::path& path, const std::function<Status(const std::st
     auto temporary = TemporaryFile::beside(path);
     if (!temporary) return temporary.error();
     if (auto created = platform::createExclusively(temporary->path()); !created.error.ok()) return created.error;
-    if (auto filled = fill(temporary->path().string()); !filled.ok()) return filled;
+    // SQLite reads its file names as UTF-8 on every platform.
+    if (auto filled = fill(platform::pathUtf8(temporary->path())); !filled.ok()) return filled;
     return platform::renameDurably(temporary->path(), path);
 }
 
@@ -159,7 +160,7 @@ Status restoreDatabase(std::string_view backupFilename, const platform::Clock& c
     if (auto copied = platform::copyToNewFile(backupPath, incoming->path()); !copied.ok()) {
         return Error("failed to restore database", copied.error());
     }
-    if (auto checked = checkDatabaseFile(incoming->path().string(), kRequiredTables); !checked.ok()) {
+    if (auto checked = checkDatabaseFile(platform::pathUtf8(incoming->path()), kRequiredTables); !checked.ok()) {
         return Error("failed to restore database", checked.error());
     }
     if (auto made = makeBackupDirectory(); !made.ok()) return Error("failed to restore database", made.error());

@@ -302,6 +302,7 @@ TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
+    for (const auto& name : namesIn(backupDir())) EXPECT_TRUE(name.ends_with(".db")) << name << " stayed";
 }
 
 // A backup of an older release lacks tables added since; the restore makes them before anyone
@@ -398,6 +399,26 @@ TEST_F(BackupRestore, ARestoreThatFailsItsCheckInPlacePutsTheDatabaseBack) {
     EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
 }
 
+// Without the copy of the database as it was, a restore could not be undone: it does not go on.
+TEST_F(BackupRestore, ARestoreThatCannotKeepTheDatabaseAsItWasDoesNotGoOn) {
+    const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 12h));
+    addGroup("Kept");
+    ASSERT_TRUE(backupDatabase(clock).ok());
+    addGroup("Later");
+    // A folder where the copy belongs.
+    const fs::path folder = backupDir() / ("pre_restore_backup_" + stampOf(clock) + ".db");
+    fs::create_directories(folder / "inside");
+    testing::LogCapture log;
+    auto restored = restoreDatabase("nxrules_backup_" + stampOf(clock) + ".db", clock);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text().rfind("failed to restore database: failed to create pre-restore backup: ", 0), 0u)
+        << restored.error().text();
+    EXPECT_TRUE(log.contains("Failed to create pre-restore backup"));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Kept", "Later"}));
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
+}
+
 // A backup or restore killed on its way leaves its temporary files; the next one removes them,
 // and only them.
 TEST_F(BackupRestore, TemporaryFilesOfAnInterruptedRunAreRemovedAndNothingElse) {
@@ -412,7 +433,7 @@ TEST_F(BackupRestore, TemporaryFilesOfAnInterruptedRunAreRemovedAndNothingElse) 
     const std::vector<fs::path> others = {
         backupDir() / ("notes.db" + random),                                         // not a name of ours
         backupDir() / "nxrules_backup_2026-01-01_00-00-00.db.tmp-0123",              // too short
-        backupDir() / "nxrules_backup_2026-01-01_00-00-00.db.tmp-0123456789ABCDEF",  // not ours
+        backupDir() / "nxrules_backup_2026-01-01_00-00-00.db.tmp-0123456789abcdeg",  // not ours
         backupDir() / ("nxrules_backup_2026-01-01_00-00-00.txt" + random),           // not a database
         varDir() / ("other.db" + random),
         varDir() / ("nxrules.db" + random + ".keep"),
