@@ -6,6 +6,19 @@
 
 namespace vyrn::db {
 
+platform::Status makeBackupDirectory() {
+    namespace fs = std::filesystem;
+    const fs::path& directory = platform::programPaths().backupDir;
+    std::error_code ec;
+    // A directory that is there keeps the mode its owner gave it.
+    if (!fs::create_directories(directory, ec) || ec) {
+        if (ec) return platform::Error("failed to create backup directory", platform::Error(ec.message()));
+        return {};
+    }
+    fs::permissions(directory, fs::perms(0755), ec);
+    return {};
+}
+
 platform::Result<std::vector<std::string>> listBackupFiles(const std::filesystem::path& directory) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -35,6 +48,7 @@ platform::Result<std::vector<std::string>> listBackupFiles(const std::filesystem
 }
 
 platform::Result<std::vector<std::string>> getBackupFiles() {
+    if (auto made = makeBackupDirectory(); !made.ok()) return made.error();
     return listBackupFiles(platform::programPaths().backupDir);
 }
 

@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
+#include "db/backup_files.hpp"
+#include "db/backup_temporaries.hpp"
 #include "db/db_handle.hpp"
 #include "db/schema.hpp"
 #include "platform/file_io.hpp"
@@ -23,17 +26,14 @@ namespace {
 // Tables every database of this program has held; a file without them is something else.
 const std::vector<std::string> kRequiredTables = {"settings", "profile", "rule"};
 
+// One backup, restore or purge at a time; the later ones wait. Two restores at once would each
+// swap in and check a file while the other replaces it, and a purge could take the copy a
+// restore falls back on.
+std::mutex maintenanceMutex;
+
 // "2026-04-29_14-05-09", local time.
 std::string backupStamp(const platform::Clock& clock) {
     return platform::formatTime(clock.wallNow(), "%Y-%m-%d_%H-%M-%S", false);
-}
-
-Status makeBackupDirectory() {
-    std::error_code ec;
-    fs::create_directories(platform::programPaths().backupDir, ec);
-    if (ec) return Error("failed to create backup directory", Error(ec.message()));
-    fs::permissions(platform::programPaths().backupDir, fs::perms(0755), ec);
-    return {};
 }
 
 bool isPlainFileName(std::string_view name) {
@@ -41,23 +41,15 @@ bool isPlainFileName(std::string_view name) {
            name.find('\\') == std::string_view::npos;
 }
 
-// A name that is not listed as a backup (no ".db" at the end) while its file is being written.
-fs::path partialName(const fs::path& path) {
-    fs::path partial = path;
-    partial += ".partial";
-    return partial;
-}
-
-// Writes `path` whole or not at all: `copy` fills a file under a name that is not listed as a
-// backup, which is renamed into place once complete.
-Status writeWhole(const fs::path& path, const std::function<Status(const std::string&)>& copy) {
-    const fs::path partial = partialName(path);
-    if (auto copied = copy(partial.string()); !copied.ok()) {
-        std::error_code ignored;
-        fs::remove(partial, ignored);
-        return copied;
-    }
-    return platform::renameDurably(partial, path);
+// Writes `path` whole or not at all: `fill` writes a database into an empty file of a name of
+// its own (not listed as a backup), which is renamed into place once complete.
+Status writeWhole(const fs::path& path, const std::function<Status(const std::string&)>& fill) {
+    auto temporary = TemporaryFile::beside(path);
+    if (!temporary) return temporary.error();
+    if (auto created = platform::createExclusively(temporary->path()); !created.error.ok()) return created.error;
+    // SQLite reads its file names as UTF-8 on every platform.
+    if (auto filled = fill(platform::pathUtf8(temporary->path())); !filled.ok()) return filled;
+    return platform::renameDurably(temporary->path(), path);
 }
 
 void removeIfPresent(const fs::path& path, const char* record) {
@@ -67,12 +59,84 @@ void removeIfPresent(const fs::path& path, const char* record) {
     }
 }
 
+// The log files of the database in place: no frame of one database may stay beside another
+// file, which would read them as its own.
+void removeLogFiles() {
+    const fs::path& database = platform::programPaths().dbFile;
+    removeIfPresent(fs::path(database).concat("-wal"), "Failed to remove WAL file");
+    removeIfPresent(fs::path(database).concat("-shm"), "Failed to remove SHM file");
+}
+
+// Copies `from` in place of the database, whole or not at all.
+Status placeCopyOf(const fs::path& from) {
+    const fs::path& database = platform::programPaths().dbFile;
+    auto temporary = TemporaryFile::beside(database);
+    if (!temporary) return temporary.error();
+    if (auto copied = platform::copyToNewFile(from, temporary->path()); !copied.ok()) return copied;
+    return platform::renameDurably(temporary->path(), database);
+}
+
+// The database now in place, as every user will find it: checked, and given the tables that a
+// backup of an older release lacks.
+Status readyInPlace(Database& database) {
+    auto connection = database.connect();
+    if (!connection) return connection.error();
+    if (auto checked = checkDatabase(**connection, kRequiredTables); !checked.ok()) return checked;
+    return createSchema(**connection);
+}
+
+// The swap, while no one else uses the database: the database as it is goes to `preRestore`,
+// `incoming` takes its place, and when that does not pass its check, the copy goes back.
+Status swapIn(Database& database, const fs::path& incoming, const fs::path& preRestore) {
+    // The copy of the database as it is now holds every change made before the restore, the
+    // write-ahead log's included. The pool is held back, so it comes from a connection of its own.
+    auto saved = writeWhole(preRestore, [&](const std::string& partial) -> Status {
+        auto connection = database.connect();
+        if (!connection) return connection.error();
+        return copyDatabase(**connection, partial);
+    });
+    if (!saved.ok()) {
+        // Without it, a database that fails its check in place could not be undone.
+        platform::logError("Failed to create pre-restore backup", {{"err", saved.error().text()}});
+        return Error("failed to restore database", Error("failed to create pre-restore backup", saved.error()));
+    }
+    // The log folded into the file and emptied before the files go.
+    if (auto live = database.connect(); live) {
+        if (auto folded = execute(**live, "PRAGMA wal_checkpoint(TRUNCATE)"); !folded.ok()) {
+            platform::logWarn("Failed to checkpoint WAL before restore", {{"err", folded.error().text()}});
+        }
+    }
+    removeLogFiles();
+    if (auto placed = platform::renameDurably(incoming, platform::programPaths().dbFile); !placed.ok()) {
+        return Error("failed to restore database", placed.error());
+    }
+    Status ready = readyInPlace(database);
+    if (ready.ok()) return {};
+    // What was checked beside the database is not what is in place now (a log file that stayed,
+    // a fault of the disk): the database as it was goes back.
+    platform::logError("The restored database failed its check", {{"err", ready.error().text()}});
+    removeLogFiles();
+    if (auto back = placeCopyOf(preRestore); !back.ok()) {
+        platform::logError("Failed to put back the database as it was",
+                           {{"backupPath", preRestore.string()}, {"err", back.error().text()}});
+        return Error("failed to restore database",
+                     Error("the restored database failed its check (" + ready.error().text() +
+                               ") and the database as it was could not be put back from " + preRestore.string(),
+                           back.error()));
+    }
+    platform::logInfo("Put back the database as it was", {{"backupPath", preRestore.string()}});
+    return Error("failed to restore database",
+                 Error("the restored database failed its check, the database as it was is back", ready.error()));
+}
+
 }  // namespace
 
 Status backupDatabase(const platform::Clock& clock) {
+    std::lock_guard maintenance(maintenanceMutex);
+    removeLeftoverTemporaries();
     if (auto made = makeBackupDirectory(); !made.ok()) return made;
     const fs::path path = platform::programPaths().backupDir / ("nxrules_backup_" + backupStamp(clock) + ".db");
-    // A connection of the pool, so a restore under way holds the backup back until it is done.
+    // A connection of the pool: one read transaction, while the others go on writing.
     auto written = writeWhole(path, [](const std::string& partial) { return handle().copyTo(partial); });
     if (!written.ok()) return Error("failed to create database backup", written.error());
     platform::logInfo("Database backup created successfully", {{"backupPath", path.string()}});
@@ -86,68 +150,35 @@ Status restoreDatabase(std::string_view backupFilename, const platform::Clock& c
     if (!isPlainFileName(backupFilename) || !fs::exists(backupPath, ec)) {
         return Error("backup file not found: " + backupPath.string());
     }
-    // The backup is copied beside the database and checked there: what is swapped in is exactly
-    // what was checked, and a failure so far leaves the database alone.
-    const fs::path incoming = fs::path(paths.dbFile).concat(".restoring");
-    auto refuse = [&](const Error& cause) {
-        std::error_code ignored;
-        fs::remove(incoming, ignored);
-        return Error("failed to restore database", cause);
-    };
-    if (auto copied = platform::copyFile(backupPath, incoming); !copied.ok()) return refuse(copied.error());
-    if (auto checked = checkDatabaseFile(incoming.string(), kRequiredTables); !checked.ok()) {
-        return refuse(checked.error());
+    std::lock_guard maintenance(maintenanceMutex);
+    removeLeftoverTemporaries();
+    // The backup is copied beside the database, under a name no one else writes, and checked
+    // there: what is swapped in is exactly what was checked, and a failure so far leaves the
+    // database alone. The copy and the check take their time while the database is in use.
+    auto incoming = TemporaryFile::beside(paths.dbFile);
+    if (!incoming) return Error("failed to restore database", incoming.error());
+    if (auto copied = platform::copyToNewFile(backupPath, incoming->path()); !copied.ok()) {
+        return Error("failed to restore database", copied.error());
     }
-    if (auto made = makeBackupDirectory(); !made.ok()) return refuse(made.error());
+    if (auto checked = checkDatabaseFile(platform::pathUtf8(incoming->path()), kRequiredTables); !checked.ok()) {
+        return Error("failed to restore database", checked.error());
+    }
+    if (auto made = makeBackupDirectory(); !made.ok()) return Error("failed to restore database", made.error());
     const fs::path preRestore = paths.backupDir / ("pre_restore_backup_" + backupStamp(clock) + ".db");
 
+    // Every database operation waits from here until the new database is in place and ready.
+    platform::logInfo("Restoring database", {{"backupPath", backupPath.string()}});
     Database& database = handle();
-    Status swapped = database.exclusively([&]() -> Status {
-        // Every database operation waits from here: the copy of the database as it is now holds
-        // every change made before the restore, the write-ahead log's included. The pool is held
-        // back, so the copy comes from a connection of its own.
-        auto saved = writeWhole(preRestore, [&](const std::string& partial) -> Status {
-            auto connection = database.connect();
-            if (!connection) return connection.error();
-            return copyDatabase(**connection, partial);
-        });
-        if (!saved.ok()) {
-            platform::logError("Failed to create pre-restore backup", {{"err", saved.error().text()}});
-        }
-        // The log folded into the file and emptied: no frame of the old database may stay beside
-        // the new file, which would read them as its own.
-        if (auto live = database.connect(); live) {
-            if (auto folded = execute(**live, "PRAGMA wal_checkpoint(TRUNCATE)"); !folded.ok()) {
-                platform::logWarn("Failed to checkpoint WAL before restore", {{"err", folded.error().text()}});
-            }
-        }
-        removeIfPresent(fs::path(paths.dbFile).concat("-wal"), "Failed to remove WAL file");
-        removeIfPresent(fs::path(paths.dbFile).concat("-shm"), "Failed to remove SHM file");
-        if (auto placed = platform::renameDurably(incoming, paths.dbFile); !placed.ok()) {
-            return Error("failed to restore database", placed.error());
-        }
-        auto reopened = database.connect();
-        Status opens = reopened ? execute(**reopened, "SELECT count(*) FROM sqlite_master") : reopened.error();
-        if (!opens.ok()) {
-            // The file that was checked does not open in place: the database as it was goes back.
-            platform::logError("Failed to open the restored database", {{"err", opens.error().text()}});
-            const fs::path back = fs::path(paths.dbFile).concat(".returning");
-            if (platform::copyFile(preRestore, back).ok()) (void)platform::renameDurably(back, paths.dbFile);
-            return Error("failed to reinitialize database after restore", opens.error());
-        }
-        return {};
-    });
-    if (!swapped.ok()) {
-        fs::remove(incoming, ec);
+    if (auto swapped = database.exclusively([&] { return swapIn(database, incoming->path(), preRestore); });
+        !swapped.ok()) {
         return swapped;
     }
-    // A backup of an older release may lack tables added since.
-    createSchema();
     platform::logInfo("Database restored successfully", {{"backupPath", backupPath.string()}});
     return {};
 }
 
 Status purgeBackups() {
+    std::lock_guard maintenance(maintenanceMutex);
     const fs::path& directory = platform::programPaths().backupDir;
     std::error_code ec;
     fs::directory_iterator it(directory, ec);

@@ -10,6 +10,11 @@
 
 namespace vyrn::db {
 
+// Backups, restores and purges run one at a time: a later one waits for the one under way. Each
+// writes its files under names of their own (made new, never through a symbolic link) and renames
+// them into place once whole; what a killed run left is removed by the next backup or restore.
+// The calling thread must hold no connection of the database.
+
 // Writes nxrules_backup_<local time>.db into the backup directory (made when missing): a copy of
 // the database as it was at one moment, writes under way included or not, never half.
 platform::Status backupDatabase(const platform::Clock& clock = platform::systemClock());
@@ -17,9 +22,12 @@ platform::Status backupDatabase(const platform::Clock& clock = platform::systemC
 // Puts the backup of that name (a plain file name in the backup directory) in place of the
 // database. The backup must open as a database of this program and pass an integrity check;
 // otherwise "failed to restore database: <reason>" and nothing changes. The database as it was
-// goes to pre_restore_backup_<local time>.db first. The swap waits for the database operations
-// under way and holds back new ones; a crash at any point leaves the old or the new database
-// whole. The schedules loaded elsewhere are the caller's to reload.
+// goes to pre_restore_backup_<local time>.db first (a restore that cannot write it does not
+// go on). The swap waits for the database operations under way and holds back new ones until
+// the new database has passed its check in place and has every table of this release; when it
+// fails that check, the database as it was is put back and the restore fails. A crash at any
+// point leaves the old or the new database whole. The schedules loaded elsewhere are the
+// caller's to reload.
 platform::Status restoreDatabase(std::string_view backupFilename,
                                  const platform::Clock& clock = platform::systemClock());
 

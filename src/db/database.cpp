@@ -271,7 +271,7 @@ Status execute(Connection& connection, std::string_view sql) { return execOn(con
 
 Status copyDatabase(Connection& from, const std::string& path) {
     sqlite3* target = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection closer(target);
     if (rc != SQLITE_OK) return sqliteError(target, rc);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.get(), "main");
@@ -282,17 +282,11 @@ Status copyDatabase(Connection& from, const std::string& path) {
     return closer.close();
 }
 
-Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr);
-    Connection connection(handle);
-    if (rc != SQLITE_OK) return sqliteError(handle, rc);
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &raw, nullptr);
-    if (rc != SQLITE_OK) return sqliteError(handle, rc);
-    Statement check(ConnectionLease(&connection), raw);
-    if (check.step() != Step::Row) return Error(check.errorText());
-    if (std::string verdict = check.text(0); verdict != "ok") return Error("integrity check: " + verdict);
+Status checkDatabase(Connection& connection, const std::vector<std::string>& tables) {
+    auto check = prepareOn(ConnectionLease(&connection), "PRAGMA quick_check");
+    if (!check) return check.error();
+    if (check->step() != Step::Row) return Error(check->errorText());
+    if (std::string verdict = check->text(0); verdict != "ok") return Error("integrity check: " + verdict);
     for (const auto& table : tables) {
         auto select =
             prepareOn(ConnectionLease(&connection), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
@@ -301,6 +295,14 @@ Status checkDatabaseFile(const std::string& path, const std::vector<std::string>
         if (select->step() != Step::Row) return Error("no table " + table + ": not a database of this program");
     }
     return {};
+}
+
+Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Connection connection(handle);
+    if (rc != SQLITE_OK) return sqliteError(handle, rc);
+    return checkDatabase(connection, tables);
 }
 
 Result<Statement> Database::prepare(std::string_view sql) {

@@ -148,7 +148,7 @@ public:
     Result<std::unique_ptr<Connection>> connect();
 
     // A consistent copy of the database into the file at `path` (SQLite's online backup, in one
-    // read transaction, so writers go on meanwhile and the copy is never torn).
+    // read transaction, so writers go on meanwhile and the copy is never torn); as copyDatabase.
     Status copyTo(const std::string& path);
 
 private:
@@ -169,11 +169,17 @@ private:
 // Runs statements without parameters on a connection outside the pool.
 Status execute(Connection& connection, std::string_view sql);
 
-// Copies the database at `from` into the file at `path` with SQLite's online backup.
+// Copies the database at `from` into the file at `path` with SQLite's online backup. The file
+// must exist (an empty one, made by platform::createExclusively) and is not opened through a
+// symbolic link.
 Status copyDatabase(Connection& from, const std::string& path);
 
-// Whether the file at `path` is an SQLite database that passes a quick integrity check and holds
-// every table named; the reason when not. The file is opened read-write, not created.
+// Whether the database of the connection passes a quick integrity check and holds every table
+// named; the reason when not.
+Status checkDatabase(Connection& connection, const std::vector<std::string>& tables);
+
+// checkDatabase on the file at `path`, opened read-write, neither created nor opened through a
+// symbolic link.
 Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables);
 
 // The "file:" URI of a path, with the characters that URIs reserve percent-encoded.

@@ -80,10 +80,27 @@ const std::array<std::string_view, 3> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS profile_by_group ON profile(profileID)",
 };
 
+namespace {
+
+constexpr std::string_view kWriteAheadLog = "PRAGMA journal_mode=WAL;";
+
+}  // namespace
+
 void createSchema() {
-    dbExec("PRAGMA journal_mode=WAL;");
+    dbExec(kWriteAheadLog);
     for (auto statement : kSchemaStatements) dbExec(statement);
     for (auto statement : kIndexStatements) dbExec(statement);
+}
+
+platform::Status createSchema(Connection& connection) {
+    if (auto wal = execute(connection, kWriteAheadLog); !wal.ok()) return wal;
+    for (auto statement : kSchemaStatements) {
+        if (auto made = execute(connection, statement); !made.ok()) return made;
+    }
+    for (auto statement : kIndexStatements) {
+        if (auto made = execute(connection, statement); !made.ok()) return made;
+    }
+    return {};
 }
 
 }  // namespace vyrn::db

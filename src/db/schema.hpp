@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 // In creation order; each statement changes nothing when its table exists.
@@ -16,5 +18,9 @@ extern const std::array<std::string_view, 3> kIndexStatements;
 // On the open handle: the write-ahead log, the tables and the indexes. Start-up, the tests and
 // the benchmarks all make their databases with it. A failure ends the process.
 void createSchema();
+
+// The same on a connection outside the pool (a restore makes the schema while it holds the
+// database, when the pool gives out no connection); the first failure is returned.
+platform::Status createSchema(Connection& connection);
 
 }  // namespace vyrn::db

@@ -71,6 +71,16 @@ Status replaceFile(const std::filesystem::path& path, std::string_view content, 
 // syncs `dst` to disk. "open PATH: reason", "read ...", "write ..." on failure.
 Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst);
 
+// Creates `path` and opens it for writing, only when nothing of that name exists: an existing
+// file, a symbolic link (on Windows any reparse point) or a name another writer has just taken
+// makes it fail with "create PATH: reason", so nothing is written through a name planted there.
+// The mode as for open(2), less the umask (on Windows only the read-only bit counts).
+OpenResult createExclusively(const std::filesystem::path& path, mode_t mode = 0644);
+
+// copyFile into a file that createExclusively makes: `dst` must not exist. A failed copy leaves
+// no `dst` behind.
+Status copyToNewFile(const std::filesystem::path& src, const std::filesystem::path& dst);
+
 // Renames `from` over `to` and syncs the directory: after a crash `to` names one of the two
 // files whole. Both must be in the same directory.
 Status renameDurably(const std::filesystem::path& from, const std::filesystem::path& to);

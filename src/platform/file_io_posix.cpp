@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/crypto.hpp"
 #include "platform/file_io.hpp"
@@ -116,14 +117,13 @@ Status replaceFile(const std::filesystem::path& path, std::string_view content, 
     return {};
 }
 
-Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
-    OpenResult in = openForReading(src);
-    if (!in.error.ok()) return in.error;
-    UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!out.valid()) return Error("open " + dst.string() + ": " + std::strerror(errno));
+namespace {
+
+// Copies what is left of `in` into `out` and syncs `out` to disk; `out` is closed here.
+Status copyInto(int in, UniqueFd out, const std::filesystem::path& src, const std::filesystem::path& dst) {
     char buffer[1 << 16];
     for (;;) {
-        ssize_t got = ::read(in.fd.get(), buffer, sizeof buffer);
+        ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return Error("read " + src.string() + ": " + std::strerror(errno));
         if (got == 0) break;
@@ -137,6 +137,39 @@ Status copyFile(const std::filesystem::path& src, const std::filesystem::path& d
     if (::fsync(out.get()) != 0) return Error("sync " + dst.string() + ": " + std::strerror(errno));
     if (::close(out.release()) != 0) return Error("close " + dst.string() + ": " + std::strerror(errno));
     return {};
+}
+
+}  // namespace
+
+Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
+    OpenResult in = openForReading(src);
+    if (!in.error.ok()) return in.error;
+    UniqueFd out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!out.valid()) return Error("open " + dst.string() + ": " + std::strerror(errno));
+    return copyInto(in.fd.get(), std::move(out), src, dst);
+}
+
+OpenResult createExclusively(const std::filesystem::path& path, mode_t mode) {
+    OpenResult result;
+    // O_EXCL alone already refuses a symbolic link of that name; O_NOFOLLOW says so twice.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        result.errorNumber = errno;
+        result.error = Error("create " + path.string() + ": " + std::strerror(errno));
+        return result;
+    }
+    result.fd = UniqueFd(fd);
+    return result;
+}
+
+Status copyToNewFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
+    OpenResult in = openForReading(src);
+    if (!in.error.ok()) return in.error;
+    OpenResult out = createExclusively(dst, 0666);
+    if (!out.error.ok()) return out.error;
+    Status copied = copyInto(in.fd.get(), std::move(out.fd), src, dst);
+    if (!copied.ok()) ::unlink(dst.c_str());
+    return copied;
 }
 
 Status renameDurably(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/crypto.hpp"
 #include "platform/file_io.hpp"
@@ -156,15 +158,13 @@ Status replaceFile(const std::filesystem::path& path, std::string_view content, 
     return {};
 }
 
-Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
-    OpenResult in = openForReading(src);
-    if (!in.error.ok()) return in.error;
-    UniqueFd out(
-        ::_wopen(dst.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
-    if (!out.valid()) return Error("open " + dst.string() + ": " + errnoText());
+namespace {
+
+// Copies what is left of `in` into `out` and flushes `out` to disk; `out` is closed here.
+Status copyInto(int in, UniqueFd out, const std::filesystem::path& src, const std::filesystem::path& dst) {
     char buffer[1 << 16];
     for (;;) {
-        int got = ::_read(in.fd.get(), buffer, sizeof buffer);
+        int got = ::_read(in, buffer, sizeof buffer);
         if (got < 0) return Error("read " + src.string() + ": " + errnoText());
         if (got == 0) break;
         if (auto put = writeAllTo(out.get(), std::string_view(buffer, static_cast<std::size_t>(got)), dst); !put.ok())
@@ -173,6 +173,73 @@ Status copyFile(const std::filesystem::path& src, const std::filesystem::path& d
     if (::_commit(out.get()) != 0) return Error("sync " + dst.string() + ": " + errnoText());
     if (::_close(out.release()) != 0) return Error("close " + dst.string() + ": " + errnoText());
     return {};
+}
+
+// The C runtime's error number closest to a Windows error of CreateFileW.
+int errnoOf(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return EEXIST;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ENOENT;
+        case ERROR_ACCESS_DENIED: return EACCES;
+        default: return EIO;
+    }
+}
+
+}  // namespace
+
+Status copyFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
+    OpenResult in = openForReading(src);
+    if (!in.error.ok()) return in.error;
+    UniqueFd out(
+        ::_wopen(dst.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE));
+    if (!out.valid()) return Error("open " + dst.string() + ": " + errnoText());
+    return copyInto(in.fd.get(), std::move(out), src, dst);
+}
+
+OpenResult createExclusively(const std::filesystem::path& path, mode_t mode) {
+    OpenResult result;
+    // CREATE_NEW fails on any existing name; FILE_FLAG_OPEN_REPARSE_POINT keeps a symbolic link or
+    // junction of that name from being followed.
+    const DWORD attributes = (mode & 0200) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, CREATE_NEW, attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DWORD code = ::GetLastError();
+        result.errorNumber = errnoOf(code);
+        result.error = Error("create " + path.string() + ": " + windowsErrorText(code));
+        return result;
+    }
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        result.errorNumber = errno;
+        result.error = Error("create " + path.string() + ": " + errnoText());
+        ::CloseHandle(file);
+        ::DeleteFileW(path.c_str());
+        return result;
+    }
+    result.fd = UniqueFd(fd);
+    // Protected before anything is written, so the content is never readable by others.
+    if (asksForPrivateFile(mode)) {
+        if (auto protectedFile = makePrivate(path); !protectedFile.ok()) {
+            result.fd = UniqueFd();
+            ::DeleteFileW(path.c_str());
+            result.errorNumber = EACCES;
+            result.error = protectedFile;
+        }
+    }
+    return result;
+}
+
+Status copyToNewFile(const std::filesystem::path& src, const std::filesystem::path& dst) {
+    OpenResult in = openForReading(src);
+    if (!in.error.ok()) return in.error;
+    OpenResult out = createExclusively(dst, 0666);
+    if (!out.error.ok()) return out.error;
+    Status copied = copyInto(in.fd.get(), std::move(out.fd), src, dst);
+    if (!copied.ok()) ::_wunlink(dst.c_str());
+    return copied;
 }
 
 // MOVEFILE_WRITE_THROUGH returns only once the move is on disk: after a crash `to` names one of

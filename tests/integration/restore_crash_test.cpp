@@ -59,7 +59,7 @@ TEST(RestoreCrash, AKillAnywhereLeavesTheOldOrTheNewDatabaseWhole) {
     make(golden, "old", kOldRows);
     make(var / "backup" / "new.db", "new", kNewRows);
     auto putOldInPlace = [&] {
-        for (const char* suffix : {"-wal", "-shm", ".restoring"}) fs::remove(fs::path(database).concat(suffix));
+        for (const char* suffix : {"-wal", "-shm"}) fs::remove(fs::path(database).concat(suffix));
         fs::copy_file(golden, database, fs::copy_options::overwrite_existing);
     };
 
@@ -96,6 +96,17 @@ TEST(RestoreCrash, AKillAnywhereLeavesTheOldOrTheNewDatabaseWhole) {
             EXPECT_EQ(content, (std::pair<std::string, std::int64_t>{"new", kNewRows})) << "run " << run;
             ++endedNew;
         }
+    }
+    // The files a killed restore left beside the database go with the next restore.
+    putOldInPlace();
+    {
+        Process process(RESTORE_PROBE, probe({"restore", dir.path().string(), "new.db"}, dir.path()));
+        ASSERT_EQ(process.waitExit(60s), 0) << process.stdoutText() << process.stderrText();
+    }
+    for (const auto& entry : fs::directory_iterator(var)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "backup" || name == "nxrules.db" || name == "nxrules.db-wal" || name == "nxrules.db-shm")
+            << name << " stayed";
     }
     RecordProperty("endedOld", endedOld);
     RecordProperty("endedNew", endedNew);

@@ -1,18 +1,26 @@
 // Backups, restores and purges of the database in var/backup: copies taken while others write are
-// whole, a restore swaps in only a checked database while other threads keep using theirs, and a
-// refused restore changes nothing.
+// whole, a restore swaps in only a checked database while other threads keep using theirs, a
+// refused restore changes nothing, and backups and restores asked for at once take turns.
 #include "db/backup_restore.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <future>
+#include <latch>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "db/backup_files.hpp"
 #include "db/database.hpp"
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
+#include "db/system_status.hpp"
 #include "platform/time_text.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -49,6 +57,70 @@ protected:
         EXPECT_TRUE(count && count->step() == Step::Row);
         return count ? count->integer(0) : -1;
     }
+    // The marker setting and the number of filler rows of the database at `path`, or of the open
+    // database when no path is given; each must pass the full integrity check.
+    using Content = std::pair<std::string, std::int64_t>;
+    static Content contentOf(const fs::path& path = {}) {
+        std::unique_ptr<Database> own;
+        Database* database = &handle();
+        if (!path.empty()) {
+            auto opened = Database::open(sqliteFileUri(path.string()));
+            EXPECT_TRUE(opened) << path;
+            if (!opened) return {};
+            own = std::move(*opened);
+            database = own.get();
+        }
+        auto check = database->prepare("PRAGMA integrity_check");
+        EXPECT_TRUE(check && check->step() == Step::Row && check->text(0) == "ok")
+            << path << ": " << (check ? check->text(0) : check.error().text());
+        auto marker = database->prepare("SELECT value FROM settings WHERE key = 'marker'");
+        auto rows = database->prepare("SELECT count(*) FROM settings WHERE key LIKE 'filler-%'");
+        if (!marker || marker->step() != Step::Row || !rows || rows->step() != Step::Row) {
+            ADD_FAILURE() << path << ": no marker";
+            return {};
+        }
+        return {marker->text(0), rows->integer(0)};
+    }
+    // A database of `rows` filler rows of 400 bytes (enough that a copy takes a while), marked.
+    static Content fill(const std::string& marker, int rows) {
+        createSetting("marker", marker);
+        dbExec("DELETE FROM settings WHERE key LIKE 'filler-%'");
+        dbExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+               ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
+        return {marker, rows};
+    }
+    static std::string stampOf(const platform::Clock& clock) {
+        return platform::formatTime(clock.wallNow(), "%Y-%m-%d_%H-%M-%S", false);
+    }
+    // The work's outcome; a work that does not end within the bound ends the test program, since
+    // its thread cannot be got back.
+    static platform::Status outcome(std::future<platform::Status>& work, const char* what) {
+        if (work.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << what << " did not end within 60 s";
+            std::fprintf(stderr, "%s did not end within 60 s\n", what);
+            std::abort();
+        }
+        return work.get();
+    }
+    static std::vector<std::string> namesIn(const fs::path& directory) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static fs::path varDir() { return platform::programPaths().dbFile.parent_path(); }
+    // Files beside the database other than the database and its log files.
+    static std::vector<std::string> temporariesBesideTheDatabase() {
+        std::vector<std::string> found;
+        for (const auto& name : namesIn(varDir())) {
+            if (name != "nxrules.db" && name != "nxrules.db-wal" && name != "nxrules.db-shm" && name != "backup" &&
+                name != "elsewhere") {
+                found.push_back(name);
+            }
+        }
+        return found;
+    }
+
     // The one backup whose name starts with `prefix`.
     static fs::path onlyBackup(const std::string& prefix) {
         std::vector<fs::path> found;
@@ -121,7 +193,7 @@ TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
 
     const fs::path preRestore = onlyBackup("pre_restore_backup_");
     EXPECT_EQ(rowsIn(preRestore, "profile"), 2) << "the group saved just before, from the log, is kept there";
-    EXPECT_FALSE(fs::exists(fs::path(platform::programPaths().dbFile).concat(".restoring")));
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
     addGroup("AfterRestore");
     EXPECT_EQ(groups(), (std::vector<std::string>{"AfterRestore", "Kept"})) << "writes go to the restored file";
 }
@@ -183,10 +255,226 @@ TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
     EXPECT_EQ(groups(), (std::vector<std::string>{"Kept"}));
     addGroup("Still");
     EXPECT_EQ(groups(), (std::vector<std::string>{"Kept", "Still"}));
-    EXPECT_FALSE(fs::exists(fs::path(platform::programPaths().dbFile).concat(".restoring")));
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
     for (const auto& entry : fs::directory_iterator(backupDir())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with("pre_restore_backup_")) << "nothing was replaced";
     }
+}
+
+// Two restores of different backups at once (two tabs, a double click, a retry) and a backup
+// meanwhile, round after round: each restore swaps in a whole, checked database in turn, so the
+// database is always one of the two backups, and so is every backup made meanwhile.
+TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
+    const platform::ManualClock atA(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 9h));
+    const platform::ManualClock atB(atA.wallNow() + 1s);
+    const platform::ManualClock atBackup(atA.wallNow() + 2s);
+    const Content a = fill("A", 1500);
+    ASSERT_TRUE(backupDatabase(atA).ok());
+    const Content b = fill("B", 2000);
+    ASSERT_TRUE(backupDatabase(atB).ok());
+    const std::string nameA = "nxrules_backup_" + stampOf(atA) + ".db";
+    const std::string nameB = "nxrules_backup_" + stampOf(atB) + ".db";
+    const fs::path madeMeanwhile = backupDir() / ("nxrules_backup_" + stampOf(atBackup) + ".db");
+    ASSERT_EQ(contentOf(backupDir() / nameA), a);
+    ASSERT_EQ(contentOf(backupDir() / nameB), b);
+    const std::set<Content> either = {a, b};
+
+    constexpr int kRounds = 15;
+    for (int round = 0; round < kRounds; ++round) {
+        std::latch start(3);
+        auto together = [&start](auto work) {
+            return std::async(std::launch::async, [&start, work] {
+                start.arrive_and_wait();
+                return work();
+            });
+        };
+        auto restoreA = together([&] { return restoreDatabase(nameA, atA); });
+        auto restoreB = together([&] { return restoreDatabase(nameB, atB); });
+        auto backup = together([&] { return backupDatabase(atBackup); });
+        const platform::Status restoredA = outcome(restoreA, "a restore");
+        const platform::Status restoredB = outcome(restoreB, "a restore");
+        const platform::Status backedUp = outcome(backup, "a backup");
+        EXPECT_TRUE(restoredA.ok()) << "round " << round << ": " << restoredA.error().text();
+        EXPECT_TRUE(restoredB.ok()) << "round " << round << ": " << restoredB.error().text();
+        EXPECT_TRUE(backedUp.ok()) << "round " << round << ": " << backedUp.error().text();
+        EXPECT_EQ(either.count(contentOf()), 1u) << "round " << round;
+        EXPECT_EQ(either.count(contentOf(madeMeanwhile)), 1u) << "round " << round;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
+    for (const auto& name : namesIn(backupDir())) EXPECT_TRUE(name.ends_with(".db")) << name << " stayed";
+}
+
+// A backup of an older release lacks tables added since; the restore makes them before anyone
+// else uses the restored database, so no reader finds a table missing.
+TEST_F(BackupRestore, RestoredOlderDatabaseHasEveryTableBeforeOthersUseIt) {
+    const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 10h));
+    ASSERT_TRUE(backupDatabase(clock).ok());
+    const std::string older = "nxrules_backup_" + stampOf(clock) + ".db";
+    {
+        auto file = Database::open(sqliteFileUri((backupDir() / older).string()));
+        ASSERT_TRUE(file);
+        ASSERT_TRUE((*file)
+                        ->exec("DROP TABLE timer; DROP TABLE timerRuleGroup; DROP TABLE schedule; "
+                               "DROP TABLE scheduleTarget")
+                        .ok());
+    }
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> missing = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            while (!stop) {
+                auto count = handle().prepare("SELECT count(*) FROM timer");
+                if (!count || count->step() != Step::Row) ++missing;
+                ++reads;
+            }
+        });
+    }
+    for (int round = 0; round < 20; ++round) EXPECT_TRUE(restoreDatabase(older, clock).ok()) << "round " << round;
+    stop = true;
+    for (auto& reader : readers) reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(missing.load(), 0) << "reads that found no timer table";
+}
+
+// What is in place after the swap gets the same check as the copy that was checked beside the
+// database: when it fails (here the copy was damaged after its check, as a fault of the disk
+// would), the database as it was goes back and the restore fails.
+TEST_F(BackupRestore, ARestoreThatFailsItsCheckInPlacePutsTheDatabaseBack) {
+    addGroup("Kept");
+    (void)fill("K", 300);
+    ASSERT_TRUE(backupDatabase().ok());
+    const std::string backup = onlyBackup("nxrules_backup_").filename().string();
+    addGroup("Later");
+
+    testing::LogCapture log;
+    // An open statement holds the restore back before its swap.
+    auto prepared = handle().prepare("SELECT profileID FROM profile");
+    ASSERT_TRUE(prepared);
+    std::optional<Statement> open(std::move(*prepared));
+    ASSERT_EQ(open->step(), Step::Row);
+    auto restore = std::async(std::launch::async, [&] { return restoreDatabase(backup); });
+    // Damages the copy once it has been checked, while the open statement holds the swap back.
+    auto damageTheCheckedCopy = [&]() -> std::string {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!log.contains("Restoring database") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        if (!log.contains("Restoring database")) return "the restore did not reach its swap";
+        std::vector<fs::path> checked;
+        for (const auto& name : namesIn(varDir())) {
+            if (name.starts_with("nxrules.db.") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+                !name.ends_with("-journal")) {
+                checked.push_back(varDir() / name);
+            }
+        }
+        if (checked.size() != 1) return "no single copy beside the database";
+        // Every page after the first (the schema) overwritten.
+        std::fstream file(checked.front(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0, std::ios::end);
+        const auto size = static_cast<std::size_t>(file.tellp());
+        if (size <= 4u * 4096u) return "a copy of " + std::to_string(size) + " bytes";
+        file.seekp(4096);
+        const std::string garbage(size - 4096, '\x5a');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        return file.good() ? "" : "the copy could not be written";
+    };
+    const std::string damage = damageTheCheckedCopy();
+    open.reset();
+    const platform::Status restored = outcome(restore, "the restore");
+    ASSERT_EQ(damage, "");
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text().rfind("failed to restore database: the restored database failed its check", 0),
+              0u)
+        << restored.error().text();
+    EXPECT_TRUE(log.contains("Put back the database as it was"));
+    auto check = handle().prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check && check->step() == Step::Row);
+    EXPECT_EQ(check->text(0), "ok");
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Kept", "Later"}));
+    addGroup("After");
+    EXPECT_EQ(groups(), (std::vector<std::string>{"After", "Kept", "Later"}));
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
+}
+
+// Without the copy of the database as it was, a restore could not be undone: it does not go on.
+TEST_F(BackupRestore, ARestoreThatCannotKeepTheDatabaseAsItWasDoesNotGoOn) {
+    const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 12h));
+    addGroup("Kept");
+    ASSERT_TRUE(backupDatabase(clock).ok());
+    addGroup("Later");
+    // A folder where the copy belongs.
+    const fs::path folder = backupDir() / ("pre_restore_backup_" + stampOf(clock) + ".db");
+    fs::create_directories(folder / "inside");
+    testing::LogCapture log;
+    auto restored = restoreDatabase("nxrules_backup_" + stampOf(clock) + ".db", clock);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text().rfind("failed to restore database: failed to create pre-restore backup: ", 0), 0u)
+        << restored.error().text();
+    EXPECT_TRUE(log.contains("Failed to create pre-restore backup"));
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Kept", "Later"}));
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_EQ(temporariesBesideTheDatabase(), std::vector<std::string>{});
+}
+
+// A backup or restore killed on its way leaves its temporary files; the next one removes them,
+// and only them.
+TEST_F(BackupRestore, TemporaryFilesOfAnInterruptedRunAreRemovedAndNothingElse) {
+    const std::string random = ".tmp-0123456789abcdef";
+    const std::vector<fs::path> leftovers = {
+        backupDir() / ("nxrules_backup_2026-01-01_00-00-00.db" + random),
+        backupDir() / ("nxrules_backup_2026-01-01_00-00-00.db" + random + "-journal"),
+        backupDir() / ("pre_restore_backup_2026-01-01_00-00-00.db" + random),
+        varDir() / ("nxrules.db" + random),
+        varDir() / ("nxrules.db" + random + "-wal"),
+    };
+    const std::vector<fs::path> others = {
+        backupDir() / ("notes.db" + random),                                         // not a name of ours
+        backupDir() / "nxrules_backup_2026-01-01_00-00-00.db.tmp-0123",              // too short
+        backupDir() / "nxrules_backup_2026-01-01_00-00-00.db.tmp-0123456789abcdeg",  // not ours
+        backupDir() / ("nxrules_backup_2026-01-01_00-00-00.txt" + random),           // not a database
+        varDir() / ("other.db" + random),
+        varDir() / ("nxrules.db" + random + ".keep"),
+    };
+    for (const auto& path : leftovers) std::ofstream(path) << "left";
+    for (const auto& path : others) std::ofstream(path) << "kept";
+    const fs::path folder = backupDir() / ("pre_restore_backup_2026-01-02_00-00-00.db" + random);
+    fs::create_directories(folder);
+    const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 11h));
+    ASSERT_TRUE(backupDatabase(clock).ok());
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    for (const auto& path : leftovers) std::ofstream(path) << "left";
+    ASSERT_TRUE(restoreDatabase("nxrules_backup_" + stampOf(clock) + ".db").ok());
+    for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+// The list that every page's snapshot carries makes the backup directory when it is missing,
+// instead of failing on every page until a backup makes it.
+TEST_F(BackupRestore, ListingMakesTheMissingBackupDirectory) {
+    fs::remove_all(backupDir());
+    testing::LogCapture log;
+    auto listed = getBackupFiles();
+    ASSERT_TRUE(listed) << listed.error().text();
+    EXPECT_TRUE(listed->empty());
+    EXPECT_TRUE(fs::is_directory(backupDir()));
+    fs::remove_all(backupDir());
+    EXPECT_TRUE(getSystemDb().BackupFiles.empty());
+    EXPECT_TRUE(fs::is_directory(backupDir()));
+    EXPECT_FALSE(log.contains("Failed to get backup files")) << log.text();
+
+    // A file where the directory belongs is not replaced.
+    fs::remove_all(backupDir());
+    std::ofstream(backupDir()) << "in the way";
+    auto refused = getBackupFiles();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text().rfind("failed to create backup directory: ", 0), 0u) << refused.error().text();
+    EXPECT_TRUE(fs::is_regular_file(backupDir()));
 }
 
 TEST_F(BackupRestore, PurgeRemovesEveryBackupFileAndNothingElse) {

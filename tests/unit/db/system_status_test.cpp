@@ -37,12 +37,14 @@ TEST_F(SystemStatusTest, DebugMigrationOnlyFillsAMissingRow) {
     EXPECT_TRUE(capture.contains("Migrated debug setting from config.json"));
 }
 
-TEST_F(SystemStatusTest, SnapshotCarriesSettingsEvenWithoutABackupDirectory) {
+TEST_F(SystemStatusTest, SnapshotCarriesSettingsEvenWhenTheBackupsCannotBeListed) {
     createSetting("Username", "op");
     createSetting("Password", "pw");
     createSetting("Port", "9000");
     createSetting("rulePrefix", "Door");
+    // A file where the backup directory belongs: the directory can be neither made nor read.
     std::filesystem::remove_all(dir_.path() / "var" / "backup");
+    std::ofstream(dir_.path() / "var" / "backup") << "in the way";
 
     testing::LogCapture capture;
     systemStatus status = getSystemDb();
