@@ -41,6 +41,24 @@ bool isPlainFileName(std::string_view name) {
            name.find('\\') == std::string_view::npos;
 }
 
+// "pre_restore_backup_<stamp>.db", or with "_2", "_3" ... after the stamp when a file of a restore
+// in the same second holds that name: each pre-restore copy holds a database that may exist
+// nowhere else (two restores of one double click: the first copy holds the database from before
+// both). A directory in the way is no copy; the rename onto it fails and the restore with it.
+fs::path unusedPreRestoreName(const std::string& stamp) {
+    const fs::path& directory = platform::programPaths().backupDir;
+    fs::path path = directory / ("pre_restore_backup_" + stamp + ".db");
+    auto heldByAFile = [](const fs::path& candidate) {
+        std::error_code ec;
+        auto status = fs::symlink_status(candidate, ec);
+        return fs::exists(status) && !fs::is_directory(status);
+    };
+    for (int suffix = 2; heldByAFile(path); ++suffix) {
+        path = directory / ("pre_restore_backup_" + stamp + "_" + std::to_string(suffix) + ".db");
+    }
+    return path;
+}
+
 // Writes `path` whole or not at all: `fill` writes a database into an empty file of a name of
 // its own (not listed as a backup), which is renamed into place once complete.
 Status writeWhole(const fs::path& path, const std::function<Status(const std::string&)>& fill) {
@@ -164,7 +182,7 @@ Status restoreDatabase(std::string_view backupFilename, const platform::Clock& c
         return Error("failed to restore database", checked.error());
     }
     if (auto made = makeBackupDirectory(); !made.ok()) return Error("failed to restore database", made.error());
-    const fs::path preRestore = paths.backupDir / ("pre_restore_backup_" + backupStamp(clock) + ".db");
+    const fs::path preRestore = unusedPreRestoreName(backupStamp(clock));
 
     // Every database operation waits from here until the new database is in place and ready.
     platform::logInfo("Restoring database", {{"backupPath", backupPath.string()}});

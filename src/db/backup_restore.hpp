@@ -22,8 +22,8 @@ platform::Status backupDatabase(const platform::Clock& clock = platform::systemC
 // Puts the backup of that name (a plain file name in the backup directory) in place of the
 // database. The backup must open as a database of this program and pass an integrity check;
 // otherwise "failed to restore database: <reason>" and nothing changes. The database as it was
-// goes to pre_restore_backup_<local time>.db first (a restore that cannot write it does not
-// go on). The swap waits for the database operations under way and holds back new ones until
+// goes to pre_restore_backup_<local time>.db first, "_2", "_3" ... after the time when a restore
+// in the same second has that name (a restore that cannot write it does not go on). The swap waits for the database operations under way and holds back new ones until
 // the new database has passed its check in place and has every table of this release; when it
 // fails that check, the database as it was is put back and the restore fails. A crash at any
 // point leaves the old or the new database whole. The schedules loaded elsewhere are the

@@ -198,6 +198,25 @@ TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
     EXPECT_EQ(groups(), (std::vector<std::string>{"AfterRestore", "Kept"})) << "writes go to the restored file";
 }
 
+// Two restores in one second (a double click) keep a pre-restore copy each: the first holds the
+// database from before both, which exists nowhere else.
+TEST_F(BackupRestore, RestoresInOneSecondKeepEveryPreRestoreCopy) {
+    const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 12h));
+    addGroup("Kept");
+    ASSERT_TRUE(backupDatabase(clock).ok());
+    const std::string backup = "nxrules_backup_" + stampOf(clock) + ".db";
+    addGroup("OnlyHere");
+
+    ASSERT_TRUE(restoreDatabase(backup, clock).ok());
+    ASSERT_TRUE(restoreDatabase(backup, clock).ok());
+
+    const fs::path first = backupDir() / ("pre_restore_backup_" + stampOf(clock) + ".db");
+    const fs::path second = backupDir() / ("pre_restore_backup_" + stampOf(clock) + "_2.db");
+    EXPECT_EQ(rowsIn(first, "profile"), 2) << "the database from before both restores";
+    EXPECT_EQ(rowsIn(second, "profile"), 1);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"Kept"}));
+}
+
 // The hold a restore takes waits for every connection in use, and lets a thread that holds one
 // take more meanwhile instead of waiting for itself.
 TEST_F(BackupRestore, TheExclusiveHoldWaitsForConnectionsInUse) {
