@@ -14,6 +14,7 @@
 
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
+#include "nx/soft_trigger_rules.hpp"
 #include "nx/vms_client.hpp"
 #include "unit/db/db_fixture.hpp"
 #include "vms_sim/vms_simulator.hpp"
@@ -78,6 +79,16 @@ protected:
     static std::string softTriggerBody(const nlohmann::ordered_json& rule) {
         if (rule.contains("eventType")) return nested(rule, "actionParams").value("text", "");
         return rule.contains("action") ? rule["action"].value("content", "") : std::string();
+    }
+
+    // The modules ("eventRules", "timers") of the buttons named `name` in the simulator, sorted.
+    std::vector<std::string> buttonModules(const std::string& name) const {
+        std::vector<std::string> modules;
+        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
+            modules.push_back(nx::softTriggerModule(softTriggerBody(rule)));
+        }
+        std::sort(modules.begin(), modules.end());
+        return modules;
     }
 
     // A plain rule in the shape of the version's rule API; its ID as the simulator keeps it.

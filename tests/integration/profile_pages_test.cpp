@@ -228,47 +228,31 @@ TEST_P(ProfilePages, DeleteRemovesTheGroupItsReferencesAndItsSoftTrigger) {
 
 // A rule group named like a timer: its rename and its delete leave the timer's button alone.
 TEST_P(ProfilePages, RenameAndDeleteLeaveTheButtonOfATimerOfTheSameName) {
-    auto modules = [&](const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
-            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     ASSERT_EQ(get("/api/v1/?timers&create&id=Night").status, 302);
     saveNight();
     ASSERT_EQ(get("/api/v1/?eventrules&create&id=Night").status, 302);
-    ASSERT_EQ(modules("Night"), (std::vector<std::string>{"eventRules", "timers"}));
+    ASSERT_EQ(buttonModules("Night"), (std::vector<std::string>{"eventRules", "timers"}));
 
     ASSERT_EQ(post("/profiles.html", std::string("profile_name=Evening&profile_name_old=Night&rule_include=") + kLight)
                   .status,
               200);
-    EXPECT_EQ(modules("Night"), std::vector<std::string>{"timers"});
-    EXPECT_EQ(modules("Evening"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(buttonModules("Night"), std::vector<std::string>{"timers"});
+    EXPECT_EQ(buttonModules("Evening"), std::vector<std::string>{"eventRules"});
 
     saveNight();
     ASSERT_EQ(get("/api/v1/?eventrules&create&id=Night").status, 302);
     ASSERT_EQ(post("/profiles.html", "delete=Night").status, 200);
     EXPECT_EQ(groupNames(), std::vector<std::string>{"Evening"});
-    EXPECT_EQ(modules("Night"), std::vector<std::string>{"timers"});
+    EXPECT_EQ(buttonModules("Night"), std::vector<std::string>{"timers"});
 }
 
 // Renamed onto the name of another group: that group is replaced, and its button with it, so one
 // button applies the group of that name. A timer's button of that name stays.
 TEST_P(ProfilePages, RenameOntoAnotherGroupLeavesOneButtonForTheName) {
-    auto modules = [&](const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
-            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     saveNight();
-    ASSERT_EQ(post("/profiles.html", std::string("profile_name=Evening&profile_name_old=&rule_include=") + kSiren)
-                  .status,
-              200);
+    ASSERT_EQ(
+        post("/profiles.html", std::string("profile_name=Evening&profile_name_old=&rule_include=") + kSiren).status,
+        200);
     for (const char* link : {"/api/v1/?eventrules&create&id=Night", "/api/v1/?eventrules&create&id=Evening",
                              "/api/v1/?timers&create&id=Evening"}) {
         ASSERT_EQ(get(link).status, 302) << link;
@@ -279,7 +263,7 @@ TEST_P(ProfilePages, RenameOntoAnotherGroupLeavesOneButtonForTheName) {
                   .status,
               200);
     EXPECT_EQ(groupNames(), std::vector<std::string>{"Evening"});
-    EXPECT_EQ(modules("Evening"), (std::vector<std::string>{"eventRules", "timers"}));
+    EXPECT_EQ(buttonModules("Evening"), (std::vector<std::string>{"eventRules", "timers"}));
     bool movedButtonKept = false;
     for (const auto& rule : rulesWithComment("_vyrn_event_trigger_Evening")) {
         movedButtonKept = movedButtonKept || rule.value("id", "") == nightButton;

@@ -330,27 +330,19 @@ TEST_P(TimerPages, RenameOntoAnotherTimerLeavesOneRuleAndOneButtonForTheName) {
 TEST_P(TimerPages, RenameAndDeleteLeaveTheButtonOfARuleGroupOfTheSameName) {
     addGroup("Porch", {kDoor});
     ASSERT_EQ(get("/api/v1/?eventrules&create&id=Porch").status, 302);
-    auto modules = [&](const std::string& name) {
-        std::vector<std::string> out;
-        for (const auto& rule : rulesWithComment("_vyrn_event_trigger_" + name)) {
-            out.push_back(nx::softTriggerModule(softTriggerBody(rule)));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    };
     savePorch();
     ASSERT_EQ(get("/api/v1/?timers&create&id=Porch").status, 302);
-    ASSERT_EQ(modules("Porch"), (std::vector<std::string>{"eventRules", "timers"}));
+    ASSERT_EQ(buttonModules("Porch"), (std::vector<std::string>{"eventRules", "timers"}));
 
     ASSERT_EQ(post("timer_name=Garden&timer_name_old=Porch&min=2&timer_start=Doors").status, 200);
-    EXPECT_EQ(modules("Porch"), std::vector<std::string>{"eventRules"});
-    EXPECT_EQ(modules("Garden"), std::vector<std::string>{"timers"});
+    EXPECT_EQ(buttonModules("Porch"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(buttonModules("Garden"), std::vector<std::string>{"timers"});
 
     ASSERT_EQ(post("timer_name=Porch&timer_name_old=&min=1&timer_start=Doors").status, 200);
     ASSERT_EQ(get("/api/v1/?timers&create&id=Porch").status, 302);
     ASSERT_EQ(get("/timers.html?delete&id=Porch").status, 302);
-    EXPECT_EQ(modules("Porch"), std::vector<std::string>{"eventRules"});
-    EXPECT_EQ(modules("Garden"), std::vector<std::string>{"timers"});
+    EXPECT_EQ(buttonModules("Porch"), std::vector<std::string>{"eventRules"});
+    EXPECT_EQ(buttonModules("Garden"), std::vector<std::string>{"timers"});
 }
 
 TEST_P(TimerPages, DeleteRemovesTheTimerItsTargetsAndItsVmsRules) {
