@@ -1,5 +1,6 @@
 #include "vms_sim/tls_server.hpp"
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -41,7 +42,8 @@ struct TlsServer::Impl {
     asio::io_context ioc{1};
     std::optional<tcp::acceptor> acceptor;
     tcp::endpoint endpoint;
-    std::uint16_t boundPort = 0;
+    // Read by any thread (port()); written on the I/O thread when the listener opens again.
+    std::atomic<std::uint16_t> boundPort = 0;
     std::vector<std::weak_ptr<Connection>> connections;  // I/O thread only
     std::vector<std::shared_ptr<Connection>> stalled;    // I/O thread only
     std::thread thread;
@@ -189,7 +191,7 @@ platform::Status TlsServer::Impl::openAcceptor() {
                                std::to_string(endpoint.port()) + ": " + ec.message());
     }
     boundPort = a.local_endpoint().port();
-    endpoint.port(boundPort);
+    endpoint.port(boundPort.load());
     acceptor.emplace(std::move(a));
     accept();
     return {};
