@@ -14,6 +14,7 @@
 
 #include "platform/clock.hpp"
 #include "service/service_states.hpp"
+#include "service/service_waits.hpp"
 
 namespace vyrn::service {
 
@@ -30,9 +31,6 @@ public:
     virtual ~StatusReporter() = default;
     virtual void report(const ServiceStatus& status) = 0;
 };
-
-// How long the stop waits for the server to finish its shutdown.
-inline constexpr std::chrono::milliseconds kServiceStopBound = std::chrono::seconds(30);
 
 class ServiceControlLoop {
 public:

@@ -115,7 +115,11 @@ platform::Status SystemdServiceManager::uninstallService(std::string_view servic
         if (auto stopped = requestStop(unit); !stopped.ok()) {
             return platform::Error("failed to stop service", stopped.error());
         }
-        waitForStop(unit, kStopQueries, kStopInterval);
+        // A service still running would lose its unit and keep running from the removed files.
+        platform::logInfo("Waiting for service to stop...");
+        if (!waitForStop(unit, kStopQueries, kStopInterval)) {
+            return platform::Error("failed to stop service", platform::Error("service did not stop in time"));
+        }
     }
     auto executable = installedExecutable(unit);
     if (!executable) return platform::Error("failed to get service configuration", executable.error());
@@ -157,6 +161,7 @@ platform::Status SystemdServiceManager::stopService(std::string_view serviceName
     if (auto stopped = requestStop(unit); !stopped.ok()) {
         return platform::Error("failed to stop service", stopped.error());
     }
+    platform::logInfo("Waiting for service to stop...");
     for (int query = 0; query < kStopQueries; ++query) {
         pause_(kStopInterval);
         auto state = queryState(unit);
@@ -206,19 +211,20 @@ platform::Status SystemdServiceManager::requestStop(const std::string& unit) {
     return systemctl({"stop", "--no-block", unit});
 }
 
-void SystemdServiceManager::waitForStop(const std::string& unit, int queries, milliseconds interval) {
+bool SystemdServiceManager::waitForStop(const std::string& unit, int queries, milliseconds interval) {
     for (int query = 0; query < queries; ++query) {
         pause_(interval);
         auto state = queryState(unit);
         if (!state) {
             platform::logWarn("Error querying service status", {{"err", state.error().text()}});
-            return;
+            return false;
         }
         if (*state == State::Stopped) {
             platform::logInfo("Service stopped successfully");
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 platform::Result<std::filesystem::path> SystemdServiceManager::installedExecutable(const std::string& unit) {

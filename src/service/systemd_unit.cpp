@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "service/service_waits.hpp"
+
 namespace vyrn::service {
 
 namespace {
@@ -118,7 +120,11 @@ std::string systemdUnitText(const UnitSettings& settings) {
     text += "Group=" + settings.user + "\n";
     text += "Restart=on-failure\n";
     text += "RestartSec=30\n";
-    text += "TimeoutStopSec=35\n";
+    // The service's own stop bound and the margin it announces: what is left then is killed.
+    text += "TimeoutStopSec=" +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(kServiceStopBound + kServiceStopMargin).count()) +
+            "\n";
     text += "NoNewPrivileges=yes\n";
     text += "ProtectSystem=strict\n";
     text += "ReadWritePaths=" + quotedWord(dir + "/etc") + " " + quotedWord(dir + "/var") + "\n";

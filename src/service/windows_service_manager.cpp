@@ -138,7 +138,16 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
     if (isRunning((*service)->queryState())) {
         auto stopped = (*service)->stop();
         if (!stopped) return platform::Error("failed to stop service", stopped.error());
-        waitForStop(**service, kStopQueries, kStopInterval);
+        // A service still running holds its program: removing the registration and then failing
+        // on the program would leave an installation without a service.
+        if (!isStopped(stopped)) {
+            platform::logInfo("Waiting for service to stop...");
+            if (!waitForStop(**service, kStopQueries, kStopInterval)) {
+                return platform::Error("failed to stop service", platform::Error("service did not stop in time"));
+            }
+        }
+        // Stopped is reported just before the process ends, and with it the hold on the program.
+        pause_(kSettleAfterStop);
     }
     auto commandLine = (*service)->commandLine();
     if (!commandLine) return platform::Error("failed to get service configuration", commandLine.error());
@@ -178,6 +187,7 @@ platform::Status WindowsServiceManager::stopService(std::string_view serviceName
     auto state = (*service)->stop();
     if (!state) return platform::Error("failed to stop service", state.error());
     if (isStopped(state)) return {};
+    platform::logInfo("Waiting for service to stop...");
     for (int query = 0; query < kStopQueries; ++query) {
         pause_(kStopInterval);
         state = (*service)->queryState();
@@ -203,19 +213,20 @@ platform::Result<std::unique_ptr<ScmConnection>> WindowsServiceManager::connect(
     return connection;
 }
 
-void WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
+bool WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
     for (int query = 0; query < queries; ++query) {
         pause_(interval);
         auto state = service.queryState();
         if (!state) {
             platform::logWarn("Error querying service status", {{"err", state.error().text()}});
-            return;
+            return false;
         }
         if (*state == ServiceState::Stopped) {
             platform::logInfo("Service stopped successfully");
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 platform::Status WindowsServiceManager::stopForUpdate(ScmService& service) {

@@ -34,8 +34,8 @@ public:
 private:
     platform::Result<std::unique_ptr<ScmConnection>> connect();
     // Up to `queries` looks at the state, each after a pause of `interval`, until it is stopped;
-    // the outcome is logged, never an error.
-    void waitForStop(ScmService& service, int queries, std::chrono::milliseconds interval);
+    // the outcome is logged. True when a look saw it stopped.
+    bool waitForStop(ScmService& service, int queries, std::chrono::milliseconds interval);
 
     // Steps of an install, in the order it takes them.
     platform::Status stopForUpdate(ScmService& service);

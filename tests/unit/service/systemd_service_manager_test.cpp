@@ -284,9 +284,10 @@ TEST(SystemdServiceManager, AnUpdateEndsWhenTheServiceNeverStops) {
 
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(installed.error().text(), "service failed to stop within timeout period");
-    EXPECT_EQ(host.pauses(), std::vector<Millis>(30, 500ms));
-    // The registration, the first state, the stop, 30 waiting looks and the last look.
-    EXPECT_EQ(host.system().commands().size(), 1u + 1 + 1 + 30 + 1);
+    // 40 s: the service's own stop bound, the 5 s it announces beyond, and 5 s for the process.
+    EXPECT_EQ(host.pauses(), std::vector<Millis>(80, 500ms));
+    // The registration, the first state, the stop, 80 waiting looks and the last look.
+    EXPECT_EQ(host.system().commands().size(), 1u + 1 + 1 + 80 + 1);
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{"level=INFO msg=\"Service exists, stopping for update...\"",
                                               "level=INFO msg=\"Stopping existing service for update...\"",
                                               "level=INFO msg=\"Waiting for service to stop...\""}));
@@ -529,7 +530,9 @@ TEST(SystemdServiceManager, StartAsksWithoutWaiting) {
     }
 }
 
-TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
+// The service's own stop may take its 30 s bound and the 5 s it announces beyond: -t waits for
+// all of that and the end of the process, 40 s in looks 300 ms apart.
+TEST(SystemdServiceManager, StopWaitsAsLongAsTheServiceMayTakeToStop) {
     struct Case {
         std::string name;
         std::vector<FakeCommandRunner::Answer> states;
@@ -537,17 +540,22 @@ TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
         std::string error;  // empty: stopped
         std::size_t pauses;
     };
-    std::vector<FakeCommandRunner::Answer> stoppedInTenth = answers(std::vector<std::string>(9, "deactivating"));
-    stoppedInTenth.emplace_back(exited(0, "inactive"));
+    auto deactivatingThen = [](std::size_t looks) {
+        std::vector<FakeCommandRunner::Answer> states = answers(std::vector<std::string>(looks, "deactivating"));
+        states.emplace_back(exited(0, "inactive"));
+        return states;
+    };
     const std::vector<Case> cases = {
         {"stopped at once", answers({"inactive"}), exited(0), "", 1},
-        {"stopped in the tenth query", stoppedInTenth, exited(0), "", 10},
-        {"never stopped", answers({"deactivating"}), exited(0), "service did not stop in time", 10},
+        {"stopped after 35.1 s", deactivatingThen(116), exited(0), "", 117},
+        {"stopped on the last look, after 40.2 s", deactivatingThen(133), exited(0), "", 134},
+        {"never stopped", answers({"deactivating"}), exited(0), "service did not stop in time", 134},
         {"query failed", {exited(1, "Failed to connect to bus")}, exited(0), "service did not stop in time", 1},
         {"stop refused", answers({"active"}), exited(1, "Access denied"), "failed to stop service: Access denied", 0},
     };
     for (const auto& c : cases) {
         Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
         host.system().script(kLoadState, {exited(0, "loaded")});
         host.system().script(kActiveState, c.states);
         host.system().script("systemctl stop", {c.stopAnswer});
@@ -557,6 +565,43 @@ TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
         EXPECT_EQ(errorText(stopped), c.error) << c.name;
         EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
         EXPECT_EQ(host.system().commands().at(1), "systemctl stop --no-block vyrn.service") << c.name;
+        EXPECT_EQ(logs.contains("level=INFO msg=\"Waiting for service to stop...\""), c.pauses > 0) << c.name;
+    }
+}
+
+// An uninstall waits as long for the stop; a service that does not stop keeps its unit and its
+// files, rather than running on from files taken away under it.
+TEST(SystemdServiceManager, UninstallWaitsForTheStopAndRemovesNothingWhileTheServiceRuns) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> states;  // the first answers the look before the stop
+        std::string error;
+        std::size_t pauses;
+    };
+    std::vector<std::string> stopsAfter35s(117, "deactivating");
+    stopsAfter35s.front() = "active";
+    stopsAfter35s.push_back("inactive");
+    const std::vector<Case> cases = {
+        {"stopped after 35.1 s", stopsAfter35s, "", 117},
+        {"never stopped", {"active", "deactivating"}, "failed to stop service: service did not stop in time", 134},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("opt/vyrn");
+        host.installedBefore(dir, true);
+        host.serviceLoaded(c.states);
+
+        EXPECT_EQ(errorText(host.manager().uninstallService("vyrn", true)), c.error) << c.name;
+
+        EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_TRUE(logs.contains("level=INFO msg=\"Waiting for service to stop...\"")) << c.name;
+        EXPECT_EQ(fs::exists(host.unitFile()), !c.error.empty()) << c.name;
+        EXPECT_EQ(fs::exists(dir / "vyrn"), !c.error.empty()) << c.name;
+        const auto& commands = host.system().commands();
+        const bool disabled = std::any_of(commands.begin(), commands.end(),
+                                          [](const auto& command) { return command.starts_with("systemctl disable"); });
+        EXPECT_EQ(disabled, c.error.empty()) << c.name;
     }
 }
 

@@ -174,6 +174,27 @@ TEST(WindowsServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
                kStartHintLog}));
 }
 
+// An update waits as long as -t for the old service to stop: one that takes its whole stop bound
+// and margin is replaced, not reported as failing to stop.
+TEST(WindowsServiceManager, AnUpdateWaitsAsLongAsTheServiceMayTakeToStop) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("Program Files/Vyrn");
+    host.installedBefore(dir, true);
+    std::vector<platform::Result<State>> states(70, State::StopPending);
+    states.front() = State::Running;
+    states.push_back(State::Stopped);
+    host.scm().statesInTurn(states);
+
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+
+    std::vector<Millis> pauses(70, 500ms);  // 35 s
+    pauses.push_back(1000ms);
+    EXPECT_EQ(host.pauses(), pauses);
+    EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
+    EXPECT_TRUE(logs.contains("level=INFO msg=\"Service stopped successfully\""));
+}
+
 TEST(WindowsServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
     enum class Outcome { Removed, Kept, InPlace };
     struct Case {
@@ -300,7 +321,9 @@ TEST(WindowsServiceManager, UninstallRemovesTheProgramAndKeepsDataUnlessPurged) 
         expectedCalls.insert(expectedCalls.end(), stopCalls.begin(), stopCalls.end());
         expectedCalls.insert(expectedCalls.end(), {"config", "delete", "close service", "close manager"});
         EXPECT_EQ(host.scm().calls, expectedCalls) << c.name;
-        EXPECT_EQ(host.pauses(), c.running ? (std::vector<Millis>{300ms, 300ms}) : std::vector<Millis>{}) << c.name;
+        // After the stop, a second for the process to end and let go of the program.
+        EXPECT_EQ(host.pauses(), c.running ? (std::vector<Millis>{300ms, 300ms, 1000ms}) : std::vector<Millis>{})
+            << c.name;
         EXPECT_FALSE(host.scm().registered) << c.name;
         EXPECT_EQ(fs::exists(dir / "vyrn.exe"), !c.programRemoved) << c.name;
         EXPECT_EQ(fs::exists(dir / "var" / "nxrules.db"), !c.dataRemoved) << c.name;
@@ -399,7 +422,9 @@ TEST(WindowsServiceManager, AnEarlierReleasesMarkerLetsOnlyTheProgramGo) {
     }
 }
 
-TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
+// The service's own stop may take its 30 s bound and the 5 s it announces beyond: -t waits for
+// all of that and the end of the process, 40 s in looks 300 ms apart.
+TEST(WindowsServiceManager, StopWaitsAsLongAsTheServiceMayTakeToStop) {
     struct Case {
         std::string name;
         platform::Result<State> afterStop;
@@ -407,20 +432,18 @@ TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
         std::string error;
         std::size_t pauses;
     };
-    const std::vector<platform::Result<State>> ninePending(9, State::StopPending);
-    auto then = [](std::vector<platform::Result<State>> first, platform::Result<State> last) {
-        first.push_back(last);
-        return first;
+    auto pendingThen = [](std::size_t pending, platform::Result<State> last) {
+        std::vector<platform::Result<State>> states(pending, State::StopPending);
+        states.push_back(last);
+        return states;
     };
     const std::vector<Case> cases = {
         {"stopped at once", State::Stopped, {State::Running}, "", 0},
-        {"stopped on the 10th query", State::StopPending, then(ninePending, State::Stopped), "", 10},
-        {"never stopped", State::StopPending, {State::StopPending}, "service did not stop in time", 10},
-        {"query failed",
-         State::StopPending,
-         {State::StopPending, platform::Error("The handle is invalid.")},
-         "service did not stop in time",
-         2},
+        {"stopped after 35.1 s", State::StopPending, pendingThen(116, State::Stopped), "", 117},
+        {"stopped on the last look, after 40.2 s", State::StopPending, pendingThen(133, State::Stopped), "", 134},
+        {"never stopped", State::StopPending, {State::StopPending}, "service did not stop in time", 134},
+        {"query failed", State::StopPending, pendingThen(1, platform::Error("The handle is invalid.")),
+         "service did not stop in time", 2},
         {"stop refused",
          platform::Error("The service has not been started."),
          {State::Stopped},
@@ -429,12 +452,56 @@ TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
     };
     for (const auto& c : cases) {
         Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
         host.scm().registeredWith("C:\\Vyrn\\vyrn.exe");
         host.scm().stopAnswer = c.afterStop;
         host.scm().statesInTurn(c.queries);
 
         EXPECT_EQ(errorText(host.manager().stopService("vyrn")), c.error) << c.name;
         EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_EQ(logs.contains("level=INFO msg=\"Waiting for service to stop...\""), c.pauses > 0) << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+    }
+}
+
+// An uninstall waits as long for the stop; a service that does not stop keeps its registration
+// and its files, rather than losing the one and failing on the other.
+TEST(WindowsServiceManager, UninstallWaitsForTheStopAndRemovesNothingWhileTheServiceRuns) {
+    struct Case {
+        std::string name;
+        std::vector<platform::Result<State>> queries;  // the first answers the look before the stop
+        std::string error;
+        std::vector<Millis> pauses;
+    };
+    std::vector<platform::Result<State>> stopsAfter35s(117, State::StopPending);
+    stopsAfter35s.front() = State::Running;
+    stopsAfter35s.push_back(State::Stopped);
+    std::vector<Millis> waitedThenSettled(117, 300ms);
+    waitedThenSettled.push_back(1000ms);
+    const std::vector<Case> cases = {
+        {"stopped after 35.1 s", stopsAfter35s, "", waitedThenSettled},
+        {"never stopped",
+         {State::Running, State::StopPending},
+         "failed to stop service: service did not stop in time",
+         std::vector<Millis>(134, 300ms)},
+        {"query failed",
+         {State::Running, platform::Error("The handle is invalid.")},
+         "failed to stop service: service did not stop in time",
+         {300ms}},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("Program Files/Vyrn");
+        host.installedBefore(dir, true);
+        host.scm().statesInTurn(c.queries);
+
+        EXPECT_EQ(errorText(host.manager().uninstallService("vyrn", true)), c.error) << c.name;
+
+        EXPECT_EQ(host.pauses(), c.pauses) << c.name;
+        EXPECT_TRUE(logs.contains("level=INFO msg=\"Waiting for service to stop...\"")) << c.name;
+        EXPECT_EQ(host.scm().registered, !c.error.empty()) << c.name;
+        EXPECT_EQ(fs::exists(dir / "vyrn.exe"), !c.error.empty()) << c.name;
         EXPECT_TRUE(host.handlesReleased()) << c.name;
     }
 }
