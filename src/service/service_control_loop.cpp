@@ -55,6 +55,7 @@ void ServiceControlLoop::run(const std::function<void()>& runServer, const std::
         server.detach();
         platform::logWarn("Windows service shutdown timeout");
     }
+    reporter_.report({ServiceState::Stopped, 0, {}, stopRequested ? 0 : kServerEndedExitCode});
 }
 
 bool ServiceControlLoop::nextControl(std::uint32_t& control) {

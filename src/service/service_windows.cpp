@@ -89,7 +89,9 @@ public:
         reported.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         reported.dwCurrentState = static_cast<DWORD>(status.state);
         reported.dwControlsAccepted = status.acceptedControls;
-        reported.dwWin32ExitCode = NO_ERROR;
+        // A service-specific code tells the service manager that the service failed.
+        reported.dwWin32ExitCode = status.serviceExitCode != 0 ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR;
+        reported.dwServiceSpecificExitCode = status.serviceExitCode;
         reported.dwCheckPoint = checkPoint_;
         reported.dwWaitHint = static_cast<DWORD>(status.waitHint.count());
         if (!::SetServiceStatus(handle_, &reported)) {
@@ -136,7 +138,6 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
     // add. Owned by the server's thread, which a timed-out stop leaves running.
     auto server = [runServer = run.runServer, notifier = std::make_shared<SilentNotifier>()] { runServer(*notifier); };
     run.loop.run(server, run.requestStop);
-    run.reporter.report({ServiceState::Stopped, 0, {}});
 }
 
 }  // namespace

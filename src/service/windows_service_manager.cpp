@@ -23,7 +23,8 @@ constexpr std::string_view kDisplayName = "Vyrn Server";
 // What the installer puts in the install directory besides the configuration and the database.
 constexpr std::string_view kPlacedFiles[] = {kWindowsProgramFileName, kZoneDataDirectoryName};
 
-RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24)}; }
+// Restarts after a crash and after a server that ended by itself (reported with an error code).
+RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24), true}; }
 
 // The command line that starts the program: Windows splits an unquoted path at its first blank.
 std::string commandLineFor(const fs::path& program) {

@@ -110,7 +110,8 @@ TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_EQ(host.scm().created->name, "vyrn");
     EXPECT_EQ(host.scm().created->displayName, "Vyrn Server");
     EXPECT_EQ(host.scm().created->commandLine, inQuotes(dir / "vyrn.exe"));  // the path holds a space
-    EXPECT_EQ(host.scm().recovery, (RecoveryActions{{30s, 60s, 120s}, 86400s}));
+    // Also after a stop reported with an error code: the service's server ended by itself.
+    EXPECT_EQ(host.scm().recovery, (RecoveryActions{{30s, 60s, 120s}, 86400s, true}));
     EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
     EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n");
     EXPECT_TRUE(fs::is_directory(dir / "var"));
