@@ -53,7 +53,7 @@ SystemdServiceManager::SystemdServiceManager(std::unique_ptr<CommandRunner> runn
 platform::Status SystemdServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
                                                        std::string_view port, std::string_view installDir) {
     if (auto checked = checkPort(port); !checked.ok()) return checked;
-    auto resolved = resolveInstallDirectory(installDir);
+    auto resolved = resolveInstallDirectory(installDir, SystemDirectories::posix());
     if (!resolved) return resolved.error();
     const std::filesystem::path dir = *resolved;
     const std::filesystem::path program = dir / kProgramFileName;
@@ -134,7 +134,7 @@ platform::Status SystemdServiceManager::uninstallService(std::string_view servic
     }
 
     const std::filesystem::path dir = canonicalDirectory(executable->parent_path());
-    if (auto reason = reasonToKeepDirectory(dir, std::nullopt, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(dir, std::nullopt, holdsInstallerMarker(dir), SystemDirectories::posix())) {
         platform::logWarn("Installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
         return {};
     }
@@ -364,7 +364,7 @@ void SystemdServiceManager::removeOldDirectory(const std::filesystem::path& oldD
     const std::filesystem::path dir = canonicalDirectory(oldDir);
     // A reinstall in place: nothing to say.
     if (dir == installDir) return;
-    if (auto reason = reasonToKeepDirectory(dir, installDir, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(dir, installDir, holdsInstallerMarker(dir), SystemDirectories::posix())) {
         platform::logWarn("Old installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
         return;
     }

@@ -53,13 +53,15 @@ bool isRunning(const platform::Result<ServiceState>& state) { return state && *s
 
 }  // namespace
 
-WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, Pause pause)
-    : scm_(std::move(scm)), pause_(std::move(pause)) {}
+WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, std::unique_ptr<WindowsFolders> folders,
+                                             Pause pause)
+    : scm_(std::move(scm)), folders_(std::move(folders)), pause_(std::move(pause)) {}
 
 platform::Status WindowsServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
                                                        std::string_view port, std::string_view installDir) {
     if (auto checked = checkPort(port); !checked.ok()) return checked;
-    auto resolved = resolveInstallDirectory(installDir);
+    const SystemDirectories system = systemDirectories();
+    auto resolved = resolveInstallDirectory(installDir, system);
     if (!resolved) return resolved.error();
     const fs::path dir = *resolved;
     const fs::path program = (dir / kWindowsProgramFileName).make_preferred();
@@ -81,7 +83,10 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     if (!record) return platform::Error("failed to read installer marker", record.error());
     InstallRecord made;
 
-    auto madeDir = makeDirectoryTree(dir);
+    // Made here, the directory gets permissions of its own before the program goes in: what it
+    // would inherit (outside Program Files) usually lets any user replace a program that runs as
+    // LocalSystem. One that was there keeps its own.
+    auto madeDir = makeProtectedDirectory(dir, platform::DirectoryAccess::Program);
     if (!madeDir) return platform::Error("failed to create install directory", madeDir.error());
     made.madeDirectory = *madeDir;
     const fs::path sourceFile = platform::pathFromUtf8(sourcePath);
@@ -104,10 +109,12 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
         }
     }
 
-    auto madeEtc = makeDirectoryTree(dir / "etc");
+    // The configuration and the database (the sealed VMS password, the camera list) are for the
+    // service and the administrators only.
+    auto madeEtc = makeProtectedDirectory(dir / "etc", platform::DirectoryAccess::Private);
     if (!madeEtc) return platform::Error("failed to create etc directory", madeEtc.error());
     made.madeEtc = *madeEtc;
-    auto madeVar = makeDirectoryTree(dir / "var");
+    auto madeVar = makeProtectedDirectory(dir / "var", platform::DirectoryAccess::Private);
     if (!madeVar) return platform::Error("failed to create var directory", madeVar.error());
     made.madeVar = *madeVar;
     auto madeConfig = writeFileIfMissing(dir / "etc" / "config.json", configText(port));
@@ -119,7 +126,7 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     }
 
     if (existed) {
-        if (auto removed = removeOldRegistration(scm, serviceName, dir); !removed.ok()) return removed;
+        if (auto removed = removeOldRegistration(scm, serviceName, dir, system); !removed.ok()) return removed;
     }
     auto created = scm.createService({std::string(serviceName), std::string(kDisplayName), commandLineFor(program)});
     if (!created) return platform::Error("failed to create service", created.error());
@@ -160,7 +167,8 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
 
     if (commandLine->empty()) return {};
     const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
-    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsInstallerMarker(dir),
+                                            systemDirectories())) {
         platform::logWarn("Installation directory left in place",
                           {{"path", platform::pathUtf8(dir)}, {"reason", *reason}});
         return {};
@@ -214,6 +222,20 @@ platform::Result<std::unique_ptr<ScmConnection>> WindowsServiceManager::connect(
     return connection;
 }
 
+SystemDirectories WindowsServiceManager::systemDirectories() {
+    return SystemDirectories::windows(folders_->systemFolders());
+}
+
+platform::Result<bool> WindowsServiceManager::makeProtectedDirectory(const fs::path& dir,
+                                                                     platform::DirectoryAccess access) {
+    auto made = makeDirectoryTree(dir);
+    if (!made) return made.error();
+    for (const auto& each : *made) {
+        if (auto restricted = folders_->restrictAccess(each, access); !restricted.ok()) return restricted.error();
+    }
+    return !made->empty();
+}
+
 bool WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
     for (int query = 0; query < queries; ++query) {
         pause_(interval);
@@ -262,7 +284,8 @@ platform::Status WindowsServiceManager::copyProgram(std::istream& source, const 
 }
 
 platform::Status WindowsServiceManager::removeOldRegistration(ScmConnection& scm, std::string_view serviceName,
-                                                              const fs::path& installDir) {
+                                                              const fs::path& installDir,
+                                                              const SystemDirectories& system) {
     platform::logInfo("Service exists, performing clean reinstall...");
     std::string commandLine;
     {
@@ -284,19 +307,20 @@ platform::Status WindowsServiceManager::removeOldRegistration(ScmConnection& scm
         // Released here: the deletion completes only when no handle to the service is left, and
         // the new registration takes its name.
     }
-    if (!commandLine.empty()) removeOldDirectory(programOf(commandLine).parent_path(), installDir);
+    if (!commandLine.empty()) removeOldDirectory(programOf(commandLine).parent_path(), installDir, system);
     platform::logInfo("Existing service removed, proceeding with fresh installation...");
     return {};
 }
 
-void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs::path& installDir) {
+void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs::path& installDir,
+                                               const SystemDirectories& system) {
     const fs::path dir = canonicalInstallDirectory(oldDir);
     const fs::path comparable = windowsComparable(dir);
     const fs::path comparableInstallDir = windowsComparable(canonicalInstallDirectory(installDir));
     // A reinstall in place, whatever the letter case or separators the old registration used.
     if (comparable == comparableInstallDir) return;
     const std::string path = platform::pathUtf8(dir);
-    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsInstallerMarker(dir), system)) {
         platform::logWarn("Old installation directory left in place", {{"path", path}, {"reason", *reason}});
         return;
     }

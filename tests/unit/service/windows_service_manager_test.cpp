@@ -14,6 +14,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_scm_api.hpp"
+#include "unit/service/fake_windows_folders.hpp"
 #include "unit/service/service_test_files.hpp"
 
 namespace vyrn::service {
@@ -62,13 +63,18 @@ public:
     Host() : root_(fs::canonical(temp_.path())) {
         writeFile(source(), "new program");
         writeFile(path("build/tzdata/version"), "2026b\n");
+        folders_.systemFolders = {{path("Windows"), "the Windows folder", ""},
+                                  {path("Windows/System32"), "a system folder", ""},
+                                  {path("Users"), "the profiles folder", "a user's profile folder"}};
         manager_ = std::make_unique<WindowsServiceManager>(std::make_unique<FakeScmApi>(scm_),
+                                                           std::make_unique<FakeWindowsFolders>(folders_),
                                                            [this](Millis pause) { pauses_.push_back(pause); });
     }
 
     fs::path path(std::string_view relative) const { return (root_ / relative).make_preferred(); }
     fs::path source() const { return path("build/vyrn.exe"); }
     FakeScm& scm() { return scm_; }
+    FakeFolders& folders() { return folders_; }
     WindowsServiceManager& manager() { return *manager_; }
     const std::vector<Millis>& pauses() const { return pauses_; }
     bool handlesReleased() const { return scm_.openManagers == 0 && scm_.openServices == 0; }
@@ -92,6 +98,7 @@ private:
     testing::TempDir temp_;
     fs::path root_;
     FakeScm scm_;
+    FakeFolders folders_;
     std::vector<Millis> pauses_;
     std::unique_ptr<WindowsServiceManager> manager_;
 };
@@ -120,6 +127,98 @@ TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_TRUE(host.pauses().empty());
     EXPECT_TRUE(host.handlesReleased());
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{kInstalledLog, kStartHintLog}));
+}
+
+// Every folder the installer makes gets a protected ACL before anything goes in, so that all it
+// will hold inherits it: the program's folders (and parents made on the way) one that lets the
+// users read and run, etc\ and var\ one for the system and the administrators alone. Folders
+// that were there keep theirs.
+TEST(WindowsServiceManager, FoldersTheInstallerMakesGetProtectedAclsAndOthersKeepTheirs) {
+    using Access = platform::DirectoryAccess;
+    using Restriction = FakeFolders::Restriction;
+    struct Case {
+        std::string name;
+        std::function<void(Host&, const fs::path&)> arrange;
+        std::string dir;
+        std::vector<Restriction> restrictions;  // paths relative to the machine's root
+    };
+    const std::vector<Case> cases = {
+        {"a new folder in a new folder",
+         [](Host&, const fs::path&) {},
+         "Apps/Vyrn",
+         {{"Apps", Access::Program, false},  // holds the folder made in it, which gets its own
+          {"Apps/Vyrn", Access::Program, true},
+          {"Apps/Vyrn/etc", Access::Private, true},
+          {"Apps/Vyrn/var", Access::Private, true}}},
+        {"the administrator's own folder",
+         [](Host&, const fs::path& dir) { writeFile(dir / "notes.txt", "mine"); },
+         "Tools",
+         {{"Tools/etc", Access::Private, true}, {"Tools/var", Access::Private, true}}},
+        {"a reinstall in place",
+         [](Host& host, const fs::path& dir) { host.installedBefore(dir, true); },
+         "Apps/Vyrn",
+         {}},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture quiet;
+        const fs::path dir = host.path(c.dir);
+        c.arrange(host, dir);
+
+        ASSERT_EQ(errorText(host.install(dir.string())), "") << c.name;
+
+        std::vector<Restriction> expected;
+        for (const auto& r : c.restrictions) expected.push_back({host.path(r.dir.string()), r.access, r.wasEmpty});
+        EXPECT_EQ(host.folders().restrictions, expected) << c.name;
+        EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program") << c.name;
+    }
+}
+
+TEST(WindowsServiceManager, AFolderThatCannotBeProtectedStopsTheInstall) {
+    Host host;
+    testing::LogCapture quiet;
+    host.folders().restrictError = platform::Error("protect C:\\Apps\\Vyrn: Access is denied.");
+    const fs::path dir = host.path("Apps/Vyrn");
+
+    EXPECT_EQ(errorText(host.install(dir.string())),
+              "failed to create install directory: protect C:\\Apps\\Vyrn: Access is denied.");
+    EXPECT_FALSE(fs::exists(dir / "vyrn.exe")) << "no program in a folder others may write";
+    EXPECT_FALSE(host.scm().created.has_value());
+    EXPECT_TRUE(host.handlesReleased());
+}
+
+// The system's folders come from the system (here the test's): an install there is refused
+// before anything is made or registered, and no removal touches one.
+TEST(WindowsServiceManager, TheSystemsFoldersAreNeverInstalledIntoNorRemoved) {
+    struct Case {
+        std::string dir;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"Windows", "it is the Windows folder"},
+        {"WINDOWS/system32", "it is a system folder"},
+        {"Users", "it is the profiles folder"},
+        {"Users/alice", "it is a user's profile folder"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path(c.dir);
+
+        auto installed = host.install(dir.string());
+
+        EXPECT_EQ(errorText(installed), "refusing to install into " + dir.string() + ": " + c.reason) << c.dir;
+        EXPECT_TRUE(host.scm().calls.empty()) << c.dir;
+        EXPECT_FALSE(fs::exists(dir)) << c.dir;
+
+        // A registration of a program there, with a marker: the uninstall leaves the folder.
+        host.installedBefore(dir, true);
+        ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "") << c.dir;
+        EXPECT_EQ(readFile(dir / "vyrn.exe"), "old program") << c.dir;
+        EXPECT_TRUE(logs.contains("level=WARN msg=\"Installation directory left in place\" path=" + logged(dir) +
+                                  " reason=\"" + c.reason + "\""))
+            << c.dir;
+    }
 }
 
 TEST(WindowsServiceManager, AProgramWithoutZoneDataIsInstalledWithAWarning) {
