@@ -66,7 +66,9 @@ private:
     platform::Status prepareServiceUser(const std::filesystem::path& installDir, const InstallRecord& record);
     platform::Status removeOldRegistration(const std::string& unit, const std::filesystem::path& installDir);
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
-    platform::Status registerUnit(const std::string& unit, const std::filesystem::path& installDir);
+    // The unit of the program in installDir serving on `port`.
+    platform::Status registerUnit(const std::string& unit, const std::filesystem::path& installDir,
+                                  std::string_view port);
 
     std::unique_ptr<CommandRunner> runner_;
     SystemdLayout layout_;

@@ -138,6 +138,71 @@ TEST(SystemdServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
                      "level=INFO msg=\"To start the service immediately, run: vyrn -s\""}));
 }
 
+// The service runs as its own account: a directory it cannot pass through would make it fail at
+// every start, and systemd would start it again every 30 s for ever. Refused before anything.
+TEST(SystemdServiceManager, ADirectoryTheServiceAccountCannotReachIsRefusedBeforeAnythingChanges) {
+    struct Case {
+        std::string name;
+        std::string closed;  // the directory made 0700, relative to the machine's root
+        std::string dir;
+    };
+    const std::vector<Case> cases = {
+        {"under a private home", "root", "root/vyrn"},
+        {"deeper under it", "root", "root/apps/vyrn"},
+        {"the directory itself", "srv/vyrn", "srv/vyrn"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        fs::create_directories(host.path(c.closed));
+        ASSERT_EQ(::chmod(host.path(c.closed).c_str(), 0700), 0);
+
+        auto installed = host.install(host.path(c.dir));
+
+        EXPECT_EQ(errorText(installed), "refusing to install into " + host.path(c.dir).string() +
+                                            ": the service account vyrn cannot enter " + host.path(c.closed).string() +
+                                            " (mode 0700); choose a directory it can reach, such as /opt/vyrn")
+            << c.name;
+        EXPECT_TRUE(host.system().commands().empty()) << c.name;
+        EXPECT_EQ(filesUnder(host.path(c.closed)), Lines{}) << c.name;
+        EXPECT_FALSE(fs::exists(host.unitFile())) << c.name;
+    }
+}
+
+// A port below 1024 needs CAP_NET_BIND_SERVICE, which the service's account lacks: the unit gives
+// it that one capability, and only then. The port is the one in force, a kept config.json's.
+TEST(SystemdServiceManager, APrivilegedPortGetsTheOneCapabilityToBindIt) {
+    struct Case {
+        std::string name;
+        std::string keptConfig;  // empty: none there before
+        std::string port;
+        bool capability;
+    };
+    const std::vector<Case> cases = {
+        {"port 80", "", "80", true},
+        {"port 1023", "", "1023", true},
+        {"port 1024", "", "1024", false},
+        {"port 8080", "", "8080", false},
+        {"a kept config.json's port 443 stays in force", "{\"Port\":\"443\"}\n", "9000", true},
+        {"in any letter case", "{\"port\":\"443\",\"debug\":\"false\"}\n", "9000", true},
+        {"a kept config.json's port 8080 stays in force", "{\"Port\":\"8080\"}\n", "80", false},
+        {"a config.json without a port", "{\"debug\":\"true\"}\n", "80", true},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture quiet;
+        const fs::path dir = host.path("opt/vyrn");
+        if (!c.keptConfig.empty()) writeFile(dir / "etc/config.json", c.keptConfig);
+
+        ASSERT_EQ(errorText(host.install(dir, c.port)), "") << c.name;
+
+        UnitSettings expected = unitFor(dir);
+        expected.bindsPrivilegedPort = c.capability;
+        EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(expected)) << c.name;
+        EXPECT_EQ(readFile(host.unitFile()).find("CAP_NET_BIND_SERVICE") != std::string::npos, c.capability) << c.name;
+    }
+}
+
 TEST(SystemdServiceManager, InstallKeepsAnExistingConfigAndAccount) {
     Host host;
     testing::LogCapture logs(platform::LogLevel::Info);
@@ -413,10 +478,11 @@ TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
         const fs::path dir = host.path("srv/tools");
         writeFile(dir / "notes.txt", "mine");
         writeFile(dir / "scripts/run.sh", "#!/bin/sh\n");
-        ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+        // Not 0755, and still one the service's account may pass through.
+        ASSERT_EQ(::chmod(dir.c_str(), 0751), 0);
 
         ASSERT_EQ(errorText(host.install(dir)), "") << c.name;
-        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        EXPECT_EQ(modeOf(dir), 0751u) << c.name;
         writeFile(dir / "var/nxrules.db", "rules");
         host.serviceLoaded({"inactive"});
         platform::Status removed;
@@ -430,7 +496,7 @@ TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
         EXPECT_EQ(filesUnder(dir), c.left) << c.name;
         EXPECT_EQ(readFile(dir / "notes.txt"), "mine") << c.name;
         EXPECT_EQ(readFile(dir / "scripts/run.sh"), "#!/bin/sh\n") << c.name;
-        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        EXPECT_EQ(modeOf(dir), 0751u) << c.name;
         EXPECT_FALSE(logs.contains("level=WARN")) << c.name;
     }
 }
