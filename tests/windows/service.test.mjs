@@ -297,15 +297,17 @@ describe('vyrn.exe installs on drive letters of their own', () => {
     });
 });
 
-// The service's stop waits for the requests under way, here one whose VMS answers only after
-// 8 s: -t waits for the whole stop (the service's own bound is 30 s), where a wait of 3 s gave
-// up and reported a failure. The clean stop is reported without an error code.
+// The service against the simulated VMS: a restore refuses a backup name that leads out of the
+// backup folder; the service's stop waits for the requests under way, here one whose VMS answers
+// only after 8 s: -t waits for the whole stop (the service's own bound is 30 s), where a wait of
+// 3 s gave up and reported a failure. The clean stop is reported without an error code.
 describe('vyrn.exe as a service stops however long its shutdown takes', () => {
     let download;
     let installDir;
     let port;
     let sim;
     let installed = false;
+    const placedOutside = [];
 
     const vyrn = (...args) => vyrnIn(download, ...args);
     const answers = async () => {
@@ -329,6 +331,7 @@ describe('vyrn.exe as a service stops however long its shutdown takes', () => {
         await sim?.control('POST', '/control/faults', { delayMs: 0 }).catch(() => {});
         if (installed) vyrn('-u', '--purge');
         await sim?.stop();
+        for (const file of placedOutside) fs.rmSync(file, { force: true });
         fs.rmSync(download, { recursive: true, force: true });
         fs.rmSync(path.dirname(installDir), { recursive: true, force: true });
     });
@@ -345,6 +348,43 @@ describe('vyrn.exe as a service stops however long its shutdown takes', () => {
         const started = vyrn('-s');
         assert.equal(started.status, 0, started.output);
         await until('the service to answer on its port', answers, 60000);
+    });
+
+    // "C:x.db" is x.db in the current folder of drive C: on Windows: joined onto the backup folder
+    // it leaves it. A good backup placed wherever that may be is not restored.
+    it('refuses to restore a backup name that leads out of the backup folder', async () => {
+        const login = await fetch(`http://127.0.0.1:${port}/login.html`, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+            body: new URLSearchParams({ username: sim.adminName, password: sim.adminPassword }).toString(),
+            redirect: 'manual',
+        });
+        await login.text();
+        const cookie = (login.headers.get('set-cookie') ?? '').split(';')[0];
+        assert.match(cookie, /^vyrn-runtime-guid=./, `logged in: ${login.status}`);
+        const status = (fields) =>
+            fetch(`http://127.0.0.1:${port}/status.html`, {
+                method: 'POST',
+                headers: { Cookie: cookie, 'Content-Type': 'application/x-www-form-urlencoded' },
+                body: new URLSearchParams(fields).toString(),
+                redirect: 'manual',
+            }).then((response) => response.text());
+
+        await status({ backup: '1' });
+        const backupDir = path.join(installDir, 'var', 'backup');
+        const [backup] = fs.readdirSync(backupDir);
+        assert.match(backup ?? '', /^nxrules_backup_.*\.db$/);
+        const driveC = path.join(winePrefix(), 'drive_c');
+        for (const folder of [driveC, path.join(driveC, 'windows'), path.join(driveC, 'windows', 'system32')]) {
+            const outside = path.join(folder, 'x.db');
+            fs.copyFileSync(path.join(backupDir, backup), outside);
+            placedOutside.push(outside);
+        }
+
+        const page = await status({ restore_action: '1', restore: 'C:x.db' });
+
+        assert.match(page, /Failed to restore database: backup file not found: /);
+        assert.deepEqual(fs.readdirSync(backupDir), [backup], 'no pre-restore copy: nothing was restored');
     });
 
     it('-t waits while a request under way holds the stop for seconds', async () => {
