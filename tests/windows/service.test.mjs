@@ -57,6 +57,17 @@ const vyrnInLater = (dir, ...args) =>
         });
     });
 
+// Whether the program serves its about page on `port`.
+const answersOn = async (port) => {
+    try {
+        const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
+        await response.text();
+        return response.status === 200;
+    } catch {
+        return false;
+    }
+};
+
 // The wine prefix the tests run in, whose dosdevices/ maps drive letters to folders.
 const winePrefix = () => process.env.WINEPREFIX || path.join(os.homedir(), '.wine');
 
@@ -75,15 +86,7 @@ describe('vyrn.exe as a service under wine', () => {
 
     const vyrn = (...args) => vyrnIn(download, ...args);
 
-    const answers = async () => {
-        try {
-            const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
-            await response.text();
-            return response.status === 200;
-        } catch {
-            return false;
-        }
-    };
+    const answers = () => answersOn(port);
 
     before(async () => {
         download = downloaded();
@@ -310,15 +313,7 @@ describe('vyrn.exe as a service stops however long its shutdown takes', () => {
     const placedOutside = [];
 
     const vyrn = (...args) => vyrnIn(download, ...args);
-    const answers = async () => {
-        try {
-            const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
-            await response.text();
-            return response.status === 200;
-        } catch {
-            return false;
-        }
-    };
+    const answers = () => answersOn(port);
 
     before(async () => {
         download = downloaded();
