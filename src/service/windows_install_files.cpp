@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/paths.hpp"
-#include "platform/utf8.hpp"
 
 namespace vyrn::service {
 
