@@ -36,11 +36,6 @@ std::string backupStamp(const platform::Clock& clock) {
     return platform::formatTime(clock.wallNow(), "%Y-%m-%d_%H-%M-%S", false);
 }
 
-bool isPlainFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\\') == std::string_view::npos;
-}
-
 // "pre_restore_backup_<stamp>.db", or with "_2", "_3" ... after the stamp when a file of a restore
 // in the same second holds that name: each pre-restore copy holds a database that may exist
 // nowhere else (two restores of one double click: the first copy holds the database from before
@@ -163,11 +158,16 @@ Status backupDatabase(const platform::Clock& clock) {
 
 Status restoreDatabase(std::string_view backupFilename, const platform::Clock& clock) {
     const auto& paths = platform::programPaths();
-    const fs::path backupPath = paths.backupDir / std::string(backupFilename);
-    std::error_code ec;
-    if (!isPlainFileName(backupFilename) || !fs::exists(backupPath, ec)) {
-        return Error("backup file not found: " + backupPath.string());
+    // Only a plain name stays inside the backup directory: joined on, "D:x.db" names a file of
+    // drive D on Windows and "../x.db" one beside it. The message names the backup directory with
+    // the name as given after it, never the place a join would have reached.
+    if (!platform::isPlainFileName(backupFilename)) {
+        return Error("backup file not found: " + platform::pathUtf8(paths.backupDir / "") +
+                     std::string(backupFilename));
     }
+    const fs::path backupPath = paths.backupDir / platform::pathFromUtf8(backupFilename);
+    std::error_code ec;
+    if (!fs::exists(backupPath, ec)) return Error("backup file not found: " + backupPath.string());
     std::lock_guard maintenance(maintenanceMutex);
     removeLeftoverTemporaries();
     // The backup is copied beside the database, under a name no one else writes, and checked

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "http/body_reader.hpp"
 #include "http/https_client.hpp"
+#include "http/tls_versions.hpp"
+#include "platform/clock.hpp"
 #include "platform/windows_text.hpp"
 
 namespace vyrn::http {
@@ -103,23 +106,60 @@ std::vector<HttpHeader> parseHeaderLines(std::string_view raw) {
     return headers;
 }
 
-void setOption(HINTERNET handle, DWORD option, DWORD value) {
-    ::WinHttpSetOption(handle, option, &value, sizeof value);
+// Every setting is checked: an exchange that goes ahead without one (the TLS versions, the
+// certificate checks, redirects) would behave otherwise than asked without a word.
+Status setOption(HINTERNET handle, DWORD option, DWORD value, const char* what) {
+    if (::WinHttpSetOption(handle, option, &value, sizeof value)) return {};
+    return Error(std::string("failed to set ") + what + ": " + winHttpErrorText(::GetLastError()));
+}
+
+// Resolving and connecting within the connect bound, sending and receiving within what is left
+// of the whole exchange.
+Status setTimeouts(HINTERNET handle, int connectMs, int remainingMs) {
+    if (::WinHttpSetTimeouts(handle, connectMs, connectMs, remainingMs, remainingMs)) return {};
+    return Error("failed to set timeouts: " + winHttpErrorText(::GetLastError()));
+}
+
+DWORD protocolFlags(TlsVersions versions) {
+    switch (versions) {
+        case TlsVersions::Tls12And13: return WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+        case TlsVersions::Tls12: return WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+    }
+    return WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
+}
+
+// The next piece of the body, waiting at most `wait`; empty at the end.
+Result<std::string> readPiece(HINTERNET exchange, int connectMs, std::chrono::milliseconds wait) {
+    if (auto bounded = setTimeouts(exchange, connectMs, milliseconds(wait)); !bounded.ok()) return bounded.error();
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(exchange, &available)) return Error(winHttpErrorText(::GetLastError()));
+    std::string piece(available, '\0');
+    DWORD read = 0;
+    if (available > 0 && !::WinHttpReadData(exchange, piece.data(), available, &read)) {
+        return Error(winHttpErrorText(::GetLastError()));
+    }
+    piece.resize(read);
+    return piece;
 }
 
 }  // namespace
 
 Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts timeouts) {
-    auto deadline = std::chrono::steady_clock::now() + timeouts.total;
-    auto remaining = [&] { return milliseconds(deadline - std::chrono::steady_clock::now()); };
+    const platform::Clock& clock = platform::systemClock();
+    auto deadline = clock.steadyNow() + timeouts.total;
+    auto remaining = [&] { return milliseconds(deadline - clock.steadyNow()); };
 
     InternetHandle session(
         ::WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return describe(request, ::GetLastError());
-    setOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS,
-              WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3);
+    if (auto offered = offerTlsVersions([&](TlsVersions versions) {
+            return setOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, protocolFlags(versions), "TLS versions");
+        });
+        !offered.ok()) {
+        return offered.error();
+    }
     int connectMs = std::min(milliseconds(timeouts.connect), remaining());
-    ::WinHttpSetTimeouts(session.get(), connectMs, connectMs, remaining(), remaining());
+    if (auto bounded = setTimeouts(session.get(), connectMs, remaining()); !bounded.ok()) return bounded.error();
 
     InternetHandle connection(::WinHttpConnect(session.get(), platform::widen(request.host).c_str(),
                                                static_cast<INTERNET_PORT>(request.port), 0));
@@ -129,12 +169,20 @@ Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts time
                                                  platform::widen(request.target).c_str(), nullptr, WINHTTP_NO_REFERER,
                                                  WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
     if (!exchange) return describe(request, ::GetLastError());
-    setOption(exchange.get(), WINHTTP_OPTION_SECURITY_FLAGS,
-              SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
-                  SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE);
+    if (auto set = setOption(exchange.get(), WINHTTP_OPTION_SECURITY_FLAGS,
+                             SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                                 SECURITY_FLAG_IGNORE_CERT_CN_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE,
+                             "certificate checks");
+        !set.ok()) {
+        return set.error();
+    }
     // As the POSIX client: no redirects followed, no cookies kept, no connection kept open.
-    setOption(exchange.get(), WINHTTP_OPTION_DISABLE_FEATURE,
-              WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE);
+    if (auto set = setOption(exchange.get(), WINHTTP_OPTION_DISABLE_FEATURE,
+                             WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE,
+                             "disabled features");
+        !set.ok()) {
+        return set.error();
+    }
 
     std::wstring headerLines;
     for (const auto& h : request.headers) headerLines += platform::widen(h.name + ": " + h.value + "\r\n");
@@ -146,7 +194,7 @@ Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts time
                               bodyLength, 0)) {
         return describe(request, ::GetLastError());
     }
-    ::WinHttpSetTimeouts(exchange.get(), connectMs, connectMs, remaining(), remaining());
+    if (auto bounded = setTimeouts(exchange.get(), connectMs, remaining()); !bounded.ok()) return bounded.error();
     if (!::WinHttpReceiveResponse(exchange.get(), nullptr)) return describe(request, ::GetLastError());
 
     HttpsReply reply;
@@ -160,28 +208,12 @@ Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts time
     reply.reason = queryText(exchange.get(), WINHTTP_QUERY_STATUS_TEXT);
     reply.headers = parseHeaderLines(queryText(exchange.get(), WINHTTP_QUERY_RAW_HEADERS_CRLF));
 
-    for (;;) {
-        ::WinHttpSetTimeouts(exchange.get(), connectMs, connectMs, remaining(), remaining());
-        DWORD available = 0;
-        if (!::WinHttpQueryDataAvailable(exchange.get(), &available)) {
-            reply.bodyError = Error("read body: " + winHttpErrorText(::GetLastError()));
-            break;
-        }
-        if (available == 0) break;
-        if (reply.body.size() + available > kMaxBodyBytes) {
-            reply.bodyError = Error("read body: http: response body too large");
-            break;
-        }
-        std::size_t at = reply.body.size();
-        reply.body.resize(at + available);
-        DWORD read = 0;
-        if (!::WinHttpReadData(exchange.get(), reply.body.data() + at, available, &read)) {
-            reply.body.resize(at);
-            reply.bodyError = Error("read body: " + winHttpErrorText(::GetLastError()));
-            break;
-        }
-        reply.body.resize(at + read);
-    }
+    // Each read waits only for what is left of the exchange's bound, and the bound ends the reading.
+    BodyRead body = readBodyUntil(clock, deadline, kMaxBodyBytes, [&](std::chrono::milliseconds wait) {
+        return readPiece(exchange.get(), connectMs, wait);
+    });
+    reply.body = std::move(body.body);
+    reply.bodyError = body.error;
     return reply;
 }
 

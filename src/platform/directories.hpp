@@ -1,4 +1,4 @@
-// Creating directories.
+// Creating directories, and who may use one.
 #pragma once
 
 #include <filesystem>
@@ -7,7 +7,23 @@
 
 namespace vyrn::platform {
 
-// mkdir -p with mode 0755 (less the umask); an error names the piece that failed.
+// mkdir -p with mode 0755 (less the umask); an error names the piece that failed. On POSIX systems
+// every directory it makes gets the owner and group of the directory it is made in (as far as
+// the process may give them away), so that the program run by hand as root makes nothing below
+// an installation that the service's account could not write. A directory that was there is
+// left as it was.
 Status makeDirectories(const std::filesystem::path& path);
+
+// Who may use a directory the installer made.
+enum class DirectoryAccess {
+    Program,  // the system and the administrators change it; every user reads and runs it
+    Private,  // the system and the administrators alone
+};
+
+// On Windows, replaces the directory's permissions by a protected ACL (nothing inherited from
+// the folder above) that what is made inside inherits: SYSTEM and Administrators full control,
+// and for Program the Users read and execute; "protect PATH: reason" on failure. Elsewhere it
+// does nothing: the installer gives modes and owners itself.
+Status restrictDirectoryAccess(const std::filesystem::path& dir, DirectoryAccess access);
 
 }  // namespace vyrn::platform

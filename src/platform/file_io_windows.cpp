@@ -1,11 +1,9 @@
 // Whole-file reads and writes on Windows: the C runtime's descriptors for reading and writing,
 // MoveFileExW for the renames that must be atomic and durable.
 #include <windows.h>
-// windows.h first: the security headers and the C runtime's io.h and fcntl.h follow it.
-#include <aclapi.h>
+// windows.h first: the C runtime's io.h and fcntl.h follow it.
 #include <fcntl.h>
 #include <io.h>
-#include <sddl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,6 +13,7 @@
 
 #include "platform/crypto.hpp"
 #include "platform/file_io.hpp"
+#include "platform/windows_security.hpp"
 #include "platform/windows_text.hpp"
 
 namespace vyrn::platform {
@@ -32,22 +31,7 @@ int crtMode(mode_t mode) { return (mode & 0200) ? (_S_IREAD | _S_IWRITE) : _S_IR
 bool asksForPrivateFile(mode_t mode) { return (mode & 077) == 0; }
 
 Status makePrivate(const std::filesystem::path& path) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)",
-                                                                SDDL_REVISION_1, &descriptor, nullptr)) {
-        return Error("protect " + path.string() + ": " + windowsErrorText(::GetLastError()));
-    }
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL acl = nullptr;
-    ::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted);
-    std::wstring name = path.wstring();
-    DWORD result = ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
-                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                           nullptr, acl, nullptr);
-    ::LocalFree(descriptor);
-    if (result != ERROR_SUCCESS) return Error("protect " + path.string() + ": " + windowsErrorText(result));
-    return {};
+    return protectWithAcl(path, L"D:P(A;;FA;;;OW)(A;;FA;;;SY)(A;;FA;;;BA)");
 }
 
 Status writeAllTo(int fd, std::string_view content, const std::filesystem::path& path) {

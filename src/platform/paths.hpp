@@ -27,6 +27,13 @@ std::filesystem::path executableFileName();
 std::string pathUtf8(const std::filesystem::path& path);
 std::filesystem::path pathFromUtf8(std::string_view text);
 
+// True when the UTF-8 text names one file inside a directory on every platform the program runs
+// on: not empty, not "." or "..", without '/', '\\' or ':' (on Windows a drive, as in "D:x.db", or
+// a stream of a file, as in "x.db:stream"), control characters or the other characters Windows
+// refuses (< > " | ? *), not ending in a dot or a space (which Windows drops), and not a device
+// name of Windows (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, with or without extension).
+bool isPlainFileName(std::string_view name);
+
 // The path as the C runtime's narrow functions take it (fopen, a stream opened with a
 // std::string), for the libraries that open files only that way: on Windows its text in the ANSI
 // code page, or its short 8.3 form when a letter has no place there; elsewhere its own text.

@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "platform/file_io.hpp"
+#include "service/account_reach.hpp"
 #include "service/install_marker.hpp"
 
 namespace vyrn::service {
@@ -35,6 +37,14 @@ platform::Status writeAndClose(platform::UniqueFd fd, std::string_view content, 
 
 // True when the file's owner is the account of that name; false when either cannot be looked up.
 bool isOwnedByUser(const std::filesystem::path& path, const std::string& user);
+
+// The directories from "/" down to `dir`, or to its nearest existing ancestor when `dir` is not
+// there yet (the installer makes the rest, mode 0755), as the kernel sees them; "stat PATH: reason".
+platform::Result<std::vector<DirectoryMode>> directoriesOnTheWay(const std::filesystem::path& dir);
+
+// The account as the system knows it: its number and its groups, or no number when there is no
+// such account yet.
+ServiceAccount lookUpAccount(const std::string& user);
 
 // The marker holding the record, replacing any earlier one whole.
 platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record);

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -113,6 +115,42 @@ bool isOwnedByUser(const std::filesystem::path& path, const std::string& user) {
     struct passwd* found = nullptr;
     if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return false;
     return info.st_uid == found->pw_uid;
+}
+
+platform::Result<std::vector<DirectoryMode>> directoriesOnTheWay(const std::filesystem::path& dir) {
+    std::vector<DirectoryMode> way;
+    std::filesystem::path partial;
+    for (const auto& part : dir) {
+        partial /= part;
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0) {
+            if (errno == ENOENT) break;
+            return errnoError("stat", partial, errno);
+        }
+        way.push_back({partial, static_cast<std::uint32_t>(info.st_mode & 07777), info.st_uid, info.st_gid});
+    }
+    return way;
+}
+
+ServiceAccount lookUpAccount(const std::string& user) {
+    ServiceAccount account{user, std::nullopt, {}};
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+        return account;
+    }
+    account.uid = found->pw_uid;
+    std::vector<gid_t> groups(64);
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(user.c_str(), found->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        (void)::getgrouplist(user.c_str(), found->pw_gid, groups.data(), &count);
+    }
+    groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+    account.groups.assign(groups.begin(), groups.end());
+    if (account.groups.empty()) account.groups.push_back(found->pw_gid);
+    return account;
 }
 
 platform::Status writeInstallerMarker(const std::filesystem::path& dir, const InstallRecord& record) {

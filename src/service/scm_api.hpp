@@ -28,6 +28,9 @@ struct RecoveryActions {
     std::vector<std::chrono::seconds> restartDelays;
     // The failure count goes back to zero after this long without a failure.
     std::chrono::seconds resetPeriod{0};
+    // Also when the service reports stopped with an error exit code, not only when its process
+    // ends without reporting stopped.
+    bool onErrorExit = false;
 
     bool operator==(const RecoveryActions&) const = default;
 };

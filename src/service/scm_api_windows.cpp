@@ -95,6 +95,10 @@ public:
         if (!::ChangeServiceConfig2W(handle_.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &config)) {
             return platform::lastWindowsError();
         }
+        SERVICE_FAILURE_ACTIONS_FLAG onErrorExit{actions.onErrorExit ? TRUE : FALSE};
+        if (!::ChangeServiceConfig2W(handle_.get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onErrorExit)) {
+            return platform::lastWindowsError();
+        }
         return {};
     }
 

@@ -7,13 +7,6 @@
 
 namespace vyrn::service {
 
-namespace {
-
-// Stop pending may last the whole bound and a little more: the process ends after the report.
-constexpr std::chrono::milliseconds kStopHintMargin = std::chrono::seconds(5);
-
-}  // namespace
-
 ServiceControlLoop::ServiceControlLoop(StatusReporter& reporter, const platform::Clock& clock,
                                        std::chrono::milliseconds stopBound)
     : reporter_(reporter), clock_(clock), stopBound_(stopBound) {}
@@ -51,7 +44,7 @@ void ServiceControlLoop::run(const std::function<void()>& runServer, const std::
     // Left running without a server, the service would answer nothing until someone stopped it.
     if (!stopRequested) platform::logWarn("Server ended without a stop request");
 
-    reporter_.report({ServiceState::StopPending, 0, stopBound_ + kStopHintMargin});
+    reporter_.report({ServiceState::StopPending, 0, stopBound_ + kServiceStopMargin});
     platform::logInfo("Windows service stopping...");
     const auto deadline = clock_.steadyNow() + stopBound_;
     requestStop();
@@ -62,6 +55,7 @@ void ServiceControlLoop::run(const std::function<void()>& runServer, const std::
         server.detach();
         platform::logWarn("Windows service shutdown timeout");
     }
+    reporter_.report({ServiceState::Stopped, 0, {}, stopRequested ? 0 : kServerEndedExitCode});
 }
 
 bool ServiceControlLoop::nextControl(std::uint32_t& control) {

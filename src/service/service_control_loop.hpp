@@ -14,6 +14,7 @@
 
 #include "platform/clock.hpp"
 #include "service/service_states.hpp"
+#include "service/service_waits.hpp"
 
 namespace vyrn::service {
 
@@ -21,18 +22,21 @@ struct ServiceStatus {
     ServiceState state = ServiceState::Stopped;
     std::uint32_t acceptedControls = 0;     // kAccept* flags
     std::chrono::milliseconds waitHint{0};  // how long a pending state may last before the next report
+    // With stopped: 0 for a stop that was asked for; otherwise a service-specific error code, which
+    // the service manager counts as a failure and answers with the recovery actions.
+    std::uint32_t serviceExitCode = 0;
 
     bool operator==(const ServiceStatus&) const = default;
 };
+
+// The service's exit code when its server ended without a stop request.
+inline constexpr std::uint32_t kServerEndedExitCode = 1;
 
 class StatusReporter {
 public:
     virtual ~StatusReporter() = default;
     virtual void report(const ServiceStatus& status) = 0;
 };
-
-// How long the stop waits for the server to finish its shutdown.
-inline constexpr std::chrono::milliseconds kServiceStopBound = std::chrono::seconds(30);
 
 class ServiceControlLoop {
 public:
@@ -49,8 +53,9 @@ public:
     // own and reports running at once, then answers requests one at a time until a stop or
     // shutdown (or until the server ends by itself). It then reports stop pending, calls
     // `requestStop` and waits for `runServer` to return, its whole shutdown included, at most the
-    // stop bound; a server still running then is left to the end of the process. Returns when
-    // the service may be reported stopped.
+    // stop bound; a server still running then is left to the end of the process. Last it reports
+    // stopped: cleanly after a stop or shutdown request, with kServerEndedExitCode after a server
+    // that ended by itself, so that the service manager restarts the service.
     void run(const std::function<void()>& runServer, const std::function<void()>& requestStop);
 
 private:

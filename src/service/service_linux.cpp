@@ -6,14 +6,13 @@
 #include "platform/log.hpp"
 #include "service/command_runner.hpp"
 #include "service/service_manager.hpp"
+#include "service/service_waits.hpp"
 #include "service/systemd_notifier.hpp"
 #include "service/systemd_service_manager.hpp"
 
 namespace vyrn::service {
 
 namespace {
-
-constexpr std::chrono::seconds kStopBound{30};
 
 bool environmentHas(const char* name) {
     const char* value = std::getenv(name);
@@ -38,8 +37,8 @@ std::string_view serviceAdministratorName() { return "root"; }
 // systemd stops the service with SIGTERM, which the server watches itself: requestStop is unused.
 void runService(std::string_view, const std::function<void(ServiceNotifier&)>& runServer,
                 const std::function<void()>&) {
-    SystemdNotifier notifier(systemdNotifySender(), systemdWatchdogInterval(), platform::systemClock(), kStopBound,
-                             [] { platform::exitProcess(0); });
+    SystemdNotifier notifier(systemdNotifySender(), systemdWatchdogInterval(), platform::systemClock(),
+                             kServiceStopBound, [] { platform::exitProcess(0); });
     notifier.status("Starting");
     runServer(notifier);
     notifier.finished();

@@ -1,8 +1,10 @@
 // The platform's choices on Windows: the Windows service control manager manages the service.
 #include <windows.h>
 // After <windows.h>, which it needs.
-#include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "service/scm_api.hpp"
 #include "service/service_control_loop.hpp"
 #include "service/service_manager.hpp"
+#include "service/service_process_check.hpp"
 #include "service/service_runtime.hpp"
 #include "service/windows_service_manager.hpp"
 
@@ -31,49 +34,45 @@ static_assert(kControlShutdown == SERVICE_CONTROL_SHUTDOWN);
 static_assert(kAcceptStop == SERVICE_ACCEPT_STOP);
 static_assert(kAcceptShutdown == SERVICE_ACCEPT_SHUTDOWN);
 
-// A kernel object handle, closed with the object.
-class KernelHandle {
-public:
-    explicit KernelHandle(HANDLE handle) : handle_(handle) {}
-    ~KernelHandle() {
-        if (valid()) ::CloseHandle(handle_);
+// The system's processes as NtQuerySystemInformation lists them: numbers, parents, sessions and
+// program names come with the list, so no process is opened. (Opening services.exe to ask for its
+// session fails since Windows 8.1, which runs it as a protected process.)
+platform::Result<std::vector<ProcessRecord>> listProcesses() {
+    constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);  // STATUS_INFO_LENGTH_MISMATCH
+    // Whole records, for their alignment; processes may start between the asking and the reading.
+    std::vector<SYSTEM_PROCESS_INFORMATION> buffer(256);
+    for (;;) {
+        ULONG needed = 0;
+        const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(SYSTEM_PROCESS_INFORMATION));
+        NTSTATUS status = ::NtQuerySystemInformation(SystemProcessInformation, buffer.data(), size, &needed);
+        if (status == kLengthMismatch) {
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed / sizeof(SYSTEM_PROCESS_INFORMATION) + 64));
+            continue;
+        }
+        if (status < 0) {
+            return platform::Error("failed to list processes",
+                                   platform::Error(platform::windowsErrorText(::RtlNtStatusToDosError(status))));
+        }
+        break;
     }
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-
-    HANDLE get() const { return handle_; }
-    bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE handle_;
-};
-
-struct ProcessEntry {
-    DWORD id = 0;
-    DWORD parentId = 0;
-    std::wstring image;  // the program's file name
-};
-
-platform::Result<std::vector<ProcessEntry>> listProcesses() {
-    KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot.valid()) return platform::Error("failed to list processes", platform::lastWindowsError());
-    std::vector<ProcessEntry> processes;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, entry.szExeFile});
-    }
-    if (DWORD error = ::GetLastError(); error != ERROR_NO_MORE_FILES) {
-        return platform::Error("failed to list processes", platform::Error(platform::windowsErrorText(error)));
+    std::vector<ProcessRecord> processes;
+    const auto* at = reinterpret_cast<const BYTE*>(buffer.data());
+    for (;;) {
+        const auto& entry = *reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(at);
+        ProcessRecord process;
+        process.id = reinterpret_cast<std::uintptr_t>(entry.UniqueProcessId);
+        process.parentId = reinterpret_cast<std::uintptr_t>(entry.InheritedFromUniqueProcessId);
+        process.sessionId = entry.SessionId;
+        process.createdAt = static_cast<std::uint64_t>(entry.CreateTime.QuadPart);
+        if (entry.ImageName.Buffer != nullptr) {
+            process.image =
+                platform::narrow(std::wstring(entry.ImageName.Buffer, entry.ImageName.Length / sizeof(wchar_t)));
+        }
+        processes.push_back(std::move(process));
+        if (entry.NextEntryOffset == 0) break;
+        at += entry.NextEntryOffset;
     }
     return processes;
-}
-
-const ProcessEntry* findProcess(const std::vector<ProcessEntry>& processes, DWORD id) {
-    for (const auto& process : processes) {
-        if (process.id == id) return &process;
-    }
-    return nullptr;
 }
 
 // Reports to the service manager through the handle the control handler's registration gave.
@@ -89,7 +88,9 @@ public:
         reported.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
         reported.dwCurrentState = static_cast<DWORD>(status.state);
         reported.dwControlsAccepted = status.acceptedControls;
-        reported.dwWin32ExitCode = NO_ERROR;
+        // A service-specific code tells the service manager that the service failed.
+        reported.dwWin32ExitCode = status.serviceExitCode != 0 ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR;
+        reported.dwServiceSpecificExitCode = status.serviceExitCode;
         reported.dwCheckPoint = checkPoint_;
         reported.dwWaitHint = static_cast<DWORD>(status.waitHint.count());
         if (!::SetServiceStatus(handle_, &reported)) {
@@ -136,18 +137,16 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
     // add. Owned by the server's thread, which a timed-out stop leaves running.
     auto server = [runServer = run.runServer, notifier = std::make_shared<SilentNotifier>()] { runServer(*notifier); };
     run.loop.run(server, run.requestStop);
-    run.reporter.report({ServiceState::Stopped, 0, {}});
 }
 
 }  // namespace
 
 std::unique_ptr<ServiceManager> platformServiceManager() {
     return std::make_unique<WindowsServiceManager>(
-        windowsScmApi(), [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+        windowsScmApi(), systemWindowsFolders(),
+        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
 }
 
-// Started by the service manager, the process is a child of services.exe in session 0, the
-// non-interactive session of services.
 // Wine's ntdll exports its version; Windows' has no such function.
 bool runningUnderWine() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
@@ -157,17 +156,7 @@ bool runningUnderWine() {
 platform::Result<bool> isWindowsService() {
     auto processes = listProcesses();
     if (!processes) return processes.error();
-    const ProcessEntry* self = findProcess(*processes, ::GetCurrentProcessId());
-    const ProcessEntry* parent = self != nullptr ? findProcess(*processes, self->parentId) : nullptr;
-    if (parent == nullptr) return false;
-    if (::CompareStringOrdinal(parent->image.c_str(), -1, L"services.exe", -1, TRUE) != CSTR_EQUAL) return false;
-    DWORD session = 0;
-    if (!::ProcessIdToSessionId(parent->id, &session)) {
-        return platform::Error("failed to read the session of services.exe", platform::lastWindowsError());
-    }
-    // Windows runs services.exe and its services in session 0 only. Wine runs everything in
-    // session 1, its services.exe included, so there the parent alone decides.
-    return session == 0 || runningUnderWine();
+    return startedByServiceManager(*processes, ::GetCurrentProcessId(), runningUnderWine());
 }
 
 std::string_view defaultInstallDirectory() { return "C:\\Program Files\\Vyrn"; }

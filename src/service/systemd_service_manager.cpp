@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 #include "service/install_checks.hpp"
 #include "service/install_files.hpp"
 #include "service/install_removal.hpp"
@@ -43,6 +45,23 @@ std::filesystem::path canonicalDirectory(const std::filesystem::path& dir) {
 
 std::string configText(std::string_view port) { return "{\"Port\":\"" + std::string(port) + "\"}\n"; }
 
+// The port the service will serve on: that of the config.json kept from an earlier install, whose
+// "Port" (in any letter case, as the program reads it) stays in force, else the install's.
+std::string portInForce(const std::filesystem::path& configFile, std::string_view installPort) {
+    auto opened = platform::openForReading(configFile);
+    if (!opened.error.ok()) return std::string(installPort);
+    auto text = platform::readAll(opened.fd.get(), configFile);
+    if (!text) return std::string(installPort);
+    auto config = nlohmann::json::parse(*text, nullptr, false);
+    if (!config.is_object()) return std::string(installPort);
+    for (const auto& [key, value] : config.items()) {
+        if (platform::equalsIgnoreCase(key, "Port") && value.is_string() && !value.get<std::string>().empty()) {
+            return value.get<std::string>();
+        }
+    }
+    return std::string(installPort);
+}
+
 }  // namespace
 
 void pauseFor(milliseconds duration) { std::this_thread::sleep_for(duration); }
@@ -53,7 +72,7 @@ SystemdServiceManager::SystemdServiceManager(std::unique_ptr<CommandRunner> runn
 platform::Status SystemdServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
                                                        std::string_view port, std::string_view installDir) {
     if (auto checked = checkPort(port); !checked.ok()) return checked;
-    auto resolved = resolveInstallDirectory(installDir);
+    auto resolved = resolveInstallDirectory(installDir, SystemDirectories::posix());
     if (!resolved) return resolved.error();
     const std::filesystem::path dir = *resolved;
     const std::filesystem::path program = dir / kProgramFileName;
@@ -61,6 +80,13 @@ platform::Status SystemdServiceManager::installService(std::string_view serviceN
         return platform::Error("refusing to install into " + dir.string() +
                                ": systemd runs no service from a path with quotes, backslashes, control characters "
                                "or a final space");
+    }
+    // A service that cannot reach its program fails at every start, and systemd starts it again
+    // every 30 s for ever: refused before anything is changed.
+    auto way = directoriesOnTheWay(dir);
+    if (!way) return platform::Error("failed to check install directory", way.error());
+    if (auto reason = reasonAccountCannotReach(*way, lookUpAccount(layout_.user))) {
+        return platform::Error("refusing to install into " + dir.string() + ": " + *reason);
     }
     const std::string unit = unitName(serviceName);
 
@@ -99,7 +125,9 @@ platform::Status SystemdServiceManager::installService(std::string_view serviceN
     if (existed) {
         if (auto removed = removeOldRegistration(unit, dir); !removed.ok()) return removed;
     }
-    if (auto registered = registerUnit(unit, dir); !registered.ok()) return registered;
+    if (auto registered = registerUnit(unit, dir, portInForce(dir / "etc" / "config.json", port)); !registered.ok()) {
+        return registered;
+    }
 
     platform::logInfo("Service installation completed. The service will start automatically on system boot.");
     platform::logInfo("To start the service immediately, run: vyrn -s");
@@ -115,7 +143,11 @@ platform::Status SystemdServiceManager::uninstallService(std::string_view servic
         if (auto stopped = requestStop(unit); !stopped.ok()) {
             return platform::Error("failed to stop service", stopped.error());
         }
-        waitForStop(unit, kStopQueries, kStopInterval);
+        // A service still running would lose its unit and keep running from the removed files.
+        platform::logInfo("Waiting for service to stop...");
+        if (!waitForStop(unit, kStopQueries, kStopInterval)) {
+            return platform::Error("failed to stop service", platform::Error("service did not stop in time"));
+        }
     }
     auto executable = installedExecutable(unit);
     if (!executable) return platform::Error("failed to get service configuration", executable.error());
@@ -130,7 +162,7 @@ platform::Status SystemdServiceManager::uninstallService(std::string_view servic
     }
 
     const std::filesystem::path dir = canonicalDirectory(executable->parent_path());
-    if (auto reason = reasonToKeepDirectory(dir, std::nullopt, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(dir, std::nullopt, holdsInstallerMarker(dir), SystemDirectories::posix())) {
         platform::logWarn("Installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
         return {};
     }
@@ -157,6 +189,7 @@ platform::Status SystemdServiceManager::stopService(std::string_view serviceName
     if (auto stopped = requestStop(unit); !stopped.ok()) {
         return platform::Error("failed to stop service", stopped.error());
     }
+    platform::logInfo("Waiting for service to stop...");
     for (int query = 0; query < kStopQueries; ++query) {
         pause_(kStopInterval);
         auto state = queryState(unit);
@@ -206,19 +239,20 @@ platform::Status SystemdServiceManager::requestStop(const std::string& unit) {
     return systemctl({"stop", "--no-block", unit});
 }
 
-void SystemdServiceManager::waitForStop(const std::string& unit, int queries, milliseconds interval) {
+bool SystemdServiceManager::waitForStop(const std::string& unit, int queries, milliseconds interval) {
     for (int query = 0; query < queries; ++query) {
         pause_(interval);
         auto state = queryState(unit);
         if (!state) {
             platform::logWarn("Error querying service status", {{"err", state.error().text()}});
-            return;
+            return false;
         }
         if (*state == State::Stopped) {
             platform::logInfo("Service stopped successfully");
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 platform::Result<std::filesystem::path> SystemdServiceManager::installedExecutable(const std::string& unit) {
@@ -358,7 +392,7 @@ void SystemdServiceManager::removeOldDirectory(const std::filesystem::path& oldD
     const std::filesystem::path dir = canonicalDirectory(oldDir);
     // A reinstall in place: nothing to say.
     if (dir == installDir) return;
-    if (auto reason = reasonToKeepDirectory(dir, installDir, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(dir, installDir, holdsInstallerMarker(dir), SystemDirectories::posix())) {
         platform::logWarn("Old installation directory left in place", {{"path", dir.string()}, {"reason", *reason}});
         return;
     }
@@ -373,11 +407,13 @@ void SystemdServiceManager::removeOldDirectory(const std::filesystem::path& oldD
     platform::logInfo("Configuration and database kept", {{"path", dir.string()}});
 }
 
-platform::Status SystemdServiceManager::registerUnit(const std::string& unit, const std::filesystem::path& installDir) {
+platform::Status SystemdServiceManager::registerUnit(const std::string& unit, const std::filesystem::path& installDir,
+                                                     std::string_view port) {
     UnitSettings settings;
     settings.executable = (installDir / kProgramFileName).string();
     settings.workingDirectory = installDir.string();
     settings.user = layout_.user;
+    settings.bindsPrivilegedPort = isPrivilegedPort(port);
     if (auto written = platform::replaceFile(unitFile(unit), systemdUnitText(settings), 0644); !written.ok()) {
         return platform::Error("failed to create service", written.error());
     }

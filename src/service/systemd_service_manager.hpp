@@ -50,8 +50,8 @@ private:
     platform::Result<State> queryState(const std::string& unit);
     platform::Status requestStop(const std::string& unit);
     // Up to `queries` looks at the state, each after a pause of `interval`, until it is stopped;
-    // the outcome is logged, never an error.
-    void waitForStop(const std::string& unit, int queries, std::chrono::milliseconds interval);
+    // the outcome is logged. True when a look saw it stopped.
+    bool waitForStop(const std::string& unit, int queries, std::chrono::milliseconds interval);
     // The program the installed unit file runs.
     platform::Result<std::filesystem::path> installedExecutable(const std::string& unit);
     std::filesystem::path unitFile(const std::string& unit) const;
@@ -66,7 +66,9 @@ private:
     platform::Status prepareServiceUser(const std::filesystem::path& installDir, const InstallRecord& record);
     platform::Status removeOldRegistration(const std::string& unit, const std::filesystem::path& installDir);
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
-    platform::Status registerUnit(const std::string& unit, const std::filesystem::path& installDir);
+    // The unit of the program in installDir serving on `port`.
+    platform::Status registerUnit(const std::string& unit, const std::filesystem::path& installDir,
+                                  std::string_view port);
 
     std::unique_ptr<CommandRunner> runner_;
     SystemdLayout layout_;

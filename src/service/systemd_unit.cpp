@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "service/service_waits.hpp"
+
 namespace vyrn::service {
 
 namespace {
@@ -118,7 +120,16 @@ std::string systemdUnitText(const UnitSettings& settings) {
     text += "Group=" + settings.user + "\n";
     text += "Restart=on-failure\n";
     text += "RestartSec=30\n";
-    text += "TimeoutStopSec=35\n";
+    // The service's own stop bound and the margin it announces: what is left then is killed.
+    text += "TimeoutStopSec=" +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(kServiceStopBound + kServiceStopMargin).count()) +
+            "\n";
+    if (settings.bindsPrivilegedPort) {
+        // The one capability, given to the account's process and all it may ever hold.
+        text += "AmbientCapabilities=CAP_NET_BIND_SERVICE\n";
+        text += "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n";
+    }
     text += "NoNewPrivileges=yes\n";
     text += "ProtectSystem=strict\n";
     text += "ReadWritePaths=" + quotedWord(dir + "/etc") + " " + quotedWord(dir + "/var") + "\n";
@@ -128,6 +139,13 @@ std::string systemdUnitText(const UnitSettings& settings) {
     text += "[Install]\n";
     text += "WantedBy=multi-user.target\n";
     return text;
+}
+
+bool isPrivilegedPort(std::string_view port) {
+    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    int value = 0;
+    for (char c : port) value = value * 10 + (c - '0');
+    return value >= 1 && value < 1024;
 }
 
 bool systemdTakesDirectory(std::string_view dir) {

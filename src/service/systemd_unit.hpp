@@ -14,7 +14,12 @@ struct UnitSettings {
     std::string executable;        // absolute path of the installed program
     std::string workingDirectory;  // absolute; its etc/ and var/ are the paths the service may write
     std::string user;              // account and group the service runs as
+    // A port below 1024 needs the one capability to bind it, which the account lacks otherwise.
+    bool bindsPrivilegedPort = false;
 };
+
+// True for a port the service's account may bind only with CAP_NET_BIND_SERVICE (1 to 1023).
+bool isPrivilegedPort(std::string_view port);
 
 // The unit file's text, ending in a newline. Paths are written so that systemd reads them back
 // unchanged (specifiers, quoting); callers check systemdTakesDirectory first.

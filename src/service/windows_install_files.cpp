@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/paths.hpp"
-#include "platform/utf8.hpp"
 
 namespace vyrn::service {
 
@@ -25,10 +24,23 @@ platform::Error filesystemError(std::string_view operation, const fs::path& path
 
 }  // namespace
 
-platform::Result<bool> makeDirectoryTree(const fs::path& dir) {
+platform::Result<std::vector<fs::path>> makeDirectoryTree(const fs::path& dir) {
+    std::vector<fs::path> missing;
     std::error_code error;
-    bool made = fs::create_directories(dir, error);
+    for (fs::path at = dir; !fs::exists(at, error); at = at.parent_path()) {
+        if (error) return filesystemError("mkdir", at, error);
+        missing.push_back(at);
+        if (at == at.parent_path()) break;
+    }
     if (error) return filesystemError("mkdir", dir, error);
+    std::vector<fs::path> made;
+    for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+        // Made meanwhile by another: there, but not made here.
+        if (!fs::create_directory(*at, error) && !error) continue;
+        if (error) return filesystemError("mkdir", *at, error);
+        made.push_back(*at);
+    }
+    if (!fs::is_directory(dir, error)) return platform::Error("mkdir " + platform::pathUtf8(dir) + ": not a directory");
     return made;
 }
 
@@ -102,14 +114,6 @@ fs::path canonicalInstallDirectory(const fs::path& dir) {
     if (error) canonical = dir.lexically_normal();
     if (!canonical.has_filename() && canonical != canonical.root_path()) canonical = canonical.parent_path();
     return canonical;
-}
-
-fs::path windowsComparable(const fs::path& canonicalDir) {
-    std::string text = platform::toLowerUnicode(platform::pathUtf8(canonicalDir));
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return platform::pathFromUtf8(text);
 }
 
 }  // namespace vyrn::service

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "service/install_marker.hpp"
@@ -18,8 +19,9 @@ inline constexpr std::string_view kWindowsProgramFileName = "vyrn.exe";
 // The IANA zone data the Windows program reads beside itself.
 inline constexpr std::string_view kZoneDataDirectoryName = "tzdata";
 
-// The directory with all missing parents; "mkdir PATH: reason". True when it made `dir` itself.
-platform::Result<bool> makeDirectoryTree(const std::filesystem::path& dir);
+// The directory with all missing parents; "mkdir PATH: reason". The directories it made,
+// outermost first: `dir` itself last, or none when `dir` was there.
+platform::Result<std::vector<std::filesystem::path>> makeDirectoryTree(const std::filesystem::path& dir);
 
 // The file opened for reading, or "open PATH: reason".
 platform::Result<std::ifstream> openForReading(const std::filesystem::path& path);
@@ -44,9 +46,5 @@ platform::Status writeWindowsInstallerMarker(const std::filesystem::path& dir, c
 
 // The directory canonical as far as it exists, without a trailing separator: the path to act on.
 std::filesystem::path canonicalInstallDirectory(const std::filesystem::path& dir);
-
-// The form in which Windows names are compared: separators as '/', letters lower case. Two
-// canonical directories are the same on Windows when these are equal; only for comparing.
-std::filesystem::path windowsComparable(const std::filesystem::path& canonicalDir);
 
 }  // namespace vyrn::service

@@ -23,7 +23,8 @@ constexpr std::string_view kDisplayName = "Vyrn Server";
 // What the installer puts in the install directory besides the configuration and the database.
 constexpr std::string_view kPlacedFiles[] = {kWindowsProgramFileName, kZoneDataDirectoryName};
 
-RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24)}; }
+// Restarts after a crash and after a server that ended by itself (reported with an error code).
+RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24), true}; }
 
 // The command line that starts the program: Windows splits an unquoted path at its first blank.
 std::string commandLineFor(const fs::path& program) {
@@ -52,13 +53,15 @@ bool isRunning(const platform::Result<ServiceState>& state) { return state && *s
 
 }  // namespace
 
-WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, Pause pause)
-    : scm_(std::move(scm)), pause_(std::move(pause)) {}
+WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, std::unique_ptr<WindowsFolders> folders,
+                                             Pause pause)
+    : scm_(std::move(scm)), folders_(std::move(folders)), pause_(std::move(pause)) {}
 
 platform::Status WindowsServiceManager::installService(std::string_view serviceName, std::string_view sourcePath,
                                                        std::string_view port, std::string_view installDir) {
     if (auto checked = checkPort(port); !checked.ok()) return checked;
-    auto resolved = resolveInstallDirectory(installDir);
+    const SystemDirectories system = systemDirectories();
+    auto resolved = resolveInstallDirectory(installDir, system);
     if (!resolved) return resolved.error();
     const fs::path dir = *resolved;
     const fs::path program = (dir / kWindowsProgramFileName).make_preferred();
@@ -80,7 +83,10 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     if (!record) return platform::Error("failed to read installer marker", record.error());
     InstallRecord made;
 
-    auto madeDir = makeDirectoryTree(dir);
+    // Made here, the directory gets permissions of its own before the program goes in: what it
+    // would inherit (outside Program Files) usually lets any user replace a program that runs as
+    // LocalSystem. One that was there keeps its own.
+    auto madeDir = makeProtectedDirectory(dir, platform::DirectoryAccess::Program);
     if (!madeDir) return platform::Error("failed to create install directory", madeDir.error());
     made.madeDirectory = *madeDir;
     const fs::path sourceFile = platform::pathFromUtf8(sourcePath);
@@ -103,10 +109,12 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
         }
     }
 
-    auto madeEtc = makeDirectoryTree(dir / "etc");
+    // The configuration and the database (the sealed VMS password, the camera list) are for the
+    // service and the administrators only.
+    auto madeEtc = makeProtectedDirectory(dir / "etc", platform::DirectoryAccess::Private);
     if (!madeEtc) return platform::Error("failed to create etc directory", madeEtc.error());
     made.madeEtc = *madeEtc;
-    auto madeVar = makeDirectoryTree(dir / "var");
+    auto madeVar = makeProtectedDirectory(dir / "var", platform::DirectoryAccess::Private);
     if (!madeVar) return platform::Error("failed to create var directory", madeVar.error());
     made.madeVar = *madeVar;
     auto madeConfig = writeFileIfMissing(dir / "etc" / "config.json", configText(port));
@@ -118,7 +126,7 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     }
 
     if (existed) {
-        if (auto removed = removeOldRegistration(scm, serviceName, dir); !removed.ok()) return removed;
+        if (auto removed = removeOldRegistration(scm, serviceName, dir, system); !removed.ok()) return removed;
     }
     auto created = scm.createService({std::string(serviceName), std::string(kDisplayName), commandLineFor(program)});
     if (!created) return platform::Error("failed to create service", created.error());
@@ -138,7 +146,16 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
     if (isRunning((*service)->queryState())) {
         auto stopped = (*service)->stop();
         if (!stopped) return platform::Error("failed to stop service", stopped.error());
-        waitForStop(**service, kStopQueries, kStopInterval);
+        // A service still running holds its program: removing the registration and then failing
+        // on the program would leave an installation without a service.
+        if (!isStopped(stopped)) {
+            platform::logInfo("Waiting for service to stop...");
+            if (!waitForStop(**service, kStopQueries, kStopInterval)) {
+                return platform::Error("failed to stop service", platform::Error("service did not stop in time"));
+            }
+        }
+        // Stopped is reported just before the process ends, and with it the hold on the program.
+        pause_(kSettleAfterStop);
     }
     auto commandLine = (*service)->commandLine();
     if (!commandLine) return platform::Error("failed to get service configuration", commandLine.error());
@@ -150,7 +167,8 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
 
     if (commandLine->empty()) return {};
     const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
-    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(windowsComparable(dir), std::nullopt, holdsInstallerMarker(dir),
+                                            systemDirectories())) {
         platform::logWarn("Installation directory left in place",
                           {{"path", platform::pathUtf8(dir)}, {"reason", *reason}});
         return {};
@@ -178,6 +196,7 @@ platform::Status WindowsServiceManager::stopService(std::string_view serviceName
     auto state = (*service)->stop();
     if (!state) return platform::Error("failed to stop service", state.error());
     if (isStopped(state)) return {};
+    platform::logInfo("Waiting for service to stop...");
     for (int query = 0; query < kStopQueries; ++query) {
         pause_(kStopInterval);
         state = (*service)->queryState();
@@ -203,19 +222,34 @@ platform::Result<std::unique_ptr<ScmConnection>> WindowsServiceManager::connect(
     return connection;
 }
 
-void WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
+SystemDirectories WindowsServiceManager::systemDirectories() {
+    return SystemDirectories::windows(folders_->systemFolders());
+}
+
+platform::Result<bool> WindowsServiceManager::makeProtectedDirectory(const fs::path& dir,
+                                                                     platform::DirectoryAccess access) {
+    auto made = makeDirectoryTree(dir);
+    if (!made) return made.error();
+    for (const auto& each : *made) {
+        if (auto restricted = folders_->restrictAccess(each, access); !restricted.ok()) return restricted.error();
+    }
+    return !made->empty();
+}
+
+bool WindowsServiceManager::waitForStop(ScmService& service, int queries, milliseconds interval) {
     for (int query = 0; query < queries; ++query) {
         pause_(interval);
         auto state = service.queryState();
         if (!state) {
             platform::logWarn("Error querying service status", {{"err", state.error().text()}});
-            return;
+            return false;
         }
         if (*state == ServiceState::Stopped) {
             platform::logInfo("Service stopped successfully");
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 platform::Status WindowsServiceManager::stopForUpdate(ScmService& service) {
@@ -250,7 +284,8 @@ platform::Status WindowsServiceManager::copyProgram(std::istream& source, const 
 }
 
 platform::Status WindowsServiceManager::removeOldRegistration(ScmConnection& scm, std::string_view serviceName,
-                                                              const fs::path& installDir) {
+                                                              const fs::path& installDir,
+                                                              const SystemDirectories& system) {
     platform::logInfo("Service exists, performing clean reinstall...");
     std::string commandLine;
     {
@@ -272,19 +307,20 @@ platform::Status WindowsServiceManager::removeOldRegistration(ScmConnection& scm
         // Released here: the deletion completes only when no handle to the service is left, and
         // the new registration takes its name.
     }
-    if (!commandLine.empty()) removeOldDirectory(programOf(commandLine).parent_path(), installDir);
+    if (!commandLine.empty()) removeOldDirectory(programOf(commandLine).parent_path(), installDir, system);
     platform::logInfo("Existing service removed, proceeding with fresh installation...");
     return {};
 }
 
-void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs::path& installDir) {
+void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs::path& installDir,
+                                               const SystemDirectories& system) {
     const fs::path dir = canonicalInstallDirectory(oldDir);
     const fs::path comparable = windowsComparable(dir);
     const fs::path comparableInstallDir = windowsComparable(canonicalInstallDirectory(installDir));
     // A reinstall in place, whatever the letter case or separators the old registration used.
     if (comparable == comparableInstallDir) return;
     const std::string path = platform::pathUtf8(dir);
-    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsInstallerMarker(dir))) {
+    if (auto reason = reasonToKeepDirectory(comparable, comparableInstallDir, holdsInstallerMarker(dir), system)) {
         platform::logWarn("Old installation directory left in place", {{"path", path}, {"reason", *reason}});
         return;
     }

@@ -1,7 +1,8 @@
 // The service manager of Windows: the service is registered with the Windows service control
 // manager and runs a copy of the program kept in the install directory. Every call to the
-// service control manager goes through the ScmApi and every wait through the Pause, so tests
-// script the manager and record the waits on any platform.
+// service control manager goes through the ScmApi, every question about the system's folders and
+// every ACL through the WindowsFolders, and every wait through the Pause, so tests script the
+// system and record the waits on any platform.
 #pragma once
 
 #include <chrono>
@@ -12,6 +13,7 @@
 
 #include "service/scm_api.hpp"
 #include "service/service_manager.hpp"
+#include "service/windows_folders.hpp"
 
 namespace vyrn::service {
 
@@ -20,7 +22,7 @@ using Pause = std::function<void(std::chrono::milliseconds)>;
 
 class WindowsServiceManager final : public ServiceManager {
 public:
-    WindowsServiceManager(std::unique_ptr<ScmApi> scm, Pause pause);
+    WindowsServiceManager(std::unique_ptr<ScmApi> scm, std::unique_ptr<WindowsFolders> folders, Pause pause);
 
     platform::Status installService(std::string_view serviceName, std::string_view sourcePath, std::string_view port,
                                     std::string_view installDir) override;
@@ -33,19 +35,25 @@ public:
 
 private:
     platform::Result<std::unique_ptr<ScmConnection>> connect();
+    SystemDirectories systemDirectories();
+    // Makes the directory with its missing parents; each it made gets that access. True when it
+    // made `dir` itself.
+    platform::Result<bool> makeProtectedDirectory(const std::filesystem::path& dir, platform::DirectoryAccess access);
     // Up to `queries` looks at the state, each after a pause of `interval`, until it is stopped;
-    // the outcome is logged, never an error.
-    void waitForStop(ScmService& service, int queries, std::chrono::milliseconds interval);
+    // the outcome is logged. True when a look saw it stopped.
+    bool waitForStop(ScmService& service, int queries, std::chrono::milliseconds interval);
 
     // Steps of an install, in the order it takes them.
     platform::Status stopForUpdate(ScmService& service);
     platform::Status copyProgram(std::istream& source, const std::filesystem::path& destination);
     platform::Status removeOldRegistration(ScmConnection& scm, std::string_view serviceName,
-                                           const std::filesystem::path& installDir);
-    void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
+                                           const std::filesystem::path& installDir, const SystemDirectories& system);
+    void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir,
+                            const SystemDirectories& system);
     void configureRecovery(ScmService& service);
 
     std::unique_ptr<ScmApi> scm_;
+    std::unique_ptr<WindowsFolders> folders_;
     Pause pause_;
 };
 

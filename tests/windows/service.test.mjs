@@ -1,16 +1,26 @@
 // vyrn.exe as a service of wine's service manager, through its own command line: install into a
 // fresh directory, start, the page answers, stop, uninstall, with the messages an administrator
-// reads; then installs beside the administrator's own files, which every removal leaves. (Wine
-// accepts the recovery actions without keeping them, and restarts nothing: the restart after a
-// failure cannot be seen here.)
+// reads; then installs beside the administrator's own files, which every removal leaves; installs
+// on drive letters of their own (C:\, another drive), where only a drive's root and the system's
+// folders are refused; and a stop that takes longer than a few seconds. (Wine refuses the
+// recovery actions' flag for error exits, keeps no ACLs and restarts nothing: the restart after
+// a failure and the folders' ACLs are shown by the unit tests alone.)
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { WINE, freePort, until, wineEnv, windowsBinDir } from '../browser/support/system.mjs';
+import {
+    WINE,
+    freePort,
+    seedVmsPort,
+    startSimulatorAlone,
+    until,
+    wineEnv,
+    windowsBinDir,
+} from '../browser/support/system.mjs';
 
 // The folder as the Windows program names it: wine's drive Z: is the root of the file system.
 const windowsPath = (dir) => `Z:${dir.replace(/\//g, '\\')}`;
@@ -33,6 +43,41 @@ const vyrnIn = (dir, ...args) => {
     return { status: run.status, output: `${run.stdout}${run.stderr}` };
 };
 
+// The same, without blocking the test's own event loop (a request of the test may be under way).
+const vyrnInLater = (dir, ...args) =>
+    new Promise((resolve) => {
+        const child = spawn(WINE, [path.join(dir, 'vyrn.exe'), ...args], { env: wineEnv() });
+        let output = '';
+        child.stdout.on('data', (data) => (output += data));
+        child.stderr.on('data', (data) => (output += data));
+        const timer = setTimeout(() => child.kill(), 120000);
+        child.on('close', (status) => {
+            clearTimeout(timer);
+            resolve({ status, output });
+        });
+    });
+
+// Whether the program serves its about page on `port`.
+const answersOn = async (port) => {
+    try {
+        const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
+        await response.text();
+        return response.status === 200;
+    } catch {
+        return false;
+    }
+};
+
+// The wine prefix the tests run in, whose dosdevices/ maps drive letters to folders.
+const winePrefix = () => process.env.WINEPREFIX || path.join(os.homedir(), '.wine');
+
+// The service's state and exit codes as wine's sc.exe reports them.
+const serviceQuery = () => {
+    const run = spawnSync(WINE, ['sc', 'query', 'vyrn'], { env: wineEnv(), encoding: 'utf8', timeout: 60000 });
+    const field = (name) => new RegExp(`${name}\\s*:\\s*(\\d+)`).exec(run.stdout)?.[1];
+    return { state: field('STATE'), exitCode: field('WIN32_EXIT_CODE'), serviceExitCode: field('SERVICE_EXIT_CODE') };
+};
+
 describe('vyrn.exe as a service under wine', () => {
     let download;
     let installDir;
@@ -41,15 +86,7 @@ describe('vyrn.exe as a service under wine', () => {
 
     const vyrn = (...args) => vyrnIn(download, ...args);
 
-    const answers = async () => {
-        try {
-            const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
-            await response.text();
-            return response.status === 200;
-        } catch {
-            return false;
-        }
-    };
+    const answers = () => answersOn(port);
 
     before(async () => {
         download = downloaded();
@@ -178,5 +215,202 @@ describe('vyrn.exe installs beside files of its own folder', () => {
         assert.equal(fs.existsSync(fresh), false, 'the folder the installer made is gone');
         assert.ok(fs.existsSync(path.join(populated, 'scripts', 'run.cmd')));
         assert.equal(fs.readFileSync(path.join(populated, 'notes.txt'), 'utf8'), 'mine');
+    });
+});
+
+// An install as administrators type it: onto C:\ and onto a drive of its own (a drive letter this
+// test maps to a folder, as wine maps C: to drive_c), never onto a drive's root or the system's
+// folders.
+describe('vyrn.exe installs on drive letters of their own', () => {
+    let download;
+    let port;
+    let letter;
+    let driveFolder;
+    let onC;
+    let onCFolder;
+    let installed = false;
+
+    const vyrn = (...args) => vyrnIn(download, ...args);
+
+    before(async () => {
+        download = downloaded();
+        port = await freePort();
+        const devices = path.join(winePrefix(), 'dosdevices');
+        letter = 'defghijklmnopqrstuvwxy'.split('').find((l) => !fs.existsSync(path.join(devices, `${l}:`)));
+        assert.ok(letter, 'a free drive letter');
+        driveFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'vyrn-drive-'));
+        fs.symlinkSync(driveFolder, path.join(devices, `${letter}:`));
+        const name = path.basename(fs.mkdtempSync(path.join(os.tmpdir(), 'VyrnOnC-')));
+        fs.rmSync(path.join(os.tmpdir(), name), { recursive: true, force: true });
+        onC = `C:\\${name}`;
+        onCFolder = path.join(winePrefix(), 'drive_c', name);
+    });
+
+    after(() => {
+        if (installed) vyrn('-u', '--purge');
+        fs.rmSync(path.join(winePrefix(), 'dosdevices', `${letter}:`), { force: true });
+        fs.rmSync(driveFolder, { recursive: true, force: true });
+        fs.rmSync(onCFolder, { recursive: true, force: true });
+        fs.rmSync(download, { recursive: true, force: true });
+    });
+
+    it("refuses a drive's root and the system's folders, and changes nothing", () => {
+        const drive = `${letter.toUpperCase()}:`;
+        for (const [dir, reason] of [
+            ['C:\\', 'it is the root of a drive'],
+            [`${drive}\\`, 'it is the root of a drive'],
+            ['C:\\windows', 'it is the Windows folder'],
+            ['C:\\windows\\system32', 'it is a system folder'],
+            ['C:\\users', 'it is the profiles folder'],
+        ]) {
+            const run = vyrn('-i', '-d', dir, '-p', String(port));
+            assert.equal(run.status, 1, run.output);
+            // The log quotes the error, its backslashes doubled.
+            const logged = `refusing to install into ${dir.replace(/\\/g, '\\\\')}: ${reason}`;
+            assert.ok(run.output.includes(logged), run.output);
+        }
+        assert.deepEqual(fs.readdirSync(driveFolder), [], 'nothing made on the drive');
+        assert.equal(fs.existsSync(path.join(winePrefix(), 'drive_c', 'vyrn.exe')), false);
+        assert.equal(fs.existsSync(path.join(winePrefix(), 'drive_c', 'windows', 'vyrn.exe')), false);
+        assert.match(vyrn('-u').output, /service vyrn does not exist: /);
+    });
+
+    it('installs into a folder on C:, then on another drive, which takes the first away', () => {
+        const first = vyrn('-i', '-d', onC, '-p', String(port));
+        installed = first.status === 0;
+        assert.equal(first.status, 0, first.output);
+        assert.ok(fs.existsSync(path.join(onCFolder, 'vyrn.exe')), 'the program is on C:');
+        assert.ok(fs.existsSync(path.join(onCFolder, 'etc', 'config.json')));
+
+        const second = vyrn('-i', '-d', `${letter.toUpperCase()}:\\Vyrn`, '-p', String(port));
+        assert.equal(second.status, 0, second.output);
+        assert.ok(fs.existsSync(path.join(driveFolder, 'Vyrn', 'vyrn.exe')), 'the program is on the other drive');
+        assert.ok(fs.existsSync(path.join(driveFolder, 'Vyrn', 'tzdata', 'version')));
+        assert.deepEqual(JSON.parse(fs.readFileSync(path.join(driveFolder, 'Vyrn', 'etc', 'config.json'), 'utf8')), {
+            Port: String(port),
+        });
+        assert.equal(fs.existsSync(path.join(onCFolder, 'vyrn.exe')), false, 'the first program is gone');
+    });
+
+    it('uninstalls with --purge from the other drive, leaving the drive itself', () => {
+        const run = vyrn('-u', '--purge');
+        assert.equal(run.status, 0, run.output);
+        installed = false;
+        assert.deepEqual(fs.readdirSync(driveFolder), []);
+    });
+});
+
+// The service against the simulated VMS: a restore refuses a backup name that leads out of the
+// backup folder; the service's stop waits for the requests under way, here one whose VMS answers
+// only after 8 s: -t waits for the whole stop (the service's own bound is 30 s), where a wait of
+// 3 s gave up and reported a failure. The clean stop is reported without an error code.
+describe('vyrn.exe as a service stops however long its shutdown takes', () => {
+    let download;
+    let installDir;
+    let port;
+    let sim;
+    let installed = false;
+    const placedOutside = [];
+
+    const vyrn = (...args) => vyrnIn(download, ...args);
+    const answers = () => answersOn(port);
+
+    before(async () => {
+        download = downloaded();
+        installDir = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'vyrn-service-')), 'Vyrn');
+        port = await freePort();
+        sim = await startSimulatorAlone('windows-service-stop');
+    });
+
+    after(async () => {
+        await sim?.control('POST', '/control/faults', { delayMs: 0 }).catch(() => {});
+        if (installed) vyrn('-u', '--purge');
+        await sim?.stop();
+        for (const file of placedOutside) fs.rmSync(file, { force: true });
+        fs.rmSync(download, { recursive: true, force: true });
+        fs.rmSync(path.dirname(installDir), { recursive: true, force: true });
+    });
+
+    it('installs and starts against the simulated VMS', async () => {
+        const run = vyrn('-i', '-d', windowsPath(installDir), '-p', String(port));
+        installed = run.status === 0;
+        assert.equal(run.status, 0, run.output);
+        fs.writeFileSync(
+            path.join(installDir, 'etc', 'config.json'),
+            JSON.stringify({ Username: sim.adminName, Password: sim.adminPassword, Port: String(port) }),
+        );
+        seedVmsPort(path.join(installDir, 'var', 'nxrules.db'), sim.port);
+        const started = vyrn('-s');
+        assert.equal(started.status, 0, started.output);
+        await until('the service to answer on its port', answers, 60000);
+    });
+
+    // "C:x.db" is x.db in the current folder of drive C: on Windows: joined onto the backup folder
+    // it leaves it. A good backup placed wherever that may be is not restored.
+    it('refuses to restore a backup name that leads out of the backup folder', async () => {
+        const login = await fetch(`http://127.0.0.1:${port}/login.html`, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+            body: new URLSearchParams({ username: sim.adminName, password: sim.adminPassword }).toString(),
+            redirect: 'manual',
+        });
+        await login.text();
+        const cookie = (login.headers.get('set-cookie') ?? '').split(';')[0];
+        assert.match(cookie, /^vyrn-runtime-guid=./, `logged in: ${login.status}`);
+        const status = (fields) =>
+            fetch(`http://127.0.0.1:${port}/status.html`, {
+                method: 'POST',
+                headers: { Cookie: cookie, 'Content-Type': 'application/x-www-form-urlencoded' },
+                body: new URLSearchParams(fields).toString(),
+                redirect: 'manual',
+            }).then((response) => response.text());
+
+        await status({ backup: '1' });
+        const backupDir = path.join(installDir, 'var', 'backup');
+        const [backup] = fs.readdirSync(backupDir);
+        assert.match(backup ?? '', /^nxrules_backup_.*\.db$/);
+        const driveC = path.join(winePrefix(), 'drive_c');
+        for (const folder of [driveC, path.join(driveC, 'windows'), path.join(driveC, 'windows', 'system32')]) {
+            const outside = path.join(folder, 'x.db');
+            fs.copyFileSync(path.join(backupDir, backup), outside);
+            placedOutside.push(outside);
+        }
+
+        const page = await status({ restore_action: '1', restore: 'C:x.db' });
+
+        assert.match(page, /Failed to restore database: backup file not found: /);
+        assert.deepEqual(fs.readdirSync(backupDir), [backup], 'no pre-restore copy: nothing was restored');
+    });
+
+    it('-t waits while a request under way holds the stop for seconds', async () => {
+        await sim.control('DELETE', '/control/requests');
+        await sim.control('POST', '/control/faults', { delayMs: 8000 });
+        const login = fetch(`http://127.0.0.1:${port}/login.html`, {
+            method: 'POST',
+            headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+            body: new URLSearchParams({ username: sim.adminName, password: sim.adminPassword }).toString(),
+            redirect: 'manual',
+        }).then(
+            async (response) => ({ status: response.status, body: await response.text() }),
+            (error) => ({ error }),
+        );
+        await until(
+            'the login to reach the VMS',
+            async () => (await sim.control('GET', '/control/requests')).some((r) => r.target.includes('login')),
+            20000,
+        );
+
+        const startedAt = Date.now();
+        const stopped = await vyrnInLater(download, '-t');
+        const took = Date.now() - startedAt;
+
+        assert.equal(stopped.status, 0, stopped.output);
+        assert.match(stopped.output, /Waiting for service to stop\.\.\./);
+        assert.match(stopped.output, /Service stopped successfully\./);
+        assert.ok(took > 3000, `the stop took ${took} ms: more than the 3 s that used to be waited`);
+        const answer = await login;
+        assert.equal(answer.error, undefined, 'the request under way was answered before the service stopped');
+        assert.equal(await answers(), false);
+        assert.deepEqual(serviceQuery(), { state: '1', exitCode: '0', serviceExitCode: '0' });
     });
 });

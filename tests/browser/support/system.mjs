@@ -189,6 +189,21 @@ export function windowsBinDir() {
 export const WINE = process.env.WINE || 'wine';
 export const wineEnv = () => ({ ...process.env, WINEDEBUG: '-all' });
 
+// A database that names the simulator's HTTPS port as the VMS's, for a program started on it.
+export function seedVmsPort(dbFile, port) {
+    const seeded = spawnSync(
+        'sqlite3',
+        [
+            dbFile,
+            'CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, ' +
+                'key TEXT UNIQUE NOT NULL, value TEXT); ' +
+                `INSERT INTO settings(key, value) VALUES('NxPort', '${port}');`,
+        ],
+        { encoding: 'utf8' },
+    );
+    if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
+}
+
 async function startProgram(logDir, suite, sim, { debug = false, account = true, windows = false } = {}) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-browser-${suite}-`));
     const executable = path.join(dir, windows ? 'vyrn.exe' : 'vyrn');
@@ -210,19 +225,7 @@ async function startProgram(logDir, suite, sim, { debug = false, account = true,
     // At debug level the program also listens on all interfaces; the tests still use loopback.
     if (debug) config.Debug = 'true';
     fs.writeFileSync(path.join(dir, 'etc', 'config.json'), JSON.stringify(config, null, 2));
-    if (account) {
-        const seeded = spawnSync(
-            'sqlite3',
-            [
-                path.join(dir, 'var', 'nxrules.db'),
-                'CREATE TABLE IF NOT EXISTS settings (ID INTEGER PRIMARY KEY AUTOINCREMENT, ' +
-                    'key TEXT UNIQUE NOT NULL, value TEXT); ' +
-                    `INSERT INTO settings(key, value) VALUES('NxPort', '${sim.port}');`,
-            ],
-            { encoding: 'utf8' },
-        );
-        if (seeded.status !== 0) throw new Error(`sqlite3 failed: ${seeded.error ?? seeded.stderr}`);
-    }
+    if (account) seedVmsPort(path.join(dir, 'var', 'nxrules.db'), sim.port);
 
     // Under wine the program is wine's child: the first start of a wine prefix takes a while.
     const child = new Child(
@@ -234,6 +237,31 @@ async function startProgram(logDir, suite, sim, { debug = false, account = true,
     );
     await waitFor('the program to serve', child, () => portAnswers(port), windows ? 90000 : 30000);
     return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
+}
+
+// A call to the simulator's control API; resolves to the parsed JSON answer.
+async function controlSimulator(sim, method, target, body) {
+    const response = await fetch(`http://127.0.0.1:${sim.controlPort}${target}`, {
+        method,
+        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(`${method} ${target} answered ${response.status}: ${text}`);
+    return text ? JSON.parse(text) : null;
+}
+
+// The simulator alone (as VMS `version`), for tests that start the program themselves, as a
+// service for instance; `suite` names its log file.
+export async function startSimulatorAlone(suite, { version = '6.2.0' } = {}) {
+    const logDir = path.join(buildDir(), 'browser-logs');
+    fs.mkdirSync(logDir, { recursive: true });
+    const sim = await startSimulator(logDir, suite, version);
+    return {
+        ...sim,
+        control: (method, target, body) => controlSimulator(sim, method, target, body),
+        stop: () => sim.child.stop(),
+    };
 }
 
 // Starts the simulator (as VMS `version`) and the program; `suite` names the log files. With
@@ -261,16 +289,7 @@ export async function startSystem(
         baseUrl: program.baseUrl,
         url: (target) => program.baseUrl + target,
         // A call to the simulator's control API; resolves to the parsed JSON answer.
-        async control(method, target, body) {
-            const response = await fetch(`http://127.0.0.1:${sim.controlPort}${target}`, {
-                method,
-                headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
-                body: body === undefined ? undefined : JSON.stringify(body),
-            });
-            const text = await response.text();
-            if (!response.ok) throw new Error(`${method} ${target} answered ${response.status}: ${text}`);
-            return text ? JSON.parse(text) : null;
-        },
+        control: (method, target, body) => controlSimulator(sim, method, target, body),
         // Both processes' output so far, for failure messages.
         logs: () => `${program.child.describe()}\n${sim.child.describe()}`,
         async stop() {

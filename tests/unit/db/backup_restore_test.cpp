@@ -280,6 +280,54 @@ TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
     }
 }
 
+// Names that are no plain file name are refused even where a good backup lies under them: on
+// Linux inside the backup directory ("D:x.db" is a name like any other there), on Windows where
+// the join leads ("Z:x.db" is x.db in the current directory of drive Z:, "x.db:s" a stream of x.db).
+TEST_F(BackupRestore, NamesThatAreNoPlainFileNameAreRefusedWhereverTheyLead) {
+    addGroup("Kept");
+    ASSERT_TRUE(backupDatabase().ok());
+    const fs::path good = onlyBackup("nxrules_backup_");
+    // A current directory of its own, so that a name with a drive of its own finds a backup there.
+    const fs::path elsewhere = dir_.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path previousDirectory = fs::current_path();
+    fs::current_path(elsewhere);
+    fs::copy_file(good, elsewhere / "x.db");
+    const std::string drive = fs::current_path().root_name().string();  // "Z:" on Windows, "" elsewhere
+    addGroup("AfterBackup");
+
+    const std::vector<std::string> names = {
+        (drive.empty() ? "D" : drive.substr(0, 1)) + ":x.db",
+        "x.db:stream",
+        good.filename().string() + ":",
+        "x.db.",
+        "x.db ",
+        "NUL.db",
+        "com1",
+        "x\x01.db",
+        "x|y.db",
+        "x?.db",
+    };
+    for (const auto& name : names) {
+        // Where the program would look if it joined the name on: filled with a good backup wherever
+        // this platform lets a file be made under it.
+        std::error_code ignored;
+        fs::copy_file(good, backupDir() / name, fs::copy_options::skip_existing, ignored);
+
+        testing::LogCapture log;
+        auto status = restoreDatabase(name);
+
+        ASSERT_FALSE(status.ok()) << name;
+        EXPECT_EQ(status.error().text(), "backup file not found: " + (backupDir() / "").string() + name);
+        EXPECT_FALSE(log.contains("Database restored successfully")) << name;
+    }
+    fs::current_path(previousDirectory);
+    EXPECT_EQ(groups(), (std::vector<std::string>{"AfterBackup", "Kept"})) << "nothing was restored";
+    for (const auto& entry : fs::directory_iterator(backupDir())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("pre_restore_backup_")) << "nothing was replaced";
+    }
+}
+
 // Two restores of different backups at once (two tabs, a double click, a retry) and a backup
 // meanwhile, round after round: each restore swaps in a whole, checked database in turn, so the
 // database is always one of the two backups, and so is every backup made meanwhile.

@@ -31,5 +31,21 @@ TEST(Paths, TheNarrowFormOpensAFileInAFolderWithLettersBeyondAscii) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "2024a");
 }
 
+TEST(Paths, APlainFileNameIsOneNameInADirectoryOnEveryPlatform) {
+    for (const char* name :
+         {"nxrules_backup_2026-04-29_14-05-09.db", "pre_restore_backup_2026-04-29_14-05-09_2.db", "x", ".hidden.db",
+          "a b.db", "Überwachung.db", "CONSOLE.db", "COM10", "LPT10.db", "nul-data.db"}) {
+        EXPECT_TRUE(isPlainFileName(name)) << name;
+    }
+    for (const char* name :
+         {"",        ".",       "..",          "../x.db",     "a/b.db",   "a\\b.db",       "/x.db", "\\\\server\\x.db",
+          "D:x.db",  "C:",      "x.db:stream", "x.db::$DATA", "x.db.",    "x.db ",         "a<b",   "a>b",
+          "a\"b",    "a|b",     "a?b",         "a*b",         "a\tb",     "a\x7f",         "CON",   "con.db",
+          "Nul.txt", "AUX .db", "COM1",        "COM0",        "lpt9.log", "COM\u00b2.txt", "CONIN$"}) {
+        EXPECT_FALSE(isPlainFileName(name)) << name;
+    }
+    EXPECT_FALSE(isPlainFileName(std::string_view("a\0b", 3)));
+}
+
 }  // namespace
 }  // namespace vyrn::platform

@@ -22,6 +22,7 @@ using Lines = std::vector<std::string>;
 const ServiceStatus kStartPending{ServiceState::StartPending, 0, 0ms};
 const ServiceStatus kRunning{ServiceState::Running, kAcceptStop | kAcceptShutdown, 0ms};
 const ServiceStatus kStopPending{ServiceState::StopPending, 0, 35s};
+const ServiceStatus kStopped{ServiceState::Stopped, 0, 0ms, 0};
 
 class RecordedStatuses final : public StatusReporter {
 public:
@@ -97,14 +98,14 @@ TEST(ServiceControlLoop, AnswersRequestsUntilAStopOrShutdown) {
     const std::vector<Case> cases = {
         {"stop; what follows is never read",
          {kControlStop, kControlInterrogate},
-         {kStartPending, kRunning, kStopPending}},
-        {"system shutdown", {kControlShutdown}, {kStartPending, kRunning, kStopPending}},
+         {kStartPending, kRunning, kStopPending, kStopped}},
+        {"system shutdown", {kControlShutdown}, {kStartPending, kRunning, kStopPending, kStopped}},
         {"interrogate answered with the running status",
          {kControlInterrogate, kControlInterrogate, kControlStop},
-         {kStartPending, kRunning, kRunning, kRunning, kStopPending}},
+         {kStartPending, kRunning, kRunning, kRunning, kStopPending, kStopped}},
         {"pause and continue ignored",
          {kControlPause, kControlContinue, 200, kControlStop},
-         {kStartPending, kRunning, kStopPending}},
+         {kStartPending, kRunning, kStopPending, kStopped}},
     };
     for (const auto& c : cases) {
         RecordedStatuses reporter;
@@ -141,7 +142,7 @@ TEST(ServiceControlLoop, RequestsArriveWhileRunning) {
     loop.post(kControlStop);
     service.join();
 
-    EXPECT_EQ(reporter.all(), (std::vector<ServiceStatus>{kStartPending, kRunning, kRunning, kStopPending}));
+    EXPECT_EQ(reporter.all(), (std::vector<ServiceStatus>{kStartPending, kRunning, kRunning, kStopPending, kStopped}));
     EXPECT_TRUE(*server.shutDown);
 }
 
@@ -169,7 +170,8 @@ TEST(ServiceControlLoop, TheStopWaitsThirtySecondsAtMost) {
     service.join();
     hang->cancel();
 
-    EXPECT_EQ(reporter.all().back(), kStopPending);
+    // A stop that was asked for, however long the server took: no failure to recover from.
+    EXPECT_EQ(reporter.all().back(), kStopped);
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{"level=INFO msg=\"Windows service stopping...\"",
                                               "level=WARN msg=\"Windows service shutdown timeout\""}));
 }
@@ -208,7 +210,11 @@ TEST(ServiceControlLoop, AServerThatEndsByItselfStopsTheService) {
     runToEnd(
         loop, [] {}, [&] { ++stopRequests; });
 
-    EXPECT_EQ(reporter.all(), (std::vector<ServiceStatus>{kStartPending, kRunning, kStopPending}));
+    // Stopped with a service-specific exit code: a failure, which the recovery actions answer.
+    const ServiceStatus failed{ServiceState::Stopped, 0, 0ms, kServerEndedExitCode};
+    EXPECT_NE(kServerEndedExitCode, 0u);
+    EXPECT_EQ(reporter.all(), (std::vector<ServiceStatus>{kStartPending, kRunning, kStopPending, failed}));
+    EXPECT_EQ(stopRequests, 1);
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{"level=WARN msg=\"Server ended without a stop request\"",
                                               "level=INFO msg=\"Windows service stopping...\"",
                                               "level=INFO msg=\"Windows service stopped gracefully\""}));

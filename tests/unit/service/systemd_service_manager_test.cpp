@@ -138,6 +138,71 @@ TEST(SystemdServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
                      "level=INFO msg=\"To start the service immediately, run: vyrn -s\""}));
 }
 
+// The service runs as its own account: a directory it cannot pass through would make it fail at
+// every start, and systemd would start it again every 30 s for ever. Refused before anything.
+TEST(SystemdServiceManager, ADirectoryTheServiceAccountCannotReachIsRefusedBeforeAnythingChanges) {
+    struct Case {
+        std::string name;
+        std::string closed;  // the directory made 0700, relative to the machine's root
+        std::string dir;
+    };
+    const std::vector<Case> cases = {
+        {"under a private home", "root", "root/vyrn"},
+        {"deeper under it", "root", "root/apps/vyrn"},
+        {"the directory itself", "srv/vyrn", "srv/vyrn"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        fs::create_directories(host.path(c.closed));
+        ASSERT_EQ(::chmod(host.path(c.closed).c_str(), 0700), 0);
+
+        auto installed = host.install(host.path(c.dir));
+
+        EXPECT_EQ(errorText(installed), "refusing to install into " + host.path(c.dir).string() +
+                                            ": the service account vyrn cannot enter " + host.path(c.closed).string() +
+                                            " (mode 0700); choose a directory it can reach, such as /opt/vyrn")
+            << c.name;
+        EXPECT_TRUE(host.system().commands().empty()) << c.name;
+        EXPECT_EQ(filesUnder(host.path(c.closed)), Lines{}) << c.name;
+        EXPECT_FALSE(fs::exists(host.unitFile())) << c.name;
+    }
+}
+
+// A port below 1024 needs CAP_NET_BIND_SERVICE, which the service's account lacks: the unit gives
+// it that one capability, and only then. The port is the one in force, a kept config.json's.
+TEST(SystemdServiceManager, APrivilegedPortGetsTheOneCapabilityToBindIt) {
+    struct Case {
+        std::string name;
+        std::string keptConfig;  // empty: none there before
+        std::string port;
+        bool capability;
+    };
+    const std::vector<Case> cases = {
+        {"port 80", "", "80", true},
+        {"port 1023", "", "1023", true},
+        {"port 1024", "", "1024", false},
+        {"port 8080", "", "8080", false},
+        {"a kept config.json's port 443 stays in force", "{\"Port\":\"443\"}\n", "9000", true},
+        {"in any letter case", "{\"port\":\"443\",\"debug\":\"false\"}\n", "9000", true},
+        {"a kept config.json's port 8080 stays in force", "{\"Port\":\"8080\"}\n", "80", false},
+        {"a config.json without a port", "{\"debug\":\"true\"}\n", "80", true},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture quiet;
+        const fs::path dir = host.path("opt/vyrn");
+        if (!c.keptConfig.empty()) writeFile(dir / "etc/config.json", c.keptConfig);
+
+        ASSERT_EQ(errorText(host.install(dir, c.port)), "") << c.name;
+
+        UnitSettings expected = unitFor(dir);
+        expected.bindsPrivilegedPort = c.capability;
+        EXPECT_EQ(readFile(host.unitFile()), systemdUnitText(expected)) << c.name;
+        EXPECT_EQ(readFile(host.unitFile()).find("CAP_NET_BIND_SERVICE") != std::string::npos, c.capability) << c.name;
+    }
+}
+
 TEST(SystemdServiceManager, InstallKeepsAnExistingConfigAndAccount) {
     Host host;
     testing::LogCapture logs(platform::LogLevel::Info);
@@ -284,9 +349,10 @@ TEST(SystemdServiceManager, AnUpdateEndsWhenTheServiceNeverStops) {
 
     ASSERT_FALSE(installed.ok());
     EXPECT_EQ(installed.error().text(), "service failed to stop within timeout period");
-    EXPECT_EQ(host.pauses(), std::vector<Millis>(30, 500ms));
-    // The registration, the first state, the stop, 30 waiting looks and the last look.
-    EXPECT_EQ(host.system().commands().size(), 1u + 1 + 1 + 30 + 1);
+    // 40 s: the service's own stop bound, the 5 s it announces beyond, and 5 s for the process.
+    EXPECT_EQ(host.pauses(), std::vector<Millis>(80, 500ms));
+    // The registration, the first state, the stop, 80 waiting looks and the last look.
+    EXPECT_EQ(host.system().commands().size(), 1u + 1 + 1 + 80 + 1);
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{"level=INFO msg=\"Service exists, stopping for update...\"",
                                               "level=INFO msg=\"Stopping existing service for update...\"",
                                               "level=INFO msg=\"Waiting for service to stop...\""}));
@@ -412,10 +478,11 @@ TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
         const fs::path dir = host.path("srv/tools");
         writeFile(dir / "notes.txt", "mine");
         writeFile(dir / "scripts/run.sh", "#!/bin/sh\n");
-        ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+        // Not 0755, and still one the service's account may pass through.
+        ASSERT_EQ(::chmod(dir.c_str(), 0751), 0);
 
         ASSERT_EQ(errorText(host.install(dir)), "") << c.name;
-        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        EXPECT_EQ(modeOf(dir), 0751u) << c.name;
         writeFile(dir / "var/nxrules.db", "rules");
         host.serviceLoaded({"inactive"});
         platform::Status removed;
@@ -429,7 +496,7 @@ TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
         EXPECT_EQ(filesUnder(dir), c.left) << c.name;
         EXPECT_EQ(readFile(dir / "notes.txt"), "mine") << c.name;
         EXPECT_EQ(readFile(dir / "scripts/run.sh"), "#!/bin/sh\n") << c.name;
-        EXPECT_EQ(modeOf(dir), 0750u) << c.name;
+        EXPECT_EQ(modeOf(dir), 0751u) << c.name;
         EXPECT_FALSE(logs.contains("level=WARN")) << c.name;
     }
 }
@@ -529,7 +596,9 @@ TEST(SystemdServiceManager, StartAsksWithoutWaiting) {
     }
 }
 
-TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
+// The service's own stop may take its 30 s bound and the 5 s it announces beyond: -t waits for
+// all of that and the end of the process, 40 s in looks 300 ms apart.
+TEST(SystemdServiceManager, StopWaitsAsLongAsTheServiceMayTakeToStop) {
     struct Case {
         std::string name;
         std::vector<FakeCommandRunner::Answer> states;
@@ -537,17 +606,22 @@ TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
         std::string error;  // empty: stopped
         std::size_t pauses;
     };
-    std::vector<FakeCommandRunner::Answer> stoppedInTenth = answers(std::vector<std::string>(9, "deactivating"));
-    stoppedInTenth.emplace_back(exited(0, "inactive"));
+    auto deactivatingThen = [](std::size_t looks) {
+        std::vector<FakeCommandRunner::Answer> states = answers(std::vector<std::string>(looks, "deactivating"));
+        states.emplace_back(exited(0, "inactive"));
+        return states;
+    };
     const std::vector<Case> cases = {
         {"stopped at once", answers({"inactive"}), exited(0), "", 1},
-        {"stopped in the tenth query", stoppedInTenth, exited(0), "", 10},
-        {"never stopped", answers({"deactivating"}), exited(0), "service did not stop in time", 10},
+        {"stopped after 35.1 s", deactivatingThen(116), exited(0), "", 117},
+        {"stopped on the last look, after 40.2 s", deactivatingThen(133), exited(0), "", 134},
+        {"never stopped", answers({"deactivating"}), exited(0), "service did not stop in time", 134},
         {"query failed", {exited(1, "Failed to connect to bus")}, exited(0), "service did not stop in time", 1},
         {"stop refused", answers({"active"}), exited(1, "Access denied"), "failed to stop service: Access denied", 0},
     };
     for (const auto& c : cases) {
         Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
         host.system().script(kLoadState, {exited(0, "loaded")});
         host.system().script(kActiveState, c.states);
         host.system().script("systemctl stop", {c.stopAnswer});
@@ -557,6 +631,43 @@ TEST(SystemdServiceManager, StopWaitsForTenQueriesAtMost) {
         EXPECT_EQ(errorText(stopped), c.error) << c.name;
         EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
         EXPECT_EQ(host.system().commands().at(1), "systemctl stop --no-block vyrn.service") << c.name;
+        EXPECT_EQ(logs.contains("level=INFO msg=\"Waiting for service to stop...\""), c.pauses > 0) << c.name;
+    }
+}
+
+// An uninstall waits as long for the stop; a service that does not stop keeps its unit and its
+// files, rather than running on from files taken away under it.
+TEST(SystemdServiceManager, UninstallWaitsForTheStopAndRemovesNothingWhileTheServiceRuns) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> states;  // the first answers the look before the stop
+        std::string error;
+        std::size_t pauses;
+    };
+    std::vector<std::string> stopsAfter35s(117, "deactivating");
+    stopsAfter35s.front() = "active";
+    stopsAfter35s.push_back("inactive");
+    const std::vector<Case> cases = {
+        {"stopped after 35.1 s", stopsAfter35s, "", 117},
+        {"never stopped", {"active", "deactivating"}, "failed to stop service: service did not stop in time", 134},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("opt/vyrn");
+        host.installedBefore(dir, true);
+        host.serviceLoaded(c.states);
+
+        EXPECT_EQ(errorText(host.manager().uninstallService("vyrn", true)), c.error) << c.name;
+
+        EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_TRUE(logs.contains("level=INFO msg=\"Waiting for service to stop...\"")) << c.name;
+        EXPECT_EQ(fs::exists(host.unitFile()), !c.error.empty()) << c.name;
+        EXPECT_EQ(fs::exists(dir / "vyrn"), !c.error.empty()) << c.name;
+        const auto& commands = host.system().commands();
+        const bool disabled = std::any_of(commands.begin(), commands.end(),
+                                          [](const auto& command) { return command.starts_with("systemctl disable"); });
+        EXPECT_EQ(disabled, c.error.empty()) << c.name;
     }
 }
 

@@ -52,6 +52,26 @@ TEST(SystemdUnit, TextForAPlainPath) {
               "WantedBy=multi-user.target\n");
 }
 
+TEST(SystemdUnit, APrivilegedPortAddsTheOneCapabilityToBindIt) {
+    UnitSettings settings = settingsFor("/opt/vyrn");
+    const std::string plain = systemdUnitText(settings);
+    settings.bindsPrivilegedPort = true;
+    const std::string privileged = systemdUnitText(settings);
+
+    const std::string capability =
+        "AmbientCapabilities=CAP_NET_BIND_SERVICE\n"
+        "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n";
+    EXPECT_EQ(plain.find("Capabilit"), std::string::npos);
+    std::string expected = plain;
+    expected.insert(expected.find("NoNewPrivileges=yes\n"), capability);
+    EXPECT_EQ(privileged, expected);
+
+    for (const char* port : {"1", "80", "443", "1023"}) EXPECT_TRUE(isPrivilegedPort(port)) << port;
+    for (const char* port : {"0", "1024", "8080", "65535", "", "8o", "000080a"}) {
+        EXPECT_FALSE(isPrivilegedPort(port)) << port;
+    }
+}
+
 TEST(SystemdUnit, PathsAreEscapedAsSystemdReadsThem) {
     struct Case {
         std::string dir;

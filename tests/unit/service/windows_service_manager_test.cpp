@@ -14,6 +14,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_scm_api.hpp"
+#include "unit/service/fake_windows_folders.hpp"
 #include "unit/service/service_test_files.hpp"
 
 namespace vyrn::service {
@@ -62,13 +63,18 @@ public:
     Host() : root_(fs::canonical(temp_.path())) {
         writeFile(source(), "new program");
         writeFile(path("build/tzdata/version"), "2026b\n");
+        folders_.systemFolders = {{path("Windows"), "the Windows folder", ""},
+                                  {path("Windows/System32"), "a system folder", ""},
+                                  {path("Users"), "the profiles folder", "a user's profile folder"}};
         manager_ = std::make_unique<WindowsServiceManager>(std::make_unique<FakeScmApi>(scm_),
+                                                           std::make_unique<FakeWindowsFolders>(folders_),
                                                            [this](Millis pause) { pauses_.push_back(pause); });
     }
 
     fs::path path(std::string_view relative) const { return (root_ / relative).make_preferred(); }
     fs::path source() const { return path("build/vyrn.exe"); }
     FakeScm& scm() { return scm_; }
+    FakeFolders& folders() { return folders_; }
     WindowsServiceManager& manager() { return *manager_; }
     const std::vector<Millis>& pauses() const { return pauses_; }
     bool handlesReleased() const { return scm_.openManagers == 0 && scm_.openServices == 0; }
@@ -92,6 +98,7 @@ private:
     testing::TempDir temp_;
     fs::path root_;
     FakeScm scm_;
+    FakeFolders folders_;
     std::vector<Millis> pauses_;
     std::unique_ptr<WindowsServiceManager> manager_;
 };
@@ -110,7 +117,8 @@ TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_EQ(host.scm().created->name, "vyrn");
     EXPECT_EQ(host.scm().created->displayName, "Vyrn Server");
     EXPECT_EQ(host.scm().created->commandLine, inQuotes(dir / "vyrn.exe"));  // the path holds a space
-    EXPECT_EQ(host.scm().recovery, (RecoveryActions{{30s, 60s, 120s}, 86400s}));
+    // Also after a stop reported with an error code: the service's server ended by itself.
+    EXPECT_EQ(host.scm().recovery, (RecoveryActions{{30s, 60s, 120s}, 86400s, true}));
     EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
     EXPECT_EQ(readFile(dir / "etc" / "config.json"), "{\"Port\":\"9000\"}\n");
     EXPECT_TRUE(fs::is_directory(dir / "var"));
@@ -119,6 +127,98 @@ TEST(WindowsServiceManager, FreshInstallCopiesConfiguresAndRegisters) {
     EXPECT_TRUE(host.pauses().empty());
     EXPECT_TRUE(host.handlesReleased());
     EXPECT_EQ(logs.linesWithoutTime(), (Lines{kInstalledLog, kStartHintLog}));
+}
+
+// Every folder the installer makes gets a protected ACL before anything goes in, so that all it
+// will hold inherits it: the program's folders (and parents made on the way) one that lets the
+// users read and run, etc\ and var\ one for the system and the administrators alone. Folders
+// that were there keep theirs.
+TEST(WindowsServiceManager, FoldersTheInstallerMakesGetProtectedAclsAndOthersKeepTheirs) {
+    using Access = platform::DirectoryAccess;
+    using Restriction = FakeFolders::Restriction;
+    struct Case {
+        std::string name;
+        std::function<void(Host&, const fs::path&)> arrange;
+        std::string dir;
+        std::vector<Restriction> restrictions;  // paths relative to the machine's root
+    };
+    const std::vector<Case> cases = {
+        {"a new folder in a new folder",
+         [](Host&, const fs::path&) {},
+         "Apps/Vyrn",
+         {{"Apps", Access::Program, false},  // holds the folder made in it, which gets its own
+          {"Apps/Vyrn", Access::Program, true},
+          {"Apps/Vyrn/etc", Access::Private, true},
+          {"Apps/Vyrn/var", Access::Private, true}}},
+        {"the administrator's own folder",
+         [](Host&, const fs::path& dir) { writeFile(dir / "notes.txt", "mine"); },
+         "Tools",
+         {{"Tools/etc", Access::Private, true}, {"Tools/var", Access::Private, true}}},
+        {"a reinstall in place",
+         [](Host& host, const fs::path& dir) { host.installedBefore(dir, true); },
+         "Apps/Vyrn",
+         {}},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture quiet;
+        const fs::path dir = host.path(c.dir);
+        c.arrange(host, dir);
+
+        ASSERT_EQ(errorText(host.install(dir.string())), "") << c.name;
+
+        std::vector<Restriction> expected;
+        for (const auto& r : c.restrictions) expected.push_back({host.path(r.dir.string()), r.access, r.wasEmpty});
+        EXPECT_EQ(host.folders().restrictions, expected) << c.name;
+        EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program") << c.name;
+    }
+}
+
+TEST(WindowsServiceManager, AFolderThatCannotBeProtectedStopsTheInstall) {
+    Host host;
+    testing::LogCapture quiet;
+    host.folders().restrictError = platform::Error("protect C:\\Apps\\Vyrn: Access is denied.");
+    const fs::path dir = host.path("Apps/Vyrn");
+
+    EXPECT_EQ(errorText(host.install(dir.string())),
+              "failed to create install directory: protect C:\\Apps\\Vyrn: Access is denied.");
+    EXPECT_FALSE(fs::exists(dir / "vyrn.exe")) << "no program in a folder others may write";
+    EXPECT_FALSE(host.scm().created.has_value());
+    EXPECT_TRUE(host.handlesReleased());
+}
+
+// The system's folders come from the system (here the test's): an install there is refused
+// before anything is made or registered, and no removal touches one.
+TEST(WindowsServiceManager, TheSystemsFoldersAreNeverInstalledIntoNorRemoved) {
+    struct Case {
+        std::string dir;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"Windows", "it is the Windows folder"},
+        {"WINDOWS/system32", "it is a system folder"},
+        {"Users", "it is the profiles folder"},
+        {"Users/alice", "it is a user's profile folder"},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path(c.dir);
+
+        auto installed = host.install(dir.string());
+
+        EXPECT_EQ(errorText(installed), "refusing to install into " + dir.string() + ": " + c.reason) << c.dir;
+        EXPECT_TRUE(host.scm().calls.empty()) << c.dir;
+        EXPECT_FALSE(fs::exists(dir)) << c.dir;
+
+        // A registration of a program there, with a marker: the uninstall leaves the folder.
+        host.installedBefore(dir, true);
+        ASSERT_EQ(errorText(host.manager().uninstallService("vyrn", true)), "") << c.dir;
+        EXPECT_EQ(readFile(dir / "vyrn.exe"), "old program") << c.dir;
+        EXPECT_TRUE(logs.contains("level=WARN msg=\"Installation directory left in place\" path=" + logged(dir) +
+                                  " reason=\"" + c.reason + "\""))
+            << c.dir;
+    }
 }
 
 TEST(WindowsServiceManager, AProgramWithoutZoneDataIsInstalledWithAWarning) {
@@ -172,6 +272,27 @@ TEST(WindowsServiceManager, ReinstallInPlaceStopsTheServiceAndKeepsItsData) {
                "level=INFO msg=\"Service exists, performing clean reinstall...\"",
                "level=INFO msg=\"Existing service removed, proceeding with fresh installation...\"", kInstalledLog,
                kStartHintLog}));
+}
+
+// An update waits as long as -t for the old service to stop: one that takes its whole stop bound
+// and margin is replaced, not reported as failing to stop.
+TEST(WindowsServiceManager, AnUpdateWaitsAsLongAsTheServiceMayTakeToStop) {
+    Host host;
+    testing::LogCapture logs(platform::LogLevel::Info);
+    const fs::path dir = host.path("Program Files/Vyrn");
+    host.installedBefore(dir, true);
+    std::vector<platform::Result<State>> states(70, State::StopPending);
+    states.front() = State::Running;
+    states.push_back(State::Stopped);
+    host.scm().statesInTurn(states);
+
+    ASSERT_EQ(errorText(host.install(dir.string())), "");
+
+    std::vector<Millis> pauses(70, 500ms);  // 35 s
+    pauses.push_back(1000ms);
+    EXPECT_EQ(host.pauses(), pauses);
+    EXPECT_EQ(readFile(dir / "vyrn.exe"), "new program");
+    EXPECT_TRUE(logs.contains("level=INFO msg=\"Service stopped successfully\""));
 }
 
 TEST(WindowsServiceManager, ReinstallElsewhereRemovesOnlyAMarkedOldDirectory) {
@@ -300,7 +421,9 @@ TEST(WindowsServiceManager, UninstallRemovesTheProgramAndKeepsDataUnlessPurged) 
         expectedCalls.insert(expectedCalls.end(), stopCalls.begin(), stopCalls.end());
         expectedCalls.insert(expectedCalls.end(), {"config", "delete", "close service", "close manager"});
         EXPECT_EQ(host.scm().calls, expectedCalls) << c.name;
-        EXPECT_EQ(host.pauses(), c.running ? (std::vector<Millis>{300ms, 300ms}) : std::vector<Millis>{}) << c.name;
+        // After the stop, a second for the process to end and let go of the program.
+        EXPECT_EQ(host.pauses(), c.running ? (std::vector<Millis>{300ms, 300ms, 1000ms}) : std::vector<Millis>{})
+            << c.name;
         EXPECT_FALSE(host.scm().registered) << c.name;
         EXPECT_EQ(fs::exists(dir / "vyrn.exe"), !c.programRemoved) << c.name;
         EXPECT_EQ(fs::exists(dir / "var" / "nxrules.db"), !c.dataRemoved) << c.name;
@@ -399,7 +522,9 @@ TEST(WindowsServiceManager, AnEarlierReleasesMarkerLetsOnlyTheProgramGo) {
     }
 }
 
-TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
+// The service's own stop may take its 30 s bound and the 5 s it announces beyond: -t waits for
+// all of that and the end of the process, 40 s in looks 300 ms apart.
+TEST(WindowsServiceManager, StopWaitsAsLongAsTheServiceMayTakeToStop) {
     struct Case {
         std::string name;
         platform::Result<State> afterStop;
@@ -407,20 +532,18 @@ TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
         std::string error;
         std::size_t pauses;
     };
-    const std::vector<platform::Result<State>> ninePending(9, State::StopPending);
-    auto then = [](std::vector<platform::Result<State>> first, platform::Result<State> last) {
-        first.push_back(last);
-        return first;
+    auto pendingThen = [](std::size_t pending, platform::Result<State> last) {
+        std::vector<platform::Result<State>> states(pending, State::StopPending);
+        states.push_back(last);
+        return states;
     };
     const std::vector<Case> cases = {
         {"stopped at once", State::Stopped, {State::Running}, "", 0},
-        {"stopped on the 10th query", State::StopPending, then(ninePending, State::Stopped), "", 10},
-        {"never stopped", State::StopPending, {State::StopPending}, "service did not stop in time", 10},
-        {"query failed",
-         State::StopPending,
-         {State::StopPending, platform::Error("The handle is invalid.")},
-         "service did not stop in time",
-         2},
+        {"stopped after 35.1 s", State::StopPending, pendingThen(116, State::Stopped), "", 117},
+        {"stopped on the last look, after 40.2 s", State::StopPending, pendingThen(133, State::Stopped), "", 134},
+        {"never stopped", State::StopPending, {State::StopPending}, "service did not stop in time", 134},
+        {"query failed", State::StopPending, pendingThen(1, platform::Error("The handle is invalid.")),
+         "service did not stop in time", 2},
         {"stop refused",
          platform::Error("The service has not been started."),
          {State::Stopped},
@@ -429,12 +552,56 @@ TEST(WindowsServiceManager, StopWaitsTenQueriesForTheStoppedState) {
     };
     for (const auto& c : cases) {
         Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
         host.scm().registeredWith("C:\\Vyrn\\vyrn.exe");
         host.scm().stopAnswer = c.afterStop;
         host.scm().statesInTurn(c.queries);
 
         EXPECT_EQ(errorText(host.manager().stopService("vyrn")), c.error) << c.name;
         EXPECT_EQ(host.pauses(), std::vector<Millis>(c.pauses, 300ms)) << c.name;
+        EXPECT_EQ(logs.contains("level=INFO msg=\"Waiting for service to stop...\""), c.pauses > 0) << c.name;
+        EXPECT_TRUE(host.handlesReleased()) << c.name;
+    }
+}
+
+// An uninstall waits as long for the stop; a service that does not stop keeps its registration
+// and its files, rather than losing the one and failing on the other.
+TEST(WindowsServiceManager, UninstallWaitsForTheStopAndRemovesNothingWhileTheServiceRuns) {
+    struct Case {
+        std::string name;
+        std::vector<platform::Result<State>> queries;  // the first answers the look before the stop
+        std::string error;
+        std::vector<Millis> pauses;
+    };
+    std::vector<platform::Result<State>> stopsAfter35s(117, State::StopPending);
+    stopsAfter35s.front() = State::Running;
+    stopsAfter35s.push_back(State::Stopped);
+    std::vector<Millis> waitedThenSettled(117, 300ms);
+    waitedThenSettled.push_back(1000ms);
+    const std::vector<Case> cases = {
+        {"stopped after 35.1 s", stopsAfter35s, "", waitedThenSettled},
+        {"never stopped",
+         {State::Running, State::StopPending},
+         "failed to stop service: service did not stop in time",
+         std::vector<Millis>(134, 300ms)},
+        {"query failed",
+         {State::Running, platform::Error("The handle is invalid.")},
+         "failed to stop service: service did not stop in time",
+         {300ms}},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        testing::LogCapture logs(platform::LogLevel::Info);
+        const fs::path dir = host.path("Program Files/Vyrn");
+        host.installedBefore(dir, true);
+        host.scm().statesInTurn(c.queries);
+
+        EXPECT_EQ(errorText(host.manager().uninstallService("vyrn", true)), c.error) << c.name;
+
+        EXPECT_EQ(host.pauses(), c.pauses) << c.name;
+        EXPECT_TRUE(logs.contains("level=INFO msg=\"Waiting for service to stop...\"")) << c.name;
+        EXPECT_EQ(host.scm().registered, !c.error.empty()) << c.name;
+        EXPECT_EQ(fs::exists(dir / "vyrn.exe"), !c.error.empty()) << c.name;
         EXPECT_TRUE(host.handlesReleased()) << c.name;
     }
 }
