@@ -16,6 +16,9 @@ void fillServer(ctemplate::TemplateDictionary& row, const nx::ServersJson& serve
     row.SetValue("SERVER_VARIANT_VERSION", server.OsInfo.VariantVersion);
     row.SetValue("SERVER_STATUS", server.Status);
     row.SetValue("SERVER_ID", server.Id);
+    for (const auto& endpoint : server.Endpoints) {
+        row.AddSectionDictionary("SERVER_ENDPOINT")->SetValue("ENDPOINT", endpoint);
+    }
     if (server.Status == "Online") {
         row.ShowSection("SERVER_ONLINE");
     } else if (server.Status == "Offline") {

@@ -18,6 +18,10 @@ constexpr std::string_view kImageQuery =
     "&streamSelectionMode=forcedSecondary&size=320x-1";
 constexpr std::string_view kServerQuery =
     "?_format=JSON&_with=name,id,endpoints,osInfo,status&_orderBy=osInfo.variantVersion";
+constexpr std::string_view kServerQueryV4 =
+    "?_format=JSON&_with=name,id,network,osInfo,status&_orderBy=osInfo.variantVersion";
+
+bool isV4Path(std::string_view endpoint) { return endpoint.starts_with("rest/v4/"); }
 
 // Sorts stably by two keys compared in lower case; the keys are lowered once per entry.
 template <class T, class Keys>
@@ -88,19 +92,27 @@ bool isCameraId(std::string_view id) {
 
 std::optional<std::string> getThumnail(VmsClient& vms, std::string_view id) {
     if (!isCameraId(id)) return std::nullopt;
+    const std::string endpoint = vms.getDeviceImageEndpoint();
+    if (isV4Path(endpoint) && id.front() == '{') id = id.substr(1, id.size() - 2);
     // A camera may have no picture (offline, never recorded): that answer says nothing of the VMS.
     auto body =
-        vms.getNxAPI(vms.getDeviceImageEndpoint() + "/" + platform::percentEncode(id) + std::string(kImageQuery),
-                     NxStatusScope::Resource);
+        vms.getNxAPI(endpoint + "/" + platform::percentEncode(id) + std::string(kImageQuery), NxStatusScope::Resource);
     if (!body || body->empty()) return std::nullopt;
     return body;
 }
 
 std::vector<ServersJson> refreshServers(VmsClient& vms) {
-    auto body = vms.getNxAPI(vms.getServersApiEndpoint() + std::string(kServerQuery));
+    const std::string endpoint = vms.getServersApiEndpoint();
+    const bool v4 = isV4Path(endpoint);
+    auto body = vms.getNxAPI(endpoint + std::string(v4 ? kServerQueryV4 : kServerQuery));
     if (!body) return {};
     auto servers = decodeJsonListText<ServersJson>(*body);
     if (!servers) return {};
+    if (v4) {
+        auto networks = decodeJsonListText<ServerNetworkOf>(*body);
+        if (!networks) return {};
+        for (std::size_t i = 0; i < servers->size(); ++i) (*servers)[i].Endpoints = (*networks)[i].Network.Endpoints;
+    }
     sortServers(*servers);
     return std::move(*servers);
 }

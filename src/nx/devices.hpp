@@ -63,7 +63,8 @@ struct ServerOsInfo {
     }
 };
 
-// One server of the VMS system.
+// One server of the VMS system. Its endpoints are at the top of a v2 item; a v4 item keeps them
+// under "network" (ServerNetworkOf), from where refreshServers moves them here.
 struct ServersJson {
     std::vector<std::string> Endpoints;
     std::string Name;
@@ -82,6 +83,28 @@ struct ServersJson {
     }
 };
 
+// The "network" of a v4 server item, as far as the program reads it.
+struct ServerNetwork {
+    std::vector<std::string> Endpoints;
+
+    static constexpr std::string_view kJsonName = "ServerNetwork";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("endpoints", r.Endpoints, Omit::Never);
+    }
+};
+
+// A v4 server item read for its endpoints alone.
+struct ServerNetworkOf {
+    ServerNetwork Network;
+
+    static constexpr std::string_view kJsonName = "ServerNetworkOf";
+    template <class V, class Self>
+    static void jsonFields(V& v, Self& r) {
+        v.field("network", r.Network, Omit::Never);
+    }
+};
+
 // Stable sorts: cameras by vendor, then name; servers by OS variant, then variant version; each
 // key compared in lower case. Equal entries keep the VMS's order.
 void sortCameras(std::vector<camerasJson>& cameras);
@@ -96,10 +119,12 @@ std::vector<camerasJson> getCameraPasswordsJson(VmsClient& vms);
 bool isCameraId(std::string_view id);
 
 // The camera's current picture, 320 pixels wide, as the VMS sends it (JPEG). None when the ID is
-// not a camera ID (then the VMS is not asked) or the VMS gives no image.
+// not a camera ID (then the VMS is not asked) or the VMS gives no image. The v4 path takes the
+// plain UUID, so braces are taken off there; v2 gets the ID as given.
 std::optional<std::string> getThumnail(VmsClient& vms, std::string_view id);
 
-// Every server of the VMS system, sorted; empty on any failure.
+// Every server of the VMS system with its endpoints (v2: "endpoints", v4: "network.endpoints"),
+// sorted; empty on any failure.
 std::vector<ServersJson> refreshServers(VmsClient& vms);
 
 }  // namespace vyrn::nx

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -150,10 +151,36 @@ private:
     std::string out_;
 };
 
+template <class T>
+concept WritesSomeFields = requires(const T& record, std::string_view key) {
+    { T::writesField(record, key) } -> std::same_as<bool>;
+};
+
+// Hands on to the writer only the fields the record says it writes.
+template <WritesSomeFields T>
+class FieldFilter {
+public:
+    FieldFilter(ObjectWriter& writer, const T& record) : writer_(writer), record_(record) {}
+
+    template <class F>
+    void field(std::string_view key, const F& value, Omit omit) {
+        if (T::writesField(record_, key)) writer_.field(key, value, omit);
+    }
+
+private:
+    ObjectWriter& writer_;
+    const T& record_;
+};
+
 template <JsonRecord T>
 std::string encodeRecord(const T& record) {
     ObjectWriter writer;
-    T::jsonFields(writer, record);
+    if constexpr (WritesSomeFields<T>) {
+        FieldFilter<T> filter(writer, record);
+        T::jsonFields(filter, record);
+    } else {
+        T::jsonFields(writer, record);
+    }
     return writer.finish();
 }
 
@@ -463,6 +490,8 @@ VYRN_NX_JSON_RECORD(CameraCredentials)
 VYRN_NX_JSON_RECORD(camerasJson)
 VYRN_NX_JSON_RECORD(ServerOsInfo)
 VYRN_NX_JSON_RECORD(ServersJson)
+VYRN_NX_JSON_RECORD(ServerNetwork)
+VYRN_NX_JSON_RECORD(ServerNetworkOf)
 
 #undef VYRN_NX_JSON_RECORD
 

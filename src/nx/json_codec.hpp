@@ -11,7 +11,8 @@
 // Writing: compact, keys in field order; a field marked WhenEmpty is left out when it holds empty
 // text, false, 0, an empty list or an absent optional; a present optional is written even when
 // false or 0; a nested record is always written ({} when all its fields are left out); strings
-// escaped with <, > and & as \u003c, \u003e, \u0026.
+// escaped with <, > and & as \u003c, \u003e, \u0026. A record with `writesField` (the modern
+// rule's event and action) writes only the fields it names for its contents, in listing order.
 //
 // Reading follows Go's json.Unmarshal: unknown keys are ignored, missing keys leave a field empty,
 // keys match field names exactly or else without regard to letter case, a later member wins over

@@ -7,6 +7,10 @@
 //       template <class V, class Self>
 //       static void jsonFields(V& v, Self& self) { v.field("ageS", self.AgeS, Omit::Never); }
 //   };
+//
+// A record whose keys depend on its contents (the modern rule's event and action, by their type)
+// also has `static bool writesField(const T&, std::string_view key)`: the writer leaves out
+// every field for which it is false. Reading takes every listed field still.
 #pragma once
 
 #include <concepts>

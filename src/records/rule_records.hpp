@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/json_fields.hpp"
+#include "records/modern_rule_types.hpp"
 
 namespace vyrn::records {
 
@@ -231,7 +232,8 @@ struct ModernAuth {
     bool operator==(const ModernAuth&) const = default;
 };
 
-// The event of a modern rule; nested records always written, the rest omitted when empty.
+// The event of a modern rule; nested records always written, the rest omitted when empty. Only
+// the fields its type declares are written (modern_rule_types.hpp); all are read.
 struct ModernEventData {
     ModernTextCheck Caption;
     ModernTextCheck Description;
@@ -262,11 +264,15 @@ struct ModernEventData {
         v.field("triggerName", r.TriggerName, Omit::WhenEmpty);
         v.field("users", r.Users, Omit::Never);
     }
+    static bool writesField(const ModernEventData& r, std::string_view key) {
+        return modernTypeWrites(kModernEventTypeFields, r.Type, key);
+    }
 
     bool operator==(const ModernEventData&) const = default;
 };
 
-// The action of a modern rule; Users always written, the rest omitted when empty.
+// The action of a modern rule; Users always written, the rest omitted when empty. Only the
+// fields its type declares are written (modern_rule_types.hpp); all are read.
 struct ModernActionData {
     std::optional<bool> Acknowledge;
     std::optional<std::int64_t> IntervalS;  // seconds
@@ -290,6 +296,9 @@ struct ModernActionData {
         v.field("url", r.URL, Omit::WhenEmpty);
         v.field("content", r.Content, Omit::WhenEmpty);
         v.field("endpoint", r.Endpoint, Omit::WhenEmpty);
+    }
+    static bool writesField(const ModernActionData& r, std::string_view key) {
+        return modernTypeWrites(kModernActionTypeFields, r.Type, key);
     }
 
     bool operator==(const ModernActionData&) const = default;

@@ -8,7 +8,7 @@ import { launchBrowser, startSystem, withAdministratorPage, withCheckedPage } fr
 import { clearRequests, programSql } from './support/vms_requests.mjs';
 
 const SERVERS = [
-    { id: '{3f2a0000-0000-4000-8000-000000000011}', name: 'Yard NVR', status: 'Incompatible', platform: 'windows_x64', variant: 'Windows', variantVersion: '10.0.19045', endpoints: ['10.0.0.11:7001'] },
+    { id: '{3f2a0000-0000-4000-8000-000000000011}', name: 'Yard NVR', status: 'Incompatible', platform: 'windows_x64', variant: 'Windows', variantVersion: '10.0.19045', endpoints: ['10.0.0.11:7001', '[fd00::11]:7001'] },
     { id: '{3f2a0000-0000-4000-8000-000000000012}', name: 'Old box', status: 'Offline', platform: 'linux_x64', variant: 'ubuntu', variantVersion: '18.04', endpoints: [] },
     { id: '{3f2a0000-0000-4000-8000-000000000013}', name: 'Spare <i>2</i>', status: 'Online', platform: 'linux_arm64', variant: 'debian', variantVersion: '12', endpoints: [] },
 ];
@@ -62,7 +62,11 @@ describe('device pages', { concurrency: true }, () => {
                     assert.deepEqual(names.filter((name) => name !== 'vms-sim'), ['Spare <i>2</i>', 'Old box', 'Yard NVR']);
                     assert.ok(names.indexOf('vms-sim') > names.indexOf('Old box') && names.indexOf('vms-sim') < names.indexOf('Yard NVR'));
                     const yard = rows.find((row) => row[0] === 'Yard NVR');
-                    assert.deepEqual(yard, ['Yard NVR', 'windows_x64', 'Windows', '10.0.19045', 'Incompatible', '3f2a0000-0000-4000-8000-000000000011']);
+                    // The endpoints, which v2 lists at the top of a server and v4 under "network".
+                    assert.deepEqual(yard, ['Yard NVR', 'windows_x64', 'Windows', '10.0.19045', 'Incompatible', '3f2a0000-0000-4000-8000-000000000011', '10.0.0.11:7001 [fd00::11]:7001']);
+                    assert.deepEqual(rows.find((row) => row[0] === 'Old box').slice(5), ['3f2a0000-0000-4000-8000-000000000012', '']);
+                    const own = rows.find((row) => row[0] === 'vms-sim');
+                    assert.equal(own[6], `127.0.0.1:${system.sim.port}`);
                     const badge = (name) =>
                         page.locator('#servers tbody tr', { hasText: name }).locator('td:nth-child(5) .badge').getAttribute('class');
                     assert.match(await badge('Spare'), /text-bg-success/);

@@ -47,7 +47,7 @@ const SERVERS = PAYLOADS.map((text, n) => ({
     platform: text,
     variant: text,
     variantVersion: text,
-    endpoints: [],
+    endpoints: [text],
 }));
 
 // Runs in the page: what would have executed or reached for an address had markup got through.

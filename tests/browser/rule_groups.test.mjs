@@ -10,7 +10,7 @@ import { launchBrowser, startSystem, until, withAdministratorPage } from './supp
 const TRIGGER_PREFIX = '_vyrn_event_trigger_';
 const MARKUP_COMMENT = `<script>window.injected=1</script> "quoted" 'single'`;
 
-for (const version of ['5.1.5', '6.1.1', '6.2.0']) {
+for (const version of ['5.1.5', '6.1.1', '6.1.2', '6.2.0']) {
     const legacy = version < '6.1';
     const legacyTrigger = version < '6.1.2';
 

@@ -28,7 +28,7 @@ const MINUTE_MS = 60000;
 const localMs = (text) => Date.parse(`${text.slice(0, 10)}T${text.slice(11, 19)}`);
 
 describe('schedules', { concurrency: true }, () => {
-    for (const version of ['5.1.5', '6.2.0']) {
+    for (const version of ['5.1.5', '6.1.2', '6.2.0']) {
         const legacy = version < '6.1';
 
         describe(`schedules on VMS ${version}`, { timeout: 180000, concurrency: false }, () => {

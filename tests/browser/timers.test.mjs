@@ -34,7 +34,7 @@ const inStopWindow = (ms) => ms >= EARLIEST_STOP_MS && ms <= LATEST_STOP_MS;
 const NIGHT = 'door:on';
 const DAY = 'light:off';
 
-for (const version of ['5.1.5', '6.2.0']) {
+for (const version of ['5.1.5', '6.1.2', '6.2.0']) {
     const legacy = version < '6.1';
 
     describe(`timers on VMS ${version}`, { timeout: 120000 }, () => {

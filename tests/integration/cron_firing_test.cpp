@@ -105,7 +105,7 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     scheduler.stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, CronFiring, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, CronFiring, ::testing::Values("5.1.5", "6.1.2", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::automation

@@ -95,9 +95,13 @@ protected:
 };
 
 TEST_P(DevicePages, ServerListIsOpenToEveryVisitorSortedWithoutBracesAndWithItsBadges) {
-    sim_->putServer(server("3f2a0000-0000-4000-8000-000000000011", "Yard NVR", "Unknown", "Windows", "10"));
+    auto yard = server("3f2a0000-0000-4000-8000-000000000011", "Yard NVR", "Unknown", "Windows", "10");
+    yard.endpoints = {"10.0.0.11:7001", "[fd00::11]:7001"};
+    sim_->putServer(yard);
     sim_->putServer(server("3f2a0000-0000-4000-8000-000000000012", "Old box", "Offline", "ubuntu", "18.04"));
-    sim_->putServer(server("3f2a0000-0000-4000-8000-000000000013", "<i>Spare</i>", "Online", "debian", "12"));
+    auto spare = server("3f2a0000-0000-4000-8000-000000000013", "<i>Spare</i>", "Online", "debian", "12");
+    spare.endpoints = {"spare<b>:7001"};
+    sim_->putServer(spare);
 
     auto response = send("GET", "/servers.html");
     ASSERT_EQ(response.status, 200);
@@ -113,6 +117,12 @@ TEST_P(DevicePages, ServerListIsOpenToEveryVisitorSortedWithoutBracesAndWithItsB
     EXPECT_NE(rowWith(html, "Old box").find("text-bg-danger"), std::string::npos);
     EXPECT_NE(rowWith(html, "Spare").find("text-bg-success"), std::string::npos);
     EXPECT_NE(html.find("id=\"total-servers\">4<"), std::string::npos);  // with the simulator's own server
+    // The endpoints, which v2 lists at the top of a server and v4 under "network", one per line.
+    EXPECT_NE(rowWith(html, "Yard NVR").find("<td><code>10.0.0.11:7001</code><br>\n<code>[fd00::11]:7001</code></td>"),
+              std::string::npos)
+        << rowWith(html, "Yard NVR");
+    EXPECT_NE(rowWith(html, "Spare").find("<code>spare&lt;b&gt;:7001</code>"), std::string::npos);
+    EXPECT_NE(rowWith(html, "Old box").find("</code></td>\n<td></td>"), std::string::npos) << "no endpoints";
 }
 
 TEST_P(DevicePages, CameraPasswordsAskForALoginWithoutAskingTheVms) {

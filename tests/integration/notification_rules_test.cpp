@@ -159,7 +159,8 @@ TEST_P(NotificationRules, MissingPartsSendNothing) {
     EXPECT_TRUE(capture.contains("createNxGenericEventHandler: invalid parameters, returning"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, NotificationRules, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, NotificationRules, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),
+                         versionTestName);
 
 }  // namespace
 }  // namespace vyrn::nx

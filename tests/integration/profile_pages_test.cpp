@@ -519,7 +519,8 @@ TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
     EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),
+                         nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

@@ -233,7 +233,7 @@ TEST_P(RuleSync, SynchronisationsAtOnceCreateOneCallbackRule) {
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RuleSync, ::testing::Values("5.1.5", "6.2.0"), versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, RuleSync, ::testing::Values("5.1.5", "6.1.2", "6.2.0"), versionTestName);
 
 }  // namespace
 }  // namespace vyrn::nx

@@ -409,7 +409,7 @@ TEST_P(SchedulePages, HostileValuesStayInert) {
     EXPECT_TRUE(has(list.body, "href=\"/api/v1/?schedule&enable&id=" + encoded + "\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, SchedulePages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, SchedulePages, ::testing::Values("5.1.5", "6.1.2", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

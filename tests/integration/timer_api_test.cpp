@@ -122,7 +122,7 @@ TEST_P(TimerApi, TimersCallbackStartsATimerOnce) {
     EXPECT_TRUE(queue().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, TimerApi, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, TimerApi, ::testing::Values("5.1.5", "6.1.2", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

@@ -547,7 +547,7 @@ TEST_P(TimerPages, HostileValuesStayInert) {
     EXPECT_TRUE(has(list.body, "href=\"/timers.html?edit&name=%3Cscript%3Ealert(1)%3C/script%3E%22%27%26\""));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, TimerPages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, TimerPages, ::testing::Values("5.1.5", "6.1.2", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers

@@ -260,11 +260,12 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     EXPECT_FALSE(deleteNxRule(vms(), "0b0b0b0b-0000-4000-8000-00000000ffff").ok()) << "an unknown rule is an error";
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), [](const auto& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '.', '_');
-    return "v" + name;
-});
+INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return "v" + name;
+                         });
 
 }  // namespace
 }  // namespace vyrn::nx

@@ -1,4 +1,5 @@
 // rest/v{2,4}/devices: the cameras, and each camera's thumbnail.
+#include "vms_sim/ids.hpp"
 #include "vms_sim/router.hpp"
 
 namespace vyrn::vms_sim {
@@ -13,9 +14,14 @@ ApiReply listDevices(RouteContext& ctx) {
 }
 
 // The latest picture at the asked size; parameters other than `size` (timestamp, rotation,
-// stream, format, ...) do not change it. 204 without a body is the VMS's "no picture".
+// stream, format, ...) do not change it. 204 without a body is the VMS's "no picture". v4 takes
+// the ID as a plain UUID (any case, no braces) and refuses another form with 422; v2 takes any.
+template <bool v4>
 ApiReply deviceImage(RouteContext& ctx) {
     const std::string& id = ctx.params[0];
+    if (v4 && !isUuid(id)) {
+        return errorReply(ErrorId::invalidParameter, "Invalid parameter 'id': " + id + " (expected a UUID)");
+    }
     const SimDevice* device = findDevice(ctx.state.devices, id);
     if (!device) return errorReply(ErrorId::notFound, "Device not found: " + id);
     auto size = requestedImageSize(queryValue(ctx.query, "size"));
@@ -32,8 +38,8 @@ std::vector<Route> deviceRoutes() {
     return {
         {"GET", "rest/v2/devices", ApiGate::Any, Access::Bearer, true, listDevices<false>},
         {"GET", "rest/v4/devices", ApiGate::ModernOnly, Access::Bearer, true, listDevices<true>},
-        {"GET", "rest/v2/devices/{id}/image", ApiGate::Any, Access::Bearer, false, deviceImage},
-        {"GET", "rest/v4/devices/{id}/image", ApiGate::ModernOnly, Access::Bearer, false, deviceImage},
+        {"GET", "rest/v2/devices/{id}/image", ApiGate::Any, Access::Bearer, false, deviceImage<false>},
+        {"GET", "rest/v4/devices/{id}/image", ApiGate::ModernOnly, Access::Bearer, false, deviceImage<true>},
     };
 }
 

@@ -1,6 +1,7 @@
 // The rules-engine API of 6.1 and later: rest/v4/events/rules and rest/v4/events/generic.
 #include "vms_sim/ids.hpp"
 #include "vms_sim/router.hpp"
+#include "vms_sim/rule_contract.hpp"
 #include "vms_sim/rule_shapes.hpp"
 
 namespace vyrn::vms_sim {
@@ -25,14 +26,22 @@ ApiReply getRule(RouteContext& ctx) {
     return jsonReply(modernShaped(*rule));
 }
 
+// A whole rule as POST and PUT take it: event and action present, then the rules engine's
+// contract (rule_contract.hpp). The error reply, or none when the rule may be stored.
+std::optional<ApiReply> wholeRuleRefusal(const Json& body) {
+    if (!body.contains("event") || !body.contains("action")) {
+        return errorReply(ErrorId::missingParameter, "Missing required parameter: event, action");
+    }
+    if (auto refusal = ruleRefusal(body)) return errorReply(ErrorId::invalidParameter, *refusal);
+    return std::nullopt;
+}
+
 // The ID may come with the body (clients make their own); otherwise one is drawn. A body whose
 // ID is taken replaces that rule.
 ApiReply createRule(RouteContext& ctx) {
     auto body = objectBody(ctx);
     if (!body) return errorReply(ErrorId::badRequest, "Request body is not a JSON object");
-    if (!body->contains("event") || !body->contains("action")) {
-        return errorReply(ErrorId::missingParameter, "Missing required parameter: event, action");
-    }
+    if (auto refused = wholeRuleRefusal(*body)) return *refused;
     auto id = ruleIdFor(*body);
     if (!id) return errorReply(ErrorId::invalidParameter, "Invalid parameter 'id'");
     return jsonReply(ctx.state.rules.put(*id, RuleShape::Modern, createdModernRule(*body, *id)).body);
@@ -43,6 +52,7 @@ ApiReply replaceRule(RouteContext& ctx) {
     if (!body) return errorReply(ErrorId::badRequest, "Request body is not a JSON object");
     const StoredRule* rule = ctx.state.rules.find(ctx.params.at(0));
     if (!rule) return errorReply(ErrorId::notFound, "Rule not found");
+    if (auto refused = wholeRuleRefusal(*body)) return *refused;
     std::string id = rule->id;
     return jsonReply(ctx.state.rules.put(id, RuleShape::Modern, createdModernRule(*body, id)).body);
 }
@@ -53,7 +63,9 @@ ApiReply patchRule(RouteContext& ctx) {
     StoredRule* rule = ctx.state.rules.find(ctx.params.at(0));
     if (!rule) return errorReply(ErrorId::notFound, "Rule not found");
     // A legacy-saved rule (6.1.0, 6.1.1) is patched in its rules-engine form and kept so.
-    rule->body = patchedModernRule(modernShaped(*rule), *body);
+    Json stored = modernShaped(*rule);
+    if (auto refusal = ruleRefusal(*body, &stored)) return errorReply(ErrorId::invalidParameter, *refusal);
+    rule->body = patchedModernRule(stored, *body);
     rule->shape = RuleShape::Modern;
     return jsonReply(rule->body);
 }

@@ -20,10 +20,17 @@
 //
 // Servers and cameras (devices.hpp): this server is always listed, first; `--seed demo` adds
 // three more and a few dozen cameras (demo_devices.cpp), `cameras` many synthetic ones. Server
-// IDs are in braces on both APIs, device IDs in braces on v2 and bare on v4. A device's image is
-// a JPEG drawn from its ID (camera_picture.hpp), 640x480 unless `size` ("WxH", each 32..4096 or
-// 0 or less to follow the 4:3 frame; else 422) asks otherwise; a camera that is "Offline" or
-// "Unauthorized" answers 204 without a body, an unknown ID (any spelling) 404.
+// IDs are in braces on both APIs, device IDs in braces on v2 and bare on v4; a v4 server keeps
+// its endpoints under "network.endpoints", a v2 one at the top. A device's image is a JPEG drawn
+// from its ID (camera_picture.hpp), 640x480 unless `size` ("WxH", each 32..4096 or 0 or less to
+// follow the 4:3 frame; else 422) asks otherwise; a camera that is "Offline" or "Unauthorized"
+// answers 204 without a body, an unknown ID 404 (v2: any spelling; v4: a plain UUID in any
+// case, braces answer 422).
+// The rules engine (rest/v4/events/rules) holds the VMS's contract (rule_contract.hpp): a POST
+// or PUT whose event or action holds a field its type does not declare, lacks a required one or
+// has an unknown type, and a PATCH that would, answers 422 invalidParameter ("Unexpected field
+// \"<name>\"", "Missing required field \"<name>\"") and stores nothing. Rules added through the
+// control API or addRule are stored as given, like those a lenient release took.
 // 6.1.0 and 6.1.1 serve both rule APIs over one set of rules: each lists every rule, those the
 // other API wrote converted to its shape (rule_shapes.hpp). A rule keeps the shape of the API
 // that last wrote it, and runs as a rule of that shape.

@@ -66,14 +66,19 @@ TEST(DeviceSorting, ServersByVariantThenVariantVersion) {
 class DeviceReads : public db::DbFixture {};
 
 TEST_F(DeviceReads, EachVersionAsksItsOwnPathsAndTheAnswersAreDecoded) {
+    // v2 lists a server's endpoints at the top, v4 under "network".
     struct Case {
         const char* version;
         const char* devices;
         const char* servers;
+        const char* endpointsField;
+        const char* endpoints;
     };
-    const Case cases[] = {{"5.1.5.37000", "/rest/v2/devices", "/rest/v2/servers"},
-                          {"6.1.3.38000", "/rest/v2/devices", "/rest/v2/servers"},
-                          {"6.2.0.40000", "/rest/v4/devices", "/rest/v4/servers"}};
+    const Case cases[] = {
+        {"5.1.5.37000", "/rest/v2/devices", "/rest/v2/servers", "endpoints", R"("endpoints":["10.0.0.5:7001"])"},
+        {"6.1.3.38000", "/rest/v2/devices", "/rest/v2/servers", "endpoints", R"("endpoints":["10.0.0.5:7001"])"},
+        {"6.2.0.40000", "/rest/v4/devices", "/rest/v4/servers", "network",
+         R"("network":{"endpoints":["10.0.0.5:7001"],"publicIp":"203.0.113.9"})"}};
     const std::string camerasAnswer = R"([
         {"id": "{0b7c3a52-1111-4222-8333-944455556666}", "name": "Gate", "vendor": "Axis", "model": "P1448",
          "mac": "AC-CC-8E-01-02-03", "status": "Online", "serverId": "{x}",
@@ -81,10 +86,11 @@ TEST_F(DeviceReads, EachVersionAsksItsOwnPathsAndTheAnswersAreDecoded) {
         {"id": "0b7c3a52-1111-4222-8333-944455556667", "name": "Dock", "status": "Offline",
          "credentials": {"user": "", "password": ""}}
     ])";
-    const std::string serversAnswer =
-        R"([{"id":"{3f2a0000-0000-4000-8000-000000000011}","name":"Main","status":"Online","url":"x",)"
-        R"("osInfo":{"platform":"linux_x64","variant":"ubuntu","variantVersion":"22.04"},"endpoints":["10.0.0.5:7001"]}])";
     for (const auto& c : cases) {
+        const std::string serversAnswer =
+            R"([{"id":"{3f2a0000-0000-4000-8000-000000000011}","name":"Main","status":"Online","url":"x",)"
+            R"("osInfo":{"platform":"linux_x64","variant":"ubuntu","variantVersion":"22.04"},)" +
+            std::string(c.endpoints) + "}]";
         FakeVms fake;
         fake.answerWith([&](const http::HttpsRequest& request) {
             return reply(200, request.target.find("/devices") != std::string::npos ? camerasAnswer : serversAnswer);
@@ -99,9 +105,8 @@ TEST_F(DeviceReads, EachVersionAsksItsOwnPathsAndTheAnswersAreDecoded) {
                                       "?_pretty=true&_with=name,mac,vendor,model,credentials.user,credentials.password,"
                                       "id,status&_orderBy=vendor&_orderBy=name")
             << c.version;
-        EXPECT_EQ(sent[1].target,
-                  std::string(c.servers) +
-                      "?_format=JSON&_with=name,id,endpoints,osInfo,status&_orderBy=osInfo.variantVersion")
+        EXPECT_EQ(sent[1].target, std::string(c.servers) + "?_format=JSON&_with=name,id," + c.endpointsField +
+                                      ",osInfo,status&_orderBy=osInfo.variantVersion")
             << c.version;
 
         ASSERT_EQ(cameras.size(), 2u) << c.version;
@@ -155,8 +160,13 @@ TEST_F(DeviceReads, AThumbnailIsAskedForWithTheIdEncodedAndComesBackUnchanged) {
     const Case cases[] = {
         {"6.2.0", "0b7c3a52-1111-4222-8333-944455556666",
          "/rest/v4/devices/0b7c3a52-1111-4222-8333-944455556666/image"},
+        // v4 takes a plain UUID: braces are taken off, the letters kept.
+        {"6.2.0", "{0B7C3A52-1111-4222-8333-944455556666}",
+         "/rest/v4/devices/0B7C3A52-1111-4222-8333-944455556666/image"},
         {"5.1.5", "{0B7C3A52-1111-4222-8333-944455556666}",
          "/rest/v2/devices/%7B0B7C3A52-1111-4222-8333-944455556666%7D/image"},
+        {"6.1.3", "{0b7c3a52-1111-4222-8333-944455556666}",
+         "/rest/v2/devices/%7B0b7c3a52-1111-4222-8333-944455556666%7D/image"},
     };
     for (const auto& c : cases) {
         FakeVms fake;

@@ -34,8 +34,8 @@ TEST(NotificationRules, ModernRuleIsByteExact) {
         encodeJson(modernNotificationRule("schedule", "S_9", kRuleId)),
         R"({"id":"11111111-2222-4333-8444-555555555555","event":{)"
         R"("caption":{"checkType":"containsKeywords","value":"schedule"},"description":{"checkType":"containsKeywords"},)"
-        R"("devices":{},"state":"instant","type":"generic","omitLogging":false,)"
-        R"("source":{"checkType":"containsKeywords","value":"_vyrn_generic_event_S_9"},"users":{}},)"
+        R"("state":"instant","type":"generic","omitLogging":false,)"
+        R"("source":{"checkType":"containsKeywords","value":"_vyrn_generic_event_S_9"}},)"
         R"("action":{"acknowledge":false,"intervalS":0,"type":"desktopNotification",)"
         R"("users":{"acceptAll":false,"ids":["00000000-0000-0000-0000-100000000000"]}},)"
         R"("enabled":true,"comment":"_vyrn_generic_event_S_9"})");

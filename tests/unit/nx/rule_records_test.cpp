@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,71 @@ TEST(RuleRecordsEncode, LegacyRecords) {
     });
 }
 
+// A soft trigger with an HTTP action and every other field of both records set as well.
+ModernEventRule everyModernField() {
+    ModernEventRule r;
+    r.ID = "{r2}";
+    r.Enabled = true;
+    r.Comment = "_vyrn_event_trigger_Night";
+    r.Event.Type = "softTrigger";
+    r.Event.TriggerID = "t1";
+    r.Event.TriggerName = "Night";
+    r.Event.TriggerIcon = "_bell_on";
+    r.Event.OmitLogging = false;
+    r.Event.Devices.AcceptAll = true;
+    r.Event.Users.IDs = {"{g0}"};
+    r.Event.Caption = {"containsKeywords", "eventRules"};
+    r.Event.State = "instant";
+    r.Event.EventTypeID = "e";
+    r.Action.Type = "http";
+    r.Action.URL = "http://127.0.0.1:8080/api/v1/?callback";
+    r.Action.Method = "POST";
+    r.Action.Content = R"({"module":"eventRules"})";
+    r.Action.Endpoint = "ep";
+    r.Action.IntervalS = 60;
+    r.Action.Acknowledge = true;
+    r.Action.Auth = ModernAuth{"authBasic", "admin", "p&ss"};
+    return r;
+}
+
+// The keys of a JSON object's text, in their written order.
+std::vector<std::string> keysOf(const std::string& text) {
+    std::vector<std::string> keys;
+    const auto object = nlohmann::ordered_json::parse(text);
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
+// Every field set: the keys each type writes are exactly those it declares, in listing order.
+TEST(RuleRecordsEncode, EachModernTypeWritesItsDeclaredFieldsOnly) {
+    const ModernEventRule full = everyModernField();
+    struct EventCase {
+        std::string type;
+        std::vector<std::string> keys;
+    };
+    for (const auto& c : std::vector<EventCase>{
+             {"generic", {"caption", "description", "state", "type", "omitLogging", "source"}},
+             {"softTrigger", {"devices", "type", "triggerIcon", "triggerId", "triggerName", "users"}},
+             {"",
+              {"caption", "description", "devices", "eventTypeId", "state", "omitLogging", "source", "triggerIcon",
+               "triggerId", "triggerName", "users"}},
+         }) {
+        ModernEventData event = full.Event;
+        event.Type = c.type;
+        EXPECT_EQ(keysOf(encodeJson(event)), c.keys) << "event " << c.type;
+    }
+    for (const auto& c : std::vector<EventCase>{
+             {"http", {"intervalS", "type", "auth", "method", "url", "content"}},
+             {"siteHttp", {"intervalS", "type", "method", "content", "endpoint"}},
+             {"desktopNotification", {"acknowledge", "intervalS", "type", "users"}},
+             {"", {"acknowledge", "intervalS", "users", "auth", "method", "url", "content", "endpoint"}},
+         }) {
+        ModernActionData action = full.Action;
+        action.Type = c.type;
+        EXPECT_EQ(keysOf(encodeJson(action)), c.keys) << "action " << c.type;
+    }
+}
+
 TEST(RuleRecordsEncode, ModernRecords) {
     runEncodeCases({
         {"empty rule writes every nested record as {}", [] { return encodeJson(ModernEventRule{}); },
@@ -169,38 +235,27 @@ TEST(RuleRecordsEncode, ModernRecords) {
              return encodeJson(ModernUsers{true, {"u1", "u2"}});
          },
          R"({"acceptAll":true,"ids":["u1","u2"]})"},
-        {"soft trigger with http action",
+        {"a type the program does not write keeps every field",
          [] {
-             ModernEventRule r;
-             r.ID = "{r2}";
-             r.Enabled = true;
-             r.Comment = "_vyrn_event_trigger_Night";
-             r.Event.Type = "softTrigger";
-             r.Event.TriggerID = "t1";
-             r.Event.TriggerName = "Night";
-             r.Event.TriggerIcon = "_bell_on";
-             r.Event.OmitLogging = false;
-             r.Event.Devices.AcceptAll = true;
-             r.Event.Users.IDs = {"{g0}"};
-             r.Event.Caption = {"containsKeywords", "eventRules"};
-             r.Event.State = "instant";
-             r.Event.EventTypeID = "e";
-             r.Action.Type = "http";
-             r.Action.URL = "http://127.0.0.1:8080/api/v1/?callback";
-             r.Action.Method = "POST";
-             r.Action.Content = R"({"module":"eventRules"})";
-             r.Action.Endpoint = "ep";
-             r.Action.IntervalS = 60;
-             r.Action.Acknowledge = true;
-             r.Action.Auth = ModernAuth{"authBasic", "admin", "p&ss"};
+             ModernEventRule r = everyModernField();
+             r.Event.Type = "vendorEvent";
+             r.Action.Type = "vendorAction";
              return encodeJson(r);
          },
          R"({"id":"{r2}","event":{"caption":{"checkType":"containsKeywords","value":"eventRules"},"description":{},)"
-         R"("devices":{"acceptAll":true},"eventTypeId":"e","state":"instant","type":"softTrigger","omitLogging":false,)"
+         R"("devices":{"acceptAll":true},"eventTypeId":"e","state":"instant","type":"vendorEvent","omitLogging":false,)"
          R"("source":{},"triggerIcon":"_bell_on","triggerId":"t1","triggerName":"Night","users":{"ids":["{g0}"]}},)"
-         R"("action":{"acknowledge":true,"intervalS":60,"type":"http","users":{},)"
+         R"("action":{"acknowledge":true,"intervalS":60,"type":"vendorAction","users":{},)"
          R"("auth":{"authType":"authBasic","login":"admin","password":"p\u0026ss"},"method":"POST",)"
          R"("url":"http://127.0.0.1:8080/api/v1/?callback","content":"{\"module\":\"eventRules\"}","endpoint":"ep"},)"
+         R"("enabled":true,"comment":"_vyrn_event_trigger_Night"})"},
+        {"soft trigger with http action: only the fields their types declare",
+         [] { return encodeJson(everyModernField()); },
+         R"({"id":"{r2}","event":{"devices":{"acceptAll":true},"type":"softTrigger",)"
+         R"("triggerIcon":"_bell_on","triggerId":"t1","triggerName":"Night","users":{"ids":["{g0}"]}},)"
+         R"("action":{"intervalS":60,"type":"http",)"
+         R"("auth":{"authType":"authBasic","login":"admin","password":"p\u0026ss"},"method":"POST",)"
+         R"("url":"http://127.0.0.1:8080/api/v1/?callback","content":"{\"module\":\"eventRules\"}"},)"
          R"("enabled":true,"comment":"_vyrn_event_trigger_Night"})"},
         {"schedule values: sorted keys, numbers as Go writes float64",
          [] {
@@ -309,13 +364,25 @@ TEST(RuleRecordsDecode, KeysAndNulls) {
 
 TEST(RuleRecordsDecode, RoundTripIsByteExact) {
     const std::string modern =
-        R"({"id":"{r2}","event":{"caption":{"checkType":"containsKeywords","value":"eventRules"},"description":{},)"
-        R"("devices":{"acceptAll":false},"type":"softTrigger","omitLogging":true,"source":{},"triggerId":"t1",)"
-        R"("users":{"acceptAll":true}},"action":{"intervalS":60,"type":"http","users":{},"auth":{},)"
+        R"({"id":"{r2}","event":{"devices":{"acceptAll":false},"type":"softTrigger","triggerId":"t1",)"
+        R"("users":{"acceptAll":true}},"action":{"intervalS":60,"type":"http","auth":{},)"
         R"("url":"http://h/?a=1\u0026b=2"},"enabled":true,"schedule":[{"dayOfWeek":7,"endTime":1,"startTime":0}]})";
     auto rule = decodeJsonText<ModernEventRule>(modern);
     ASSERT_TRUE(rule.ok()) << rule.error().text();
     EXPECT_EQ(encodeJson(*rule), modern);
+
+    // A rule an earlier release wrote with keys its types do not declare is read whole and
+    // written back without them.
+    const std::string earlier =
+        R"({"id":"{r2}","event":{"caption":{"checkType":"containsKeywords","value":"eventRules"},"description":{},)"
+        R"("devices":{"acceptAll":false},"type":"softTrigger","omitLogging":true,"source":{},"triggerId":"t1",)"
+        R"("users":{"acceptAll":true}},"action":{"intervalS":60,"type":"http","users":{},"auth":{},)"
+        R"("url":"http://h/?a=1\u0026b=2"},"enabled":true,"schedule":[{"dayOfWeek":7,"endTime":1,"startTime":0}]})";
+    auto earlierRule = decodeJsonText<ModernEventRule>(earlier);
+    ASSERT_TRUE(earlierRule.ok()) << earlierRule.error().text();
+    EXPECT_EQ(earlierRule->Event.Caption.Value, "eventRules");
+    EXPECT_EQ(earlierRule->Event.OmitLogging, true);
+    EXPECT_EQ(encodeJson(*earlierRule), modern);
 
     const std::string legacy =
         R"({"actionParams":"{\"durationMs\":5000}","aggregationPeriod":-1,"disabled":true,"id":"{r1}",)"

@@ -125,9 +125,9 @@ TEST(SoftTriggerRules, ModernCallbackRule) {
     EXPECT_EQ(encodeJson(modernCallbackRule("_vyrn_event_trigger_", kHw, "8080", kIds.rule)),
               R"({"id":"aaaaaaaa-0000-4000-8000-000000000001","event":{)"
               R"("caption":{"checkType":"containsKeywords"},"description":{"checkType":"containsKeywords"},)"
-              R"("devices":{},"state":"instant","type":"generic","omitLogging":false,)"
-              R"("source":{"checkType":"containsKeywords","value":"_vyrn_event_trigger_"},"users":{}},)"
-              R"("action":{"intervalS":0,"type":"http","users":{},"auth":{"authType":"authBasicAndDigest"},)"
+              R"("state":"instant","type":"generic","omitLogging":false,)"
+              R"("source":{"checkType":"containsKeywords","value":"_vyrn_event_trigger_"}},)"
+              R"("action":{"intervalS":0,"type":"http","auth":{"authType":"authBasicAndDigest"},)"
               R"("method":"POST","url":"http://127.0.0.1:8080/api/v1/?callback",)"
               R"("content":"{\n   \"module\": \"{event.caption}\",\n   \"name_action\": \"{event.description}\"\n}"},)"
               R"("enabled":true,"comment":"_vyrn_event_trigger_c3d4e5f6-0000-4000-8000-00000000abcd"})");
@@ -156,12 +156,11 @@ TEST(SoftTriggerRules, LegacySoftTriggerRule) {
 
 TEST(SoftTriggerRules, ModernSoftTriggerRule) {
     auto expected = [&](const std::string& devices, const std::string& endpointPath) {
-        return R"({"id":"aaaaaaaa-0000-4000-8000-000000000001","event":{"caption":{},"description":{},"devices":)" +
-               devices +
-               R"(,"type":"softTrigger","source":{},"triggerIcon":"_bell_on",)"
+        return R"({"id":"aaaaaaaa-0000-4000-8000-000000000001","event":{"devices":)" + devices +
+               R"(,"type":"softTrigger","triggerIcon":"_bell_on",)"
                R"("triggerId":"bbbbbbbb-0000-4000-8000-000000000002","triggerName":"T1",)"
                R"("users":{"acceptAll":false,"ids":["00000000-0000-0000-0000-100000000000","00000000-0000-0000-0000-100000000001"]}},)"
-               R"("action":{"intervalS":0,"type":"siteHttp","users":{},"method":"POST",)"
+               R"("action":{"intervalS":0,"type":"siteHttp","method":"POST",)"
                R"("content":"{\n  \"caption\": \"timers\",\n  \"description\": \"T1\",\n  \"source\": \"_vyrn_event_trigger_T1\"\n}",)"
                R"("endpoint":"/proxy/https-insecure/{hw}/)" +
                endpointPath + R"("},"enabled":true,"comment":"_vyrn_event_trigger_T1"})";

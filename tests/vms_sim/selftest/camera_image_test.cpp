@@ -87,6 +87,10 @@ TEST(CameraImage, ServedAsBaselineJpegAtTheAskedSize) {
         {"/rest/v2/devices/0a1b2c3d-0000-4000-8000-000000000004/image", 204},
         {"0a1b2c3d-0000-4000-8000-0000000000ff/image", 404},
         {std::string(kOnline) + "/image?size=16x-1", 422},
+        // v4 takes the ID as a plain UUID in any case; braces are not that.
+        {"0A1B2C3D-0000-4000-8000-000000000002/image", 200, 640, 480, kRecording},
+        {upperBraced + "/image", 422},
+        {"{" + std::string(kOnline) + "}/image" + programQuery, 422},
     };
     for (const auto& c : table) {
         std::string target = c.target.front() == '/' ? c.target : "/rest/v4/devices/" + c.target;

@@ -141,9 +141,9 @@ TEST(Routes, ProxyPrefixForThisServerIsServedAsTheInnerRequest) {
     auto direct = h.request("GET", "/rest/v4/events/rules", {}, token);
     ASSERT_EQ(direct.status, 200);
     for (const auto& prefix : prefixes) {
-        auto created =
-            h.request("POST", prefix + "rest/v4/events/rules",
-                      R"({"event":{"type":"generic"},"action":{"type":"http"},"comment":"via proxy"})", token);
+        auto created = h.request(
+            "POST", prefix + "rest/v4/events/rules",
+            R"({"event":{"type":"generic"},"action":{"type":"desktopNotification"},"comment":"via proxy"})", token);
         EXPECT_EQ(created.status, 200) << prefix << ": " << created.body;
         std::string id = SimHarness::parse(created).value("id", "");
         auto patched = h.request("PATCH", prefix + "rest/v4/events/rules/" + id, R"({"enabled":false})", token);

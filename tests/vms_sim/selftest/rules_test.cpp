@@ -170,7 +170,8 @@ TEST(ModernRules, CreatePatchAndDelete) {
     auto created = h.request("POST", "/rest/v4/events/rules", R"({
         "event": {"type": "generic", "source": {"checkType": "containsKeywords", "value": "_vyrn_event_trigger_"},
                   "caption": {"checkType": "containsKeywords"}},
-        "action": {"type": "http", "method": "POST", "url": "http://127.0.0.1:8080/api/v1/?callback"},
+        "action": {"type": "http", "method": "POST", "url": "http://127.0.0.1:8080/api/v1/?callback",
+                   "content": "{}", "auth": {"authType": "authBasicAndDigest"}},
         "enabled": true, "comment": "callback"})",
                              token);
     ASSERT_EQ(created.status, 200) << created.body;
@@ -190,9 +191,10 @@ TEST(ModernRules, CreatePatchAndDelete) {
 
     // A client-chosen ID is kept; a rule without "enabled" comes out enabled.
     const std::string own = "3a4ad4ea-9269-4b1f-a7aa-2cec537d0248";
-    auto withId = SimHarness::parse(
-        h.request("POST", "/rest/v4/events/rules",
-                  Json{{"id", own}, {"event", Json::object()}, {"action", Json::object()}}.dump(), token));
+    auto withId = SimHarness::parse(h.request(
+        "POST", "/rest/v4/events/rules",
+        Json{{"id", own}, {"event", {{"type", "generic"}}}, {"action", {{"type", "desktopNotification"}}}}.dump(),
+        token));
     EXPECT_EQ(withId.value("id", ""), own);
     EXPECT_EQ(withId.value("enabled", false), true);
     EXPECT_EQ(h.request("POST", "/rest/v4/events/rules", R"({"event":{}})", token).status, 422);
