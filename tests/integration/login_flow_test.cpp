@@ -142,6 +142,7 @@ TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
             request.target = target;
             request.path = target;
             request.peerAddress = kLoopbackPeer;
+            request.headers.push_back({"Host", kProgramHost});
             request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + value});
             http::HttpResponse page;
             requestHandler(page, request);
