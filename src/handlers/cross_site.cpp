@@ -51,6 +51,8 @@ bool isStateChangingRequest(const http::HttpRequest& request) {
         case GetRoute::Timers: return selectTimersGet(request.target) == TimersGet::Delete;
         // The schedules' "Apply Now" link is an API operation, covered above.
         case GetRoute::Schedule: return selectScheduleGet(request.target) == ScheduleGet::Delete;
+        // Logout ends the VMS session: another site's link must not log the administrator out.
+        case GetRoute::Logout: return true;
         default: return false;
     }
 }

@@ -164,7 +164,7 @@ void getHandler(http::HttpResponse& response, const http::HttpRequest& request) 
         case GetRoute::Status: return handleStatusGet(response, request, ctx);
         case GetRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
         case GetRoute::Login: return handleLoginGet(response, request, ctx);
-        case GetRoute::Logout: return handleLogoutGet(response, request);
+        case GetRoute::Logout: return handleLogoutGet(response, request, ctx);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
         case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
         case GetRoute::Servers: return handleServersGet(response, request, ctx);
