@@ -52,14 +52,6 @@ std::vector<std::string_view> hostHeaders(const http::HttpRequest& request) {
 
 }  // namespace
 
-int refusalStatus(HostVerdict verdict) {
-    switch (verdict) {
-        case HostVerdict::Accepted: return 200;
-        case HostVerdict::UnknownName: return 421;
-        default: return 400;
-    }
-}
-
 std::string_view verdictName(HostVerdict verdict) {
     switch (verdict) {
         case HostVerdict::Accepted: return "accepted";

@@ -25,11 +25,12 @@ enum class HostVerdict {
     UnknownName,    // a well-formed name that is not one of this program's
 };
 
-// What a refusal is answered with: 400 for a request that is not well formed (HTTP/1.1 asks it for
-// a missing, repeated or invalid Host), 421 Misdirected Request for a name this program does not
-// answer for.
-int refusalStatus(HostVerdict verdict);
-// A word for the log record.
+// A refusal is answered with 400, as HTTP/1.1 asks for a missing, repeated or invalid Host; a name
+// this program does not answer for is such a Host. (421 Misdirected Request would say the same, but
+// browsers send a request answered with it once more, so each refusal would be made twice.)
+inline constexpr int kHostRefusalStatus = 400;
+
+// Why a request was refused, for the log record and the answer.
 std::string_view verdictName(HostVerdict verdict);
 
 // A Host value (or an absolute target's authority) taken apart.

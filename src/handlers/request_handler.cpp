@@ -76,9 +76,9 @@ bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& re
                                                            {"method", request.method},
                                                            {"requestURI", request.target},
                                                            {"peer", request.peerAddress}});
-    response.status = refusalStatus(verdict);
+    response.status = kHostRefusalStatus;
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
-    response.body = verdict == HostVerdict::UnknownName ? "Misdirected Request" : "Bad Request";
+    response.body = "Bad Request: " + std::string(verdictName(verdict));
     return true;
 }
 

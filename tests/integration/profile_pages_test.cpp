@@ -528,26 +528,36 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
     saveNight();
     const std::string callback = R"({"module":"eventRules","name_action":"Night"})";
     const std::size_t simRules = sim_->rules().size();
+    const std::string unknown = "Bad Request: unknown host name";
+    const std::string malformed = "Bad Request: malformed Host or target";
     struct Refused {
         std::vector<http::HttpHeader> headers;  // no Host at all when it names none
         std::string target;
-        int status;
+        std::string answer;
     };
     const std::vector<Refused> refused = {
         {{{"Host", "rebind.example:8080"}, {"Origin", "http://rebind.example:8080"}, {"Sec-Fetch-Site", "same-origin"}},
          "/api/v1/?callback",
-         421},
-        {{{"Host", "REBIND.example."}}, "/api/v1/?callback", 421},
-        {{{"Host", "sub.localhost:8080"}}, "/api/v1/?callback", 421},
-        {{{"Host", "127.0.0.1.nip.io:8080"}}, "/api/v1/?callback", 421},
-        {{}, "/api/v1/?callback", 400},
-        {{{"Host", ""}}, "/api/v1/?callback", 400},
-        {{{"Host", "127.0.0.1:8080"}, {"Host", "rebind.example:8080"}}, "/api/v1/?callback", 400},
-        {{{"Host", "127.0.0.1:8080"}, {"Host", "127.0.0.1:8080"}}, "/api/v1/?callback", 400},
-        {{{"Host", "127.0.0.1:8080@rebind.example"}}, "/api/v1/?callback", 400},
-        {{{"Host", "x\" injected=1"}}, "/api/v1/?callback", 400},
-        {{{"Host", "127.0.0.1:8080"}}, "http://rebind.example:8080/api/v1/?callback", 400},
-        {{{"Host", "rebind.example:8080"}}, "http://127.0.0.1:8080/api/v1/?callback", 400},
+         unknown},
+        {{{"Host", "REBIND.example."}}, "/api/v1/?callback", unknown},
+        {{{"Host", "sub.localhost:8080"}}, "/api/v1/?callback", unknown},
+        {{{"Host", "127.0.0.1.nip.io:8080"}}, "/api/v1/?callback", unknown},
+        {{}, "/api/v1/?callback", "Bad Request: no Host"},
+        {{{"Host", ""}}, "/api/v1/?callback", "Bad Request: no Host"},
+        {{{"Host", "127.0.0.1:8080"}, {"Host", "rebind.example:8080"}},
+         "/api/v1/?callback",
+         "Bad Request: more than one Host"},
+        {{{"Host", "127.0.0.1:8080"}, {"Host", "127.0.0.1:8080"}},
+         "/api/v1/?callback",
+         "Bad Request: more than one Host"},
+        {{{"Host", "127.0.0.1:8080@rebind.example"}}, "/api/v1/?callback", malformed},
+        {{{"Host", "x\" injected=1"}}, "/api/v1/?callback", malformed},
+        {{{"Host", "127.0.0.1:8080"}},
+         "http://rebind.example:8080/api/v1/?callback",
+         "Bad Request: target names another host"},
+        {{{"Host", "rebind.example:8080"}},
+         "http://127.0.0.1:8080/api/v1/?callback",
+         "Bad Request: target names another host"},
     };
     for (const auto& c : refused) {
         http::HttpRequest request;
@@ -564,7 +574,8 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
         for (const auto& h : c.headers) {
             if (h.name == "Host") hosts += (hosts.empty() ? "" : ", ") + h.value;
         }
-        EXPECT_EQ(reply.status, c.status) << hosts << " " << c.target;
+        EXPECT_EQ(reply.status, 400) << hosts << " " << c.target;
+        EXPECT_EQ(reply.body, c.answer) << hosts << " " << c.target;
         EXPECT_TRUE(sim_->requests().empty()) << hosts << " " << c.target;
         ASSERT_EQ(log.lines().size(), 1u) << hosts << " " << c.target;
         EXPECT_TRUE(log.contains("level=WARN msg=\"Request for another host refused\"")) << log.lines()[0];
@@ -573,8 +584,8 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
     // Reading is refused too, whatever the route: a visitor page, the memory figures, a file.
     for (const char* target : {"/servers.html", "/memory-stats", "/css/vyrn.css", "/index.html"}) {
         auto reply = send("GET", target, {}, {}, kLoopbackPeer, {{"Host", "rebind.example:8080"}});
-        EXPECT_EQ(reply.status, 421) << target;
-        EXPECT_EQ(reply.body, "Misdirected Request") << target;
+        EXPECT_EQ(reply.status, 400) << target;
+        EXPECT_EQ(reply.body, unknown) << target;
     }
     EXPECT_EQ(members("Night").size(), 2u);
     EXPECT_EQ(sim_->rules().size(), simRules);
@@ -603,7 +614,7 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
     EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
     // A name taken off the list is refused again at once.
     db::createSetting("AllowedHosts", "nvr-01");
-    EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, {{"Host", "vyrn.example"}}).status, 421);
+    EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, {{"Host", "vyrn.example"}}).body, unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), nx::versionTestName);

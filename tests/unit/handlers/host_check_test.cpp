@@ -97,13 +97,6 @@ TEST(HostCheck, TheHostMustNameThisProgram) {
     }
 }
 
-TEST(HostCheck, RefusalsAre400ForBadRequestsAnd421ForAnotherName) {
-    EXPECT_EQ(refusalStatus(HostVerdict::UnknownName), 421);
-    for (auto verdict :
-         {HostVerdict::Missing, HostVerdict::Repeated, HostVerdict::Malformed, HostVerdict::TargetDiffers})
-        EXPECT_EQ(refusalStatus(verdict), 400) << verdictName(verdict);
-}
-
 TEST(HostCheck, WithoutKnownNamesOnlyLocalhostAndAddressesPass) {
     const KnownHostNames none{};
     EXPECT_EQ(checkRequestHost(request({{"Host", "localhost:8080"}}), none), HostVerdict::Accepted);
