@@ -173,10 +173,14 @@ bool isKnownHostName(std::string_view name, const KnownHostNames& names) {
     return std::any_of(allowed.begin(), allowed.end(), same);
 }
 
-HostVerdict checkRequestHost(const http::HttpRequest& request, const KnownHostNames& names) {
+HostVerdict checkRequestHost(const http::HttpRequest& request, const std::function<KnownHostNames()>& knownNames) {
     RequestHost host = readRequestHost(request);
     if (host.verdict != HostVerdict::Accepted || host.alwaysAllowed) return host.verdict;
-    return isKnownHostName(host.host.name, names) ? HostVerdict::Accepted : HostVerdict::UnknownName;
+    return isKnownHostName(host.host.name, knownNames()) ? HostVerdict::Accepted : HostVerdict::UnknownName;
+}
+
+HostVerdict checkRequestHost(const http::HttpRequest& request, const KnownHostNames& names) {
+    return checkRequestHost(request, [&] { return names; });
 }
 
 }  // namespace vyrn::handlers

@@ -7,6 +7,7 @@
 // computer's own host names, or a name in the setting AllowedHosts.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +79,8 @@ bool isKnownHostName(std::string_view name, const KnownHostNames& names);
 
 // The decision on the request's Host headers and target and the known names (pure).
 HostVerdict checkRequestHost(const http::HttpRequest& request, const KnownHostNames& names);
+// The same, the names asked for only when the decision needs them: for a well-formed name that is
+// neither localhost nor an IP literal.
+HostVerdict checkRequestHost(const http::HttpRequest& request, const std::function<KnownHostNames()>& knownNames);
 
 }  // namespace vyrn::handlers

@@ -61,15 +61,12 @@ std::string hostsForLog(const http::HttpRequest& request) {
 }
 
 // The request does not name this program (a page whose name was re-pointed here, or a request
-// that does not say clearly whom it is for): a plain error, and nothing is done. The settings are
-// read only for a name that is neither localhost nor an IP literal.
+// that does not say clearly whom it is for): a plain error, and nothing is done. The computer's
+// names and the setting are read only for a name that is neither localhost nor an IP literal.
 bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& request) {
-    RequestHost host = readRequestHost(request);
-    HostVerdict verdict = host.verdict;
-    if (verdict == HostVerdict::Accepted && !host.alwaysAllowed) {
-        KnownHostNames names{platform::machineHostNames(), db::getSetting(db::keys::kAllowedHosts)};
-        if (!isKnownHostName(host.host.name, names)) verdict = HostVerdict::UnknownName;
-    }
+    HostVerdict verdict = checkRequestHost(request, [] {
+        return KnownHostNames{platform::machineHostNames(), db::getSetting(db::keys::kAllowedHosts)};
+    });
     if (verdict == HostVerdict::Accepted) return false;
     platform::logWarn("Request for another host refused", {{"reason", verdictName(verdict)},
                                                            {"host", hostsForLog(request)},
