@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text.hpp"
 #include "platform/time_zones.hpp"
 
 namespace vyrn::automation {
@@ -30,14 +31,6 @@ constexpr FieldRange kDayOfMonth{"day of month", 1, 31, nullptr};
 constexpr FieldRange kMonth{"month", 1, 12, &kMonthNames};
 constexpr FieldRange kDayOfWeek{"day of week", 0, 6, &kDayNames};
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     for (;;) {
@@ -58,7 +51,7 @@ std::optional<int> number(std::string_view text) {
 
 platform::Result<int> value(std::string_view text, const FieldRange& field) {
     if (field.names) {
-        std::string name = lowered(text);
+        std::string name = platform::asciiLowered(text);
         for (std::size_t i = 0; i < field.names->size(); ++i) {
             if (!(*field.names)[i].empty() && (*field.names)[i] == name) return static_cast<int>(i);
         }

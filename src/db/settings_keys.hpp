@@ -24,9 +24,11 @@ inline constexpr std::string_view kNxStatus = "nxstatus";
 inline constexpr std::string_view kBearerToken = "BearerToken";
 inline constexpr std::string_view kRecentActionsLogging = "recentActionsLogging";
 inline constexpr std::string_view kMaxRecentActions = "maxRecentActions";
+// Host names besides localhost, IP literals and the computer's own names that requests may use.
+inline constexpr std::string_view kAllowedHosts = "AllowedHosts";
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 12> kSettingKeys = {{
+inline constexpr std::array<SettingKey, 13> kSettingKeys = {{
     {keys::kUsername, false},
     {keys::kPassword, true},
     {keys::kPort, false},
@@ -39,6 +41,7 @@ inline constexpr std::array<SettingKey, 12> kSettingKeys = {{
     {keys::kBearerToken, true},
     {keys::kRecentActionsLogging, false},
     {keys::kMaxRecentActions, false},
+    {keys::kAllowedHosts, false},
 }};
 
 constexpr bool isSealedKey(std::string_view key) {

@@ -32,7 +32,8 @@ systemStatus getSystemDb() {
     }
     // One statement for the whole snapshot: every request takes one.
     auto v = getSettings({keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort, keys::kDebug,
-                          keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging, keys::kMaxRecentActions});
+                          keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging, keys::kMaxRecentActions,
+                          keys::kAllowedHosts});
     auto take = [&](std::string_view key) { return takeSetting(v, key); };
     status.NxUsername = take(keys::kUsername);
     status.NxPassword = take(keys::kPassword);
@@ -45,6 +46,7 @@ systemStatus getSystemDb() {
     status.VyrnVersion = versionText();
     status.RecentActionsLogging = take(keys::kRecentActionsLogging);
     status.MaxRecentActions = take(keys::kMaxRecentActions);
+    status.AllowedHosts = take(keys::kAllowedHosts);
     return status;
 }
 

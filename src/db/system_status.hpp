@@ -19,6 +19,7 @@ struct systemStatus {
     std::string RecentActionsLogging;
     std::string MaxRecentActions;
     std::vector<std::string> BackupFiles;  // newest first
+    std::string AllowedHosts;              // host names requests may use besides the built-in ones
 };
 
 // "v0.6.6-beta-linux-amd64 / 2026-04-29"

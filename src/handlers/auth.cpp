@@ -25,6 +25,7 @@ void ConfirmedTokens::remember(const std::string& token, TokenConfirmation confi
     auto lifetime = std::min<std::chrono::seconds>(kMaxAge, sessionLeft);
     if (lifetime <= std::chrono::seconds::zero()) return;
     std::lock_guard lock(mutex_);
+    if (isRevokedLocked(token, now)) return;
     // Expired entries go whenever a new one comes, so the map stays as small as the live sessions.
     std::erase_if(entries_, [&](const auto& item) { return now >= item.second.expires; });
     entries_[token] = {std::move(confirmation), now + lifetime};
@@ -40,6 +41,31 @@ void ConfirmedTokens::forgetAll() {
     entries_.clear();
 }
 
+void ConfirmedTokens::revoke(const std::string& token, Time now) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(token);
+    std::erase_if(revoked_, [&](const auto& item) { return now >= item.second; });
+    if (revoked_.size() >= kMaxRevoked && !revoked_.contains(token)) {
+        auto oldest = std::min_element(revoked_.begin(), revoked_.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+        revoked_.erase(oldest);
+    }
+    revoked_[token] = now + kRevokedFor;
+}
+
+bool ConfirmedTokens::isRevoked(const std::string& token, Time now) {
+    std::lock_guard lock(mutex_);
+    return isRevokedLocked(token, now);
+}
+
+bool ConfirmedTokens::isRevokedLocked(const std::string& token, Time now) {
+    auto it = revoked_.find(token);
+    if (it == revoked_.end()) return false;
+    if (now < it->second) return true;
+    revoked_.erase(it);
+    return false;
+}
+
 ConfirmedTokens& confirmedTokens() {
     static ConfirmedTokens tokens;
     return tokens;
@@ -47,6 +73,7 @@ ConfirmedTokens& confirmedTokens() {
 
 TokenConfirmation confirmToken(RequestContext& ctx, const std::string& token, const platform::Clock& clock) {
     auto now = clock.steadyNow();
+    if (confirmedTokens().isRevoked(token, now)) return {};
     if (auto known = confirmedTokens().find(token, now)) return *known;
     nx::VmsClient& vms = ctx.vms();
     nx::Session session = nx::getSessionDetails(vms, token);
@@ -57,6 +84,13 @@ TokenConfirmation confirmToken(RequestContext& ctx, const std::string& token, co
     TokenConfirmation confirmation{session.Username, nx::isNxAdmin(vms, session.Username)};
     confirmedTokens().remember(token, confirmation, std::chrono::seconds(session.ExpiresInS), now);
     return confirmation;
+}
+
+void endBrowserSession(RequestContext& ctx, const std::string& token, const platform::Clock& clock) {
+    confirmedTokens().revoke(token, clock.steadyNow());
+    if (auto ended = nx::endSession(ctx.vms(), token); !ended.ok()) {
+        platform::logWarn("Failed to end the VMS session at logout", {{"err", ended.error().text()}});
+    }
 }
 
 std::string expectedTokenPrefix(const db::systemStatus& status) {

@@ -14,18 +14,10 @@ namespace vyrn::handlers {
 
 namespace {
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return out;
-}
-
 // "host" or "host:port" with the port made explicit; the server speaks plain HTTP, so a missing
 // port is 80.
 std::string hostWithPort(std::string_view authority, std::string_view defaultPort) {
-    std::string host = lowered(authority);
+    std::string host = platform::asciiLowered(authority);
     auto bracket = host.rfind(']');
     auto colon = host.rfind(':');
     bool hasPort = colon != std::string::npos && (bracket == std::string::npos || colon > bracket);
@@ -37,7 +29,7 @@ std::string hostWithPort(std::string_view authority, std::string_view defaultPor
 bool originIsOwn(std::string_view origin, std::string_view hostHeader) {
     constexpr std::string_view kScheme = "http://";
     if (hostHeader.empty()) return false;
-    std::string scheme = lowered(origin.substr(0, kScheme.size()));
+    std::string scheme = platform::asciiLowered(origin.substr(0, kScheme.size()));
     if (scheme != kScheme) return false;
     std::string_view authority = origin.substr(kScheme.size());
     if (authority.empty() || authority.find_first_of("/?#@") != std::string_view::npos) return false;
@@ -59,12 +51,14 @@ bool isStateChangingRequest(const http::HttpRequest& request) {
         case GetRoute::Timers: return selectTimersGet(request.target) == TimersGet::Delete;
         // The schedules' "Apply Now" link is an API operation, covered above.
         case GetRoute::Schedule: return selectScheduleGet(request.target) == ScheduleGet::Delete;
+        // Logout ends the VMS session: another site's link must not log the administrator out.
+        case GetRoute::Logout: return true;
         default: return false;
     }
 }
 
 bool isCrossSiteRequest(const http::HttpRequest& request) {
-    std::string fetchSite = lowered(request.header("Sec-Fetch-Site"));
+    std::string fetchSite = platform::asciiLowered(request.header("Sec-Fetch-Site"));
     if (fetchSite == "cross-site" || fetchSite == "same-site") return true;
     std::string origin = request.header("Origin");
     if (origin.empty()) return false;

@@ -8,7 +8,8 @@
 namespace vyrn::handlers {
 
 // Whether a request changes something: every POST, PUT and DELETE, the action GETs of the
-// automation API and the delete links of the pages. Reading pages and files changes nothing.
+// automation API, the delete links of the pages and the logout link. Reading pages and files
+// changes nothing.
 bool isStateChangingRequest(const http::HttpRequest& request);
 
 // Whether a browser says the request was started by another site: "Sec-Fetch-Site" is

@@ -55,8 +55,9 @@ void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& requ
     redirect(response, "/login.html");
 }
 
-void handleLogoutGet(http::HttpResponse& response, const http::HttpRequest& request) {
-    if (auto cookie = requestCookie(request, kSessionCookie)) confirmedTokens().forget(*cookie);
+void handleLogoutGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    // Only a well-formed token of this VMS names a session there; the cookie goes either way.
+    if (auto cookie = wellFormedSessionCookie(request, ctx.status)) endBrowserSession(ctx, *cookie);
     expireSessionCookie(response);
     redirect(response, "/index.html");
 }

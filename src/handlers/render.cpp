@@ -78,6 +78,7 @@ void fillDictionary(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
     dict.SetValue("STATUS_VYRN_VERSION", s.VyrnVersion);
     dict.SetValue("STATUS_RECENT_ACTIONS_LOGGING", s.RecentActionsLogging);
     dict.SetValue("STATUS_MAX_RECENT_ACTIONS", s.MaxRecentActions);
+    dict.SetValue("STATUS_ALLOWED_HOSTS", s.AllowedHosts);
     if (!page.ErrorMessage.empty())
         dict.SetValueAndShowSection("ERROR_MESSAGE", page.ErrorMessage, "HAS_ERROR_MESSAGE");
     if (!page.SuccessMessage.empty()) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "db/db_handle.hpp"
+#include "db/settings.hpp"
+#include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
 #include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/cross_site.hpp"
 #include "handlers/device_pages.hpp"
+#include "handlers/host_check.hpp"
 #include "handlers/login.hpp"
 #include "handlers/memory_stats_page.hpp"
 #include "handlers/profile_pages.hpp"
@@ -17,6 +20,7 @@
 #include "handlers/static_pages.hpp"
 #include "handlers/status_pages.hpp"
 #include "handlers/timer_pages.hpp"
+#include "platform/host_names.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
 
@@ -43,6 +47,36 @@ std::string headersForLog(const http::HttpRequest& request) {
         text += headers[i]->name + ":[" + headers[i]->value + "]";
     }
     return text + "]";
+}
+
+// Every Host header of the request, for the log record of a refusal.
+std::string hostsForLog(const http::HttpRequest& request) {
+    std::string text;
+    for (const auto& header : request.headers) {
+        if (!platform::equalsIgnoreCase(header.name, "Host")) continue;
+        if (!text.empty()) text += ", ";
+        text += header.value;
+    }
+    return text;
+}
+
+// The request does not name this program (a page whose name was re-pointed here, or a request
+// that does not say clearly whom it is for): a plain error, and nothing is done. The computer's
+// names and the setting are read only for a name that is neither localhost nor an IP literal.
+bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& request) {
+    HostVerdict verdict = checkRequestHost(request, [] {
+        return KnownHostNames{platform::machineHostNames(), db::getSetting(db::keys::kAllowedHosts)};
+    });
+    if (verdict == HostVerdict::Accepted) return false;
+    platform::logWarn("Request for another host refused", {{"reason", verdictName(verdict)},
+                                                           {"host", hostsForLog(request)},
+                                                           {"method", request.method},
+                                                           {"requestURI", request.target},
+                                                           {"peer", request.peerAddress}});
+    response.status = kHostRefusalStatus;
+    response.setHeader("Content-Type", "text/plain; charset=utf-8");
+    response.body = "Bad Request: " + std::string(verdictName(verdict));
+    return true;
 }
 
 // A browser sent this for another site: 403, and nothing is done.
@@ -81,8 +115,8 @@ void serveRequest(http::HttpResponse& response, const http::HttpRequest& request
 }  // namespace
 
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
-    if (refuseCrossSite(response, request)) return;
     try {
+        if (refuseUnknownHost(response, request) || refuseCrossSite(response, request)) return;
         serveRequest(response, request);
     } catch (const db::DatabaseClosed&) {
         response = http::HttpResponse{};
@@ -127,7 +161,7 @@ void getHandler(http::HttpResponse& response, const http::HttpRequest& request) 
         case GetRoute::Status: return handleStatusGet(response, request, ctx);
         case GetRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
         case GetRoute::Login: return handleLoginGet(response, request, ctx);
-        case GetRoute::Logout: return handleLogoutGet(response, request);
+        case GetRoute::Logout: return handleLogoutGet(response, request, ctx);
         case GetRoute::StaticFile: return handleStaticFileGet(response, request);
         case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
         case GetRoute::Servers: return handleServersGet(response, request, ctx);

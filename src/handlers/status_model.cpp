@@ -5,6 +5,7 @@
 
 #include "automation/recent_actions.hpp"
 #include "db/settings_keys.hpp"
+#include "handlers/host_check.hpp"
 
 namespace vyrn::handlers {
 
@@ -86,6 +87,13 @@ StatusForm readStatusForm(const std::map<std::string, std::string>& fields, Stat
             form.Settings.emplace_back(keys::kPort, std::move(port));
         } else {
             addError(form, kBadVyrnPort);
+        }
+    }
+    if (everything && posted(fields, "allowedhosts")) {
+        if (std::string names = valueOf(fields, "allowedhosts"); isValidAllowedHosts(names)) {
+            form.Settings.emplace_back(keys::kAllowedHosts, joinedAllowedHosts(names));
+        } else {
+            addError(form, kBadAllowedHosts);
         }
     }
     if (std::string password = valueOf(fields, "nxpassword"); !password.empty()) {

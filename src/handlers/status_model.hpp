@@ -51,9 +51,15 @@ inline constexpr std::string_view kBadVyrnPort = "Vyrn port must be a whole numb
 // would cut the program off from the VMS for good.
 inline constexpr std::string_view kBadNxPort = "Nx Server port must be a whole number from 1 to 65535";
 
+// The message for an AllowedHosts field that is not a list of host names: stored, a name such as
+// "vyrn.example:8080" or "http://vyrn.example" would never match a request.
+inline constexpr std::string_view kBadAllowedHosts =
+    "Allowed host names must be host names (letters, digits, dots, hyphens) separated by commas or spaces, "
+    "without scheme or port";
+
 // The fields that count for `access`, each read by its presence (buttons, the port fields, the
 // debug switch) or its value (an empty password keeps the stored one; a user name counts only when
-// it differs from `storedUsername`).
+// it differs from `storedUsername`). Allowed host names are stored as joinedAllowedHosts gives them.
 StatusForm readStatusForm(const std::map<std::string, std::string>& fields, StatusAccess access,
                           std::string_view storedUsername);
 

@@ -1,10 +1,11 @@
 // The status and logging pages' sections: the connection badge, which cards show, the debug
-// switch, the backup files and the recent actions log's settings.
+// switch, the backup files, the computer's own host names and the recent actions log's settings.
 #include <ctemplate/template.h>
 
 #include "handlers/render.hpp"
 #include "handlers/status_model.hpp"
 #include "handlers/status_pages.hpp"
+#include "platform/host_names.hpp"
 
 namespace vyrn::handlers {
 
@@ -21,6 +22,11 @@ void fillStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page
     if (s.Debug == "true" || s.Debug == "debug") dict.ShowSection("DEBUG_ON");
     for (const auto& file : s.BackupFiles)
         dict.AddSectionDictionary("BACKUP_FILE_OPTION")->SetValue("BACKUP_FILE", file);
+    if (page.IsAuthUser) {
+        std::string names;
+        for (const auto& name : platform::machineHostNames()) names += (names.empty() ? "" : ", ") + name;
+        if (!names.empty()) dict.SetValueAndShowSection("MACHINE_HOST_NAME_LIST", names, "MACHINE_HOST_NAMES");
+    }
 }
 
 void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {

@@ -32,6 +32,19 @@ Session getSessionDetails(VmsClient& vms, std::string_view token) {
     return session ? std::move(*session) : Session{};
 }
 
+platform::Status endSession(VmsClient& vms, std::string_view token) {
+    if (token.empty() || token == "-" || token == "current") {
+        return platform::Error("failed to end the VMS session: not a session token");
+    }
+    // A resource: a session that has already ended (404), or an answer without content (204),
+    // says nothing of the connection.
+    auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + platform::percentEncode(token), "DELETE", {},
+                                  NxStatusScope::Resource);
+    if (reply.status == 200 || reply.status == 204 || reply.status == 404) return {};
+    if (reply.status == 0) return platform::Error("failed to end the VMS session: no answer from the VMS");
+    return platform::Error("failed to end the VMS session: HTTP " + std::to_string(reply.status));
+}
+
 bool usersListNamesAdmin(std::string_view usersJson, std::string_view username, bool groupsDecide) {
     auto users = decodeJsonListText<UserRole>(usersJson);
     if (!users) return false;

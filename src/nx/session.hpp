@@ -9,6 +9,7 @@
 #include "nx/json_codec.hpp"
 #include "nx/vms_client.hpp"
 #include "nx/vms_groups.hpp"
+#include "platform/error.hpp"
 
 namespace vyrn::nx {
 
@@ -68,6 +69,13 @@ struct LoginAnswer {
 // The session the token belongs to (one request); every field empty when the VMS does not know
 // it, or while "nxstatus" reads "Not Connected" (then without asking).
 Session getSessionDetails(VmsClient& vms, std::string_view token);
+
+// Ends the session the token belongs to (one request: DELETE of the session in the login API of
+// the VMS's generation). A session the VMS no longer knows counts as ended. The token is one
+// path piece, percent-encoded; an empty token and the VMS's aliases "-" and "current" (the
+// caller's own session: the service account's) are refused without a request. The error names
+// the HTTP status, never the token.
+platform::Status endSession(VmsClient& vms, std::string_view token);
 
 // Whether the VMS user (name compared byte for byte) is an administrator (one request).
 bool isNxAdmin(VmsClient& vms, std::string_view username);

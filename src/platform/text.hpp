@@ -1,18 +1,27 @@
-// Small text comparisons that do not depend on a locale.
+// Small text comparisons and conversions that do not depend on a locale.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vyrn::platform {
 
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
 // Equal after folding the ASCII letters A-Z to a-z; other bytes compare as they are.
 constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
     }
     return true;
+}
+
+// The text with A-Z folded to a-z; other bytes stay as they are.
+inline std::string asciiLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiLower(c);
+    return out;
 }
 
 }  // namespace vyrn::platform

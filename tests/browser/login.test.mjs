@@ -126,16 +126,31 @@ describe('login and logout', { timeout: 120000 }, () => {
         });
     });
 
-    it('logging out returns to the start page without the cookie', async () => {
+    it('logging out returns to the start page without the cookie and ends the session in the VMS', async () => {
         await withPage(async (page, context) => {
             await logIn(page, system, system.sim.adminName, system.sim.adminPassword);
             await expectLoggedIn(page);
-            assert.ok(await sessionCookie(context));
+            const cookie = await sessionCookie(context);
+            assert.ok(cookie);
 
+            await system.control('DELETE', '/control/requests');
             await Promise.all([page.waitForURL(/\/index\.html$/), navLink(page, '/login.html?logout').click()]);
             await page.locator('.accordion').getByText('Product Overview').first().waitFor({ state: 'visible' });
             assert.equal(await sessionCookie(context), undefined, 'the cookie is gone');
             assert.equal((await navLink(page, '/login.html?login').innerText()).trim(), 'Login');
+            const ended = (await system.control('GET', '/control/requests')).filter(
+                (r) => r.method === 'DELETE' && r.target.endsWith(`/login/sessions/${cookie.value}`),
+            );
+            assert.equal(ended.length, 1, 'the VMS was asked to end the session');
+
+            // A copy of the old cookie opens nothing any more.
+            await context.addCookies([cookie]);
+            for (const target of ['/passwords.html', '/profiles.html', '/timers.html', '/status.html']) {
+                await page.goto(system.url(target));
+                assert.equal(await navLink(page, '/login.html?logout').count(), 0, target);
+                assert.equal((await navLink(page, '/login.html?login').innerText()).trim(), 'Login', target);
+            }
+            await context.clearCookies();
 
             // The login page asks for credentials again, the user name first.
             await page.goto(system.url('/login.html'));

@@ -1,6 +1,6 @@
 // A request's routing decisions: the session cookie, the query, the GET and POST routes, the
-// automation API's operation and the cross-site guard, on a request read from the input as
-// "METHOD target" then "Name: value" header lines.
+// automation API's operation, the cross-site guard and the host check, on a request read from the
+// input as "METHOD target" then "Name: value" header lines.
 #include <string>
 
 #include "fuzz_checks.hpp"
@@ -8,7 +8,9 @@
 #include "handlers/cookies.hpp"
 #include "handlers/cross_site.hpp"
 #include "handlers/form.hpp"
+#include "handlers/host_check.hpp"
 #include "handlers/routes.hpp"
+#include "platform/text.hpp"
 
 namespace {
 
@@ -82,5 +84,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (request.header("Origin").empty() && request.header("Sec-Fetch-Site").empty())
         fuzz::check(!crossSite, "a request without Origin and Sec-Fetch-Site is not cross-site", request.target);
+
+    const handlers::KnownHostNames names{{"vyrn-box"}, "nvr-01, vyrn.example"};
+    handlers::RequestHost host = handlers::readRequestHost(request);
+    handlers::HostVerdict verdict = handlers::checkRequestHost(request, names);
+    if (verdict == handlers::HostVerdict::Accepted) {
+        std::size_t hosts = 0;
+        for (const auto& h : request.headers) hosts += platform::equalsIgnoreCase(h.name, "Host") ? 1 : 0;
+        fuzz::check(hosts == 1, "an accepted request has one Host", request.target);
+        fuzz::check(!host.host.name.empty(), "an accepted host has a name", request.header("Host"));
+        bool known = host.alwaysAllowed || host.host.name == "vyrn-box" || host.host.name == "nvr-01" ||
+                     host.host.name == "vyrn.example";
+        fuzz::check(known, "an accepted host is localhost, an address or a known name", host.host.name);
+        fuzz::check(host.host.ipLiteral || host.host.name.find_first_of(":@/ ") == std::string::npos,
+                    "an accepted name holds no port, user info, path or space", host.host.name);
+    }
+    if (host.verdict != handlers::HostVerdict::Accepted)
+        fuzz::check(verdict == host.verdict, "a request refused on its own is refused whatever the names",
+                    request.target);
     return 0;
 }

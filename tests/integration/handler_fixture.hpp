@@ -2,17 +2,22 @@
 // handed to it directly, as the HTTP server would hand them over.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "handlers/auth.hpp"
 #include "handlers/request_handler.hpp"
 #include "integration/nx_sim_fixture.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::handlers {
 
 // The peer address requests come from unless a test names another.
 inline constexpr const char* kLoopbackPeer = "127.0.0.1:41000";
+// The Host header requests carry unless a test gives one of its own: the program's address as
+// its pages and the VMS's callbacks name it.
+inline constexpr const char* kProgramHost = "127.0.0.1:8080";
 
 class HandlerFixture : public nx::NxSimFixture {
 protected:
@@ -25,7 +30,8 @@ protected:
         NxSimFixture::TearDown();
     }
 
-    // One request through the handler; `cookie` is the session cookie's value.
+    // One request through the handler; `cookie` is the session cookie's value. Without a Host among
+    // `headers` it carries kProgramHost.
     static http::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
                                    const std::string& cookie = {}, const std::string& peer = kLoopbackPeer,
                                    const std::vector<http::HttpHeader>& headers = {}) {
@@ -36,6 +42,10 @@ protected:
         request.body = body;
         request.peerAddress = peer;
         request.headers = headers;
+        bool hasHost = std::any_of(headers.begin(), headers.end(), [](const http::HttpHeader& h) {
+            return platform::equalsIgnoreCase(h.name, "Host");
+        });
+        if (!hasHost) request.headers.push_back({"Host", kProgramHost});
         if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
         http::HttpResponse response;
         requestHandler(response, request);

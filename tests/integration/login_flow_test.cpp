@@ -3,6 +3,7 @@
 
 #include "db/settings.hpp"
 #include "integration/handler_fixture.hpp"
+#include "nx/session.hpp"
 #include "support/log_capture.hpp"
 
 namespace vyrn::handlers {
@@ -66,8 +67,109 @@ TEST_P(LoginFlow, ConfirmedTokenSparesTheVmsAndLogoutForgetsIt) {
     EXPECT_EQ(logout.header("Location"), "/index.html");
     EXPECT_EQ(logout.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
     sim_->clearRequests();
-    send("GET", "/about.html", {}, token);
-    EXPECT_FALSE(sim_->requests().empty()) << "after logout the token is asked about again";
+    auto after = send("GET", "/about.html", {}, token);
+    EXPECT_NE(after.body.find("/login.html?login"), std::string::npos) << "the confirmation went at logout";
+    EXPECT_EQ(after.body.find("/login.html?logout"), std::string::npos);
+    EXPECT_TRUE(sim_->requests().empty()) << "a logged-out token is refused without asking the VMS";
+}
+
+// The pages that show more with a login than without, and what each shows without one.
+struct GuardedPage {
+    const char* target;
+    const char* withoutLogin;
+};
+const GuardedPage kGuardedPages[] = {
+    {"/passwords.html", "Please Login"},
+    {"/passwords.html?showThumbnails", "Please Login"},
+    {"/profiles.html", "Please Login"},
+    {"/profiles.html?new", "Please Login"},
+    {"/timers.html", "Please Login"},
+    {"/timer-status.html", "Please Login"},
+    {"/schedule.html", "Please Login"},
+    {"/schedule-status.html", "Please Login"},
+    {"/logging-config.html", "Please Login"},
+    {"/lists.html", "Please Login"},
+    {"/status.html", "Login required for additional settings"},
+    {"/login.html", "loginForm"},
+};
+
+// Whether the page answered to `token` is the one a login sees: the navigation offers the logout.
+bool loggedInPage(const http::HttpResponse& page) {
+    return page.body.find("href=\"/login.html?logout\"") != std::string::npos;
+}
+
+TEST_P(LoginFlow, LogoutEndsTheVmsSessionAndTheOldCookieOpensNoPage) {
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    for (const auto& page : kGuardedPages) {
+        auto shown = send("GET", page.target, {}, token);
+        EXPECT_TRUE(loggedInPage(shown)) << page.target;
+        EXPECT_EQ(shown.body.find(page.withoutLogin), std::string::npos) << page.target;
+    }
+    sim_->clearRequests();
+    testing::LogCapture capture(platform::LogLevel::Debug);
+    auto logout = send("GET", "/login.html?logout", {}, token);
+    EXPECT_EQ(logout.status, 302);
+    EXPECT_EQ(logout.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+
+    // The VMS was asked to end the session, in the login API the program logs in with.
+    const std::string sessions = vms().getLoginSessionsEndpoint();
+    EXPECT_EQ(requestLines(), (std::vector<std::string>{"DELETE /" + sessions + "/" + token}));
+    EXPECT_TRUE(getSessionDetails(vms(), token).Username.empty()) << "the VMS still holds the session";
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+    // The old cookie, sent again as a copy of it would be, opens nothing.
+    for (const auto& page : kGuardedPages) {
+        auto shown = send("GET", page.target, {}, token);
+        EXPECT_EQ(shown.status, 200) << page.target;
+        EXPECT_FALSE(loggedInPage(shown)) << page.target;
+        EXPECT_NE(shown.body.find(page.withoutLogin), std::string::npos) << page.target;
+    }
+    // A new login works as before.
+    std::string again = logIn(sim_->adminName(), sim_->adminPassword());
+    EXPECT_NE(again, token);
+    EXPECT_TRUE(loggedInPage(send("GET", "/profiles.html", {}, again)));
+}
+
+TEST_P(LoginFlow, ALogoutTheVmsCannotHearStillEndsTheLoginHere) {
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    ASSERT_TRUE(loggedInPage(send("GET", "/profiles.html", {}, token)));
+    sim_->setDown(true);
+    testing::LogCapture capture(platform::LogLevel::Warn);
+    auto logout = send("GET", "/login.html?logout", {}, token);
+    EXPECT_EQ(logout.status, 302);
+    EXPECT_EQ(logout.header("Location"), "/index.html");
+    EXPECT_EQ(logout.header("Set-Cookie").rfind("vyrn-runtime-guid=; Expires=", 0), 0u);
+    EXPECT_TRUE(capture.contains("level=WARN msg=\"Failed to end the VMS session at logout\""));
+    for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+
+    // The VMS comes back still holding the session; the program refuses the cookie all the same.
+    sim_->setDown(false);
+    EXPECT_EQ(getSessionDetails(vms(), token).Username, sim_->adminName());
+    for (const auto& page : kGuardedPages) {
+        auto shown = send("GET", page.target, {}, token);
+        EXPECT_FALSE(loggedInPage(shown)) << page.target;
+        EXPECT_NE(shown.body.find(page.withoutLogin), std::string::npos) << page.target;
+    }
+}
+
+// Another site's link to the logout: refused before anything is done, the login stays.
+TEST_P(LoginFlow, ALogoutFromAnotherSiteChangesNothing) {
+    std::string token = logIn(sim_->adminName(), sim_->adminPassword());
+    ASSERT_TRUE(loggedInPage(send("GET", "/profiles.html", {}, token)));
+    sim_->clearRequests();
+    auto refused = send("GET", "/login.html?logout", {}, token, kLoopbackPeer,
+                        {{"Host", kProgramHost}, {"Sec-Fetch-Site", "cross-site"}});
+    EXPECT_EQ(refused.status, 403);
+    EXPECT_EQ(refused.header("Set-Cookie"), "");
+    EXPECT_TRUE(sim_->requests().empty());
+    EXPECT_EQ(getSessionDetails(vms(), token).Username, sim_->adminName());
+    EXPECT_TRUE(loggedInPage(send("GET", "/profiles.html", {}, token)));
+
+    // The program's own link passes.
+    auto own = send("GET", "/login.html?logout", {}, token, kLoopbackPeer,
+                    {{"Host", kProgramHost}, {"Sec-Fetch-Site", "same-origin"}});
+    EXPECT_EQ(own.status, 302);
+    EXPECT_FALSE(loggedInPage(send("GET", "/profiles.html", {}, token)));
 }
 
 TEST_P(LoginFlow, NoPasswordTokenOrCookieReachesTheLog) {
@@ -142,6 +244,7 @@ TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
             request.target = target;
             request.path = target;
             request.peerAddress = kLoopbackPeer;
+            request.headers.push_back({"Host", kProgramHost});
             request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + value});
             http::HttpResponse page;
             requestHandler(page, request);

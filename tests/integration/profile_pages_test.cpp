@@ -12,6 +12,8 @@
 #include "integration/handler_fixture.hpp"
 #include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
+#include "platform/host_names.hpp"
+#include "platform/log.hpp"
 #include "platform/percent_encoding.hpp"
 #include "support/log_capture.hpp"
 
@@ -517,6 +519,102 @@ TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
     sim_->clearRequests();
     send("POST", "/api/v1/?callback", R"({"module":"eventRules","name_action":"Night"})", {}, kLoopbackPeer, host);
     EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
+}
+
+// A page whose name was re-pointed to 127.0.0.1 (DNS rebinding) is of the same origin as its own
+// requests, so the browser sends them as the program's own pages send theirs; only the Host tells
+// them apart. Anything that does not name the program clearly is refused before routing.
+TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
+    saveNight();
+    const std::string callback = R"({"module":"eventRules","name_action":"Night"})";
+    const std::size_t simRules = sim_->rules().size();
+    const std::string unknown = "Bad Request: unknown host name";
+    const std::string malformed = "Bad Request: malformed Host or target";
+    struct Refused {
+        std::vector<http::HttpHeader> headers;  // no Host at all when it names none
+        std::string target;
+        std::string answer;
+    };
+    const std::vector<Refused> refused = {
+        {{{"Host", "rebind.example:8080"}, {"Origin", "http://rebind.example:8080"}, {"Sec-Fetch-Site", "same-origin"}},
+         "/api/v1/?callback",
+         unknown},
+        {{{"Host", "REBIND.example."}}, "/api/v1/?callback", unknown},
+        {{{"Host", "sub.localhost:8080"}}, "/api/v1/?callback", unknown},
+        {{{"Host", "127.0.0.1.nip.io:8080"}}, "/api/v1/?callback", unknown},
+        {{}, "/api/v1/?callback", "Bad Request: no Host"},
+        {{{"Host", ""}}, "/api/v1/?callback", "Bad Request: no Host"},
+        {{{"Host", "127.0.0.1:8080"}, {"Host", "rebind.example:8080"}},
+         "/api/v1/?callback",
+         "Bad Request: more than one Host"},
+        {{{"Host", "127.0.0.1:8080"}, {"Host", "127.0.0.1:8080"}},
+         "/api/v1/?callback",
+         "Bad Request: more than one Host"},
+        {{{"Host", "127.0.0.1:8080@rebind.example"}}, "/api/v1/?callback", malformed},
+        {{{"Host", "x\" injected=1"}}, "/api/v1/?callback", malformed},
+        {{{"Host", "127.0.0.1:8080"}},
+         "http://rebind.example:8080/api/v1/?callback",
+         "Bad Request: target names another host"},
+        {{{"Host", "rebind.example:8080"}},
+         "http://127.0.0.1:8080/api/v1/?callback",
+         "Bad Request: target names another host"},
+    };
+    for (const auto& c : refused) {
+        http::HttpRequest request;
+        request.method = "POST";
+        request.target = c.target;
+        request.body = callback;
+        request.peerAddress = kLoopbackPeer;
+        request.headers = c.headers;
+        sim_->clearRequests();
+        testing::LogCapture log(platform::LogLevel::Warn);
+        http::HttpResponse reply;
+        requestHandler(reply, request);
+        std::string hosts;
+        for (const auto& h : c.headers) {
+            if (h.name == "Host") hosts += (hosts.empty() ? "" : ", ") + h.value;
+        }
+        EXPECT_EQ(reply.status, 400) << hosts << " " << c.target;
+        EXPECT_EQ(reply.body, c.answer) << hosts << " " << c.target;
+        EXPECT_TRUE(sim_->requests().empty()) << hosts << " " << c.target;
+        ASSERT_EQ(log.lines().size(), 1u) << hosts << " " << c.target;
+        EXPECT_TRUE(log.contains("level=WARN msg=\"Request for another host refused\"")) << log.lines()[0];
+        EXPECT_TRUE(log.contains(" host=" + platform::detail::quoteIfNeeded(hosts) + " ")) << log.lines()[0];
+    }
+    // Reading is refused too, whatever the route: a visitor page, the memory figures, a file.
+    for (const char* target : {"/servers.html", "/memory-stats", "/css/vyrn.css", "/index.html"}) {
+        auto reply = send("GET", target, {}, {}, kLoopbackPeer, {{"Host", "rebind.example:8080"}});
+        EXPECT_EQ(reply.status, 400) << target;
+        EXPECT_EQ(reply.body, unknown) << target;
+    }
+    EXPECT_EQ(members("Night").size(), 2u);
+    EXPECT_EQ(sim_->rules().size(), simRules);
+
+    // What names the program: localhost, any IP literal, the computer's own names, AllowedHosts.
+    std::vector<std::vector<http::HttpHeader>> accepted = {
+        {{"Host", "127.0.0.1:8080"}},
+        {{"Host", "LocalHost.:8080"}},
+        {{"Host", "[::1]:8080"}},
+        {{"Host", "192.0.2.7:8080"}},
+    };
+    for (const auto& name : platform::machineHostNames()) accepted.push_back({{"Host", name + ":8080"}});
+    db::createSetting("AllowedHosts", "nvr-01, vyrn.example");
+    accepted.push_back({{"Host", "Vyrn.Example:8080"}});
+    for (const auto& headers : accepted) {
+        sim_->clearRequests();
+        auto reply = send("POST", "/api/v1/?callback", callback, {}, kLoopbackPeer, headers);
+        EXPECT_EQ(reply.status, 200) << headers[0].value;
+        EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}})) << headers[0].value;
+    }
+    // The absolute form naming the same host as Host.
+    sim_->clearRequests();
+    auto absolute = send("POST", "http://127.0.0.1:8080/api/v1/?callback", callback, {}, kLoopbackPeer,
+                         {{"Host", "127.0.0.1:8080"}});
+    EXPECT_EQ(absolute.status, 200);
+    EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
+    // A name taken off the list is refused again at once.
+    db::createSetting("AllowedHosts", "nvr-01");
+    EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, {{"Host", "vyrn.example"}}).body, unknown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, ProfilePages, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),

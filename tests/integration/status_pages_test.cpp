@@ -15,7 +15,9 @@
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
+#include "handlers/status_model.hpp"
 #include "integration/handler_fixture.hpp"
+#include "platform/host_names.hpp"
 #include "platform/log.hpp"
 #include "platform/paths.hpp"
 #include "support/log_capture.hpp"
@@ -160,6 +162,38 @@ TEST_P(StatusPages, AProgramPortTheNextStartWouldRefuseIsNotStored) {
     EXPECT_EQ(successOf(reply.body), "NxAdmin is set");
     EXPECT_EQ(db::getSetting("Port"), "8181");
     EXPECT_EQ(db::getSetting("debug"), "false");
+}
+
+// The host names a browser may use besides the built-in ones: shown and saved on the page, one
+// spelling stored, a text that is no list of names refused and the stored list kept; a saved name
+// opens the program at once, and only to a login.
+TEST_P(StatusPages, AllowedHostNamesAreSavedCheckedAndOpenTheProgram) {
+    const std::vector<http::HttpHeader> alias = {{"Host", "nvr-01.example:8080"}};
+    EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, alias).status, 400);
+
+    auto saved = post(unchangedForm() + "&allowedhosts=NVR-01.Example.%2C+vyrn.example");
+    ASSERT_EQ(saved.status, 200);
+    EXPECT_EQ(errorOf(saved.body), "");
+    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
+    EXPECT_TRUE(has(saved.body, "name=\"allowedhosts\" value=\"nvr-01.example, vyrn.example\""));
+    EXPECT_TRUE(has(saved.body, "<label for=\"allowedhosts\" class=\"form-label\">Allowed Host Names</label>"));
+    EXPECT_TRUE(has(saved.body, "aria-describedby=\"allowedhostsHelp\""));
+    std::string names;
+    for (const auto& name : platform::machineHostNames()) names += (names.empty() ? "" : ", ") + name;
+    EXPECT_TRUE(has(saved.body, "own name (" + names + ")")) << names;
+    EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, alias).status, 200);
+
+    auto refused = post(unchangedForm() + "&allowedhosts=http%3A%2F%2Fevil.example%3A8080");
+    ASSERT_EQ(refused.status, 200);
+    EXPECT_EQ(errorOf(refused.body), kBadAllowedHosts);
+    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
+
+    // Without a login neither the field nor the computer's names are shown, nor is it stored.
+    db::createSetting("nxstatus", "Not Connected");
+    auto visitor = send("GET", "/status.html");
+    EXPECT_FALSE(has(visitor.body, "allowedhosts"));
+    send("POST", "/status.html", "nxport=" + std::to_string(sim_->port()) + "&allowedhosts=rebind.example");
+    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
 }
 
 TEST_P(StatusPages, AnAccountThatIsNoAdministratorIsStoredAndNamed) {

@@ -1,4 +1,4 @@
-// rest/v{2,4}/login/sessions: logging in and looking up a session.
+// rest/v{2,4}/login/sessions: logging in, looking up a session and ending it.
 #include <algorithm>
 
 #include "platform/crypto.hpp"
@@ -51,14 +51,26 @@ ApiReply lookupSession(RouteContext& ctx) {
     return jsonReply(sessionJson(*session, ctx.now, isV4(ctx)));
 }
 
+// A logout: the session ends at once, 404 as for a lookup when there is no live one. The token
+// itself is the credential (the VMS asks for no authorisation here); "-" and "current" name the
+// caller's own session.
+ApiReply endSession(RouteContext& ctx) {
+    std::string token = ctx.params.at(0);
+    if (token == "-" || token == "current") token = bearerToken(ctx.request);
+    if (!ctx.state.sessions.end(token, ctx.now)) return errorReply(ErrorId::notFound, "Session not found");
+    return emptyReply(200);
+}
+
 }  // namespace
 
 std::vector<Route> loginRoutes() {
     return {
         {"POST", "rest/v2/login/sessions", ApiGate::Any, Access::Public, false, login},
         {"GET", "rest/v2/login/sessions/{token}", ApiGate::Any, Access::Bearer, false, lookupSession},
+        {"DELETE", "rest/v2/login/sessions/{token}", ApiGate::Any, Access::Public, false, endSession},
         {"POST", "rest/v4/login/sessions", ApiGate::ModernOnly, Access::Public, false, login},
         {"GET", "rest/v4/login/sessions/{token}", ApiGate::ModernOnly, Access::Bearer, false, lookupSession},
+        {"DELETE", "rest/v4/login/sessions/{token}", ApiGate::ModernOnly, Access::Public, false, endSession},
     };
 }
 

@@ -20,6 +20,16 @@ const Session* SessionStore::findLive(std::string_view token, TimePoint now) con
     return nullptr;
 }
 
+bool SessionStore::end(std::string_view token, TimePoint now) {
+    if (token.empty()) return false;
+    for (auto& session : sessions_) {
+        if (session.token != token || now >= session.expires) continue;
+        session.expires = now;
+        return true;
+    }
+    return false;
+}
+
 void SessionStore::expireAll(TimePoint now) {
     for (auto& session : sessions_) session.expires = std::min(session.expires, now);
 }

@@ -28,6 +28,8 @@ public:
     const Session& add(Session session);
     // The session of a token that has not expired at `now`; nullptr otherwise.
     const Session* findLive(std::string_view token, TimePoint now) const;
+    // The live session of the token ends at `now` (a logout); false when there is none.
+    bool end(std::string_view token, TimePoint now);
     // Every session ends at `now`; later lookups fail as for unknown tokens.
     void expireAll(TimePoint now);
     // Forgets sessions that ended before `now` (called now and then to keep the store small).

@@ -3,17 +3,19 @@
 //
 // VMS API served (paths relative to https://127.0.0.1:<port>/; any of them may also be sent as
 // "proxy/https-insecure/<this server's ID, braces optional>/<path>"; another ID gives 404):
-//   every version  POST rest/v2/login/sessions, GET rest/v2/login/sessions/{token},
+//   every version  POST rest/v2/login/sessions, GET|DELETE rest/v2/login/sessions/{token},
 //                  GET rest/v2/users, GET rest/v2/servers/this/info, GET rest/v2/servers,
 //                  GET rest/v2/devices, GET rest/v2/devices/{id}/image,
 //                  GET|POST api/createEvent
 //   below 6.1.2    GET ec2/getEventRules, POST ec2/saveEventRule, POST ec2/removeEventRule
-//   6.1 and later  POST rest/v4/login/sessions, GET rest/v4/login/sessions/{token},
+//   6.1 and later  POST rest/v4/login/sessions, GET|DELETE rest/v4/login/sessions/{token},
 //                  GET rest/v4/users, GET rest/v4/servers/this/info, GET rest/v4/servers,
 //                  GET rest/v4/devices, GET rest/v4/devices/{id}/image,
 //                  GET|POST rest/v4/events/rules, GET|PUT|PATCH|DELETE rest/v4/events/rules/{id},
 //                  POST rest/v4/events/generic
-// Everything but the login POST needs "Authorization: Bearer <live token>" (401 otherwise).
+// Everything but the login POST and the session DELETE (a logout: the token in the path is the
+// credential; 404 when no live session has it, as for a lookup) needs "Authorization: Bearer
+// <live token>" (401 otherwise).
 // Paths of the other API generation and unknown paths answer 404.
 // Lists (users, servers, devices) take `field=value` filters, `_orderBy` (repeatable) and
 // `_with` (query.hpp); any JSON answer is indented with `_pretty=true`; `_format` is ignored.

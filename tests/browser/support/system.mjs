@@ -11,8 +11,9 @@
 // $VYRN_BUILD_DIR/browser-logs/<suite>-*.log. Screenshots go to $VYRN_BUILD_DIR/screenshots/.
 //
 // launchBrowser() starts chromium headless through playwright-core, which gives it a fresh
-// --user-data-dir of its own and removes it again on close. Host names other than 127.0.0.1
-// and localhost do not resolve in it, so no page can reach outside the machine; newPage()
+// --user-data-dir of its own and removes it again on close. Host names other than 127.0.0.1,
+// localhost and REBINDING_NAME (which resolves to 127.0.0.1, as a name an attacker re-pointed
+// there would) do not resolve in it, so no page can reach outside the machine; newPage()
 // records every request that leaves 127.0.0.1 anyway, and every uncaught page error.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -25,6 +26,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { chromium } from 'playwright-core';
 
 export const SESSION_COOKIE = 'vyrn-runtime-guid';
+// A name of another site that the browser resolves to 127.0.0.1: the state of a DNS rebinding
+// attack once the attacker's name has been re-pointed to this machine.
+export const REBINDING_NAME = 'rebind.example';
 export const VIEWER = { name: 'viewer', password: 'vms-Viewer-1' };
 const KEY_SEED = '0badc0de-1234-5678-9abc-def0123456';
 
@@ -313,7 +317,7 @@ export async function launchBrowser() {
             '--disable-background-networking',
             '--disable-component-update',
             '--disable-sync',
-            '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost',
+            `--host-resolver-rules=MAP ${REBINDING_NAME} 127.0.0.1, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost`,
         ],
     });
 }
@@ -329,7 +333,7 @@ export async function newPage(browser, options = {}) {
     page.errors = [];
     context.on('request', (request) => {
         const url = new URL(request.url());
-        if (!['data:', 'blob:', 'about:'].includes(url.protocol) && url.hostname !== '127.0.0.1') {
+        if (!['data:', 'blob:', 'about:'].includes(url.protocol) && !['127.0.0.1', REBINDING_NAME].includes(url.hostname)) {
             page.outside.push(request.url());
         }
     });

@@ -52,6 +52,8 @@ TEST(CrossSite, WhatChangesState) {
         {"GET", "/schedule.html?edit&name=delete_me", false},
         {"GET", "/schedule-status.html", false},
         {"GET", "/login.html", false},
+        {"GET", "/login.html?login", false},
+        {"GET", "/login.html?logout", true},
         {"GET", "/css/vyrn.css", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isStateChangingRequest(request(c.method, c.target)), c.changes) << c.target;

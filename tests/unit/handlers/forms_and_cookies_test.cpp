@@ -90,6 +90,41 @@ TEST(ConfirmedTokens, LiveAtMostSixtySecondsAndNeverPastTheSession) {
     EXPECT_FALSE(tokens.find("b", t0));
 }
 
+// A logout: the confirmation goes at once, a lookup that answers after the logout is not
+// remembered, and for a day the token confirms nothing, whatever the VMS says.
+TEST(ConfirmedTokens, ARevokedTokenConfirmsNothingForADay) {
+    ConfirmedTokens tokens;
+    auto t0 = platform::ManualClock().steadyNow();
+    tokens.remember("out", {"admin", true}, 3600s, t0);
+    tokens.remember("other", {"admin", true}, 3600s, t0);
+    tokens.revoke("out", t0);
+    EXPECT_FALSE(tokens.find("out", t0));
+    EXPECT_TRUE(tokens.find("other", t0)) << "only that token goes";
+
+    tokens.remember("out", {"admin", true}, 3600s, t0 + 1s);  // a lookup begun before the logout
+    EXPECT_FALSE(tokens.find("out", t0 + 1s));
+    EXPECT_TRUE(tokens.isRevoked("out", t0 + 24h - 1s));
+    tokens.forgetAll();
+    EXPECT_TRUE(tokens.isRevoked("out", t0 + 1s)) << "a change of the VMS account forgets confirmations only";
+    EXPECT_FALSE(tokens.isRevoked("out", t0 + 24h));
+    EXPECT_FALSE(tokens.isRevoked("other", t0));
+}
+
+TEST(ConfirmedTokens, RevocationsAreBoundedOldestFirst) {
+    ConfirmedTokens tokens;
+    auto t0 = platform::ManualClock().steadyNow();
+    for (std::size_t i = 0; i < ConfirmedTokens::kMaxRevoked; ++i)
+        tokens.revoke("t" + std::to_string(i), t0 + std::chrono::seconds(i));
+    auto later = t0 + std::chrono::seconds(ConfirmedTokens::kMaxRevoked);
+    tokens.revoke("newest", later);
+    EXPECT_TRUE(tokens.isRevoked("newest", later));
+    EXPECT_FALSE(tokens.isRevoked("t0", later)) << "the oldest gave way";
+    EXPECT_TRUE(tokens.isRevoked("t1", later));
+    // A revocation renewed takes no other's place.
+    tokens.revoke("t1", later);
+    EXPECT_TRUE(tokens.isRevoked("t2", later));
+}
+
 TEST(TokenPrefix, BuiltFromTheCleanedServerId) {
     db::systemStatus status;
     status.HardwareID = "{3F2A9B1C-4D5E-6F70-8192-A3B4C5D6E7F8}";

@@ -88,6 +88,15 @@ TEST(ReadStatusForm, WhatEachAccessCounts) {
         {"nxport=70010&nxadminuser=viewer", StatusAccess::Connection,
          "Username=viewer change error:" + std::string(kBadNxPort)},
         {"", StatusAccess::Everything, "debug-off"},
+        // Allowed host names are stored in one spelling; anything but host names is refused.
+        {"allowedhosts=&debug=true", StatusAccess::Everything, "debug=true AllowedHosts="},
+        {"allowedhosts=NVR-01%2Cvyrn.example.+alias_1&debug=true", StatusAccess::Everything,
+         "debug=true AllowedHosts=nvr-01, vyrn.example, alias_1"},
+        {"allowedhosts=vyrn.example%3A8080&debug=true", StatusAccess::Everything,
+         "debug=true error:" + std::string(kBadAllowedHosts)},
+        {"allowedhosts=http%3A%2F%2Fvyrn.example&vyrnport=0&debug=true", StatusAccess::Everything,
+         "debug=true error:" + std::string(kBadVyrnPort) + " " + std::string(kBadAllowedHosts)},
+        {"allowedhosts=rebind.example&nxport=7002", StatusAccess::Connection, "NxPort=7002 change"},
         // The buttons in their fixed order; a restore without a chosen file is no restore.
         {"backup=backup&nxport=7001&nxadminuser=admin&debug=true", StatusAccess::Everything,
          "B debug=true NxPort=7001 change"},

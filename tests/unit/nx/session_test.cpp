@@ -83,5 +83,66 @@ TEST_F(ClientSettingsTest, NoLoginWithoutCredentialsAndNoSessionLookupWhileNotCo
     EXPECT_TRUE(fake.requests().empty());
 }
 
+// A logout: the session is ended in the login API of the VMS's generation, as a resource whose
+// absence or empty answer says nothing of the connection.
+TEST_F(ClientSettingsTest, EndingASessionDeletesItAndCountsAnEndedOneAsEnded) {
+    struct Case {
+        const char* version;
+        int status;  // 0: no answer
+        bool ended;
+        const char* endpoint;
+    };
+    const Case cases[] = {
+        {"5.1.5.37133", 200, true, "/rest/v2/login/sessions/"},
+        {"6.1.1.42624", 204, true, "/rest/v2/login/sessions/"},
+        {"6.2.0.40000", 200, true, "/rest/v4/login/sessions/"},
+        {"6.2.0.40000", 204, true, "/rest/v4/login/sessions/"},
+        {"6.2.0.40000", 404, true, "/rest/v4/login/sessions/"},  // ended already
+        {"6.2.0.40000", 500, false, "/rest/v4/login/sessions/"},
+        {"6.2.0.40000", 403, false, "/rest/v4/login/sessions/"},
+        {"6.2.0.40000", 0, false, "/rest/v4/login/sessions/"},
+    };
+    const std::string token = "vms-0123456789abcdef0123456789abcdef-Ab.c_d~e";
+    for (const auto& c : cases) {
+        db::createSetting("nxstatus", "Connected");
+        testing::FakeVms fake;
+        if (c.status != 0) fake.answerWith([&](const http::HttpsRequest&) { return testing::reply(c.status); });
+        VmsSettings settings;
+        settings.BearerToken = "service";
+        settings.NxVersion = c.version;
+        VmsClient vms = fake.client(settings);
+        testing::LogCapture capture(platform::LogLevel::Debug);
+        auto ended = endSession(vms, token);
+        std::string label = std::string(c.version) + " " + std::to_string(c.status);
+        EXPECT_EQ(ended.ok(), c.ended) << label;
+        if (!ended.ok()) {
+            EXPECT_EQ(ended.error().text().find(token), std::string::npos) << label;
+            EXPECT_NE(ended.error().text().find("failed to end the VMS session"), std::string::npos) << label;
+        }
+        ASSERT_EQ(fake.requests().size(), 1u) << label;
+        EXPECT_EQ(fake.requests()[0].method, "DELETE") << label;
+        EXPECT_EQ(fake.requests()[0].target, c.endpoint + token) << label;
+        EXPECT_EQ(db::getSetting("nxstatus"), "Connected") << label;
+        for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
+    }
+}
+
+TEST_F(ClientSettingsTest, EndingASessionEncodesTheTokenAndNeverNamesTheCallersOwn) {
+    testing::FakeVms fake;
+    fake.answerWith([](const http::HttpsRequest&) { return testing::reply(200); });
+    VmsSettings settings;
+    settings.BearerToken = "service";
+    settings.NxVersion = "6.2.0.40000";
+    VmsClient vms = fake.client(settings);
+    for (const char* alias : {"", "-", "current"}) {
+        EXPECT_FALSE(endSession(vms, alias).ok()) << alias;
+    }
+    EXPECT_TRUE(fake.requests().empty()) << "an alias would end the service account's session";
+
+    ASSERT_TRUE(endSession(vms, "vms-x/../current?y#z").ok());
+    ASSERT_EQ(fake.requests().size(), 1u);
+    EXPECT_EQ(fake.requests()[0].target, "/rest/v4/login/sessions/vms-x%2F..%2Fcurrent%3Fy%23z");
+}
+
 }  // namespace
 }  // namespace vyrn::nx

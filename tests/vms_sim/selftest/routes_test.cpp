@@ -32,6 +32,7 @@ TEST(Routes, EachVersionServesItsOwnApiGeneration) {
           {"GET", "/rest/v4/devices", 404},
           {"GET", "/rest/v4/servers", 404},
           {"POST", "/rest/v4/login/sessions", 404},
+          {"DELETE", "/rest/v4/login/sessions/vms-x", 404},
           {"POST", "/rest/v4/events/generic", 404},
           {"GET", "/rest/v9/nothing", 404}}},
         {"6.0.3", {{"GET", "/ec2/getEventRules", 200}, {"GET", "/rest/v4/events/rules", 404}}},

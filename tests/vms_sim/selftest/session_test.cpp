@@ -55,6 +55,31 @@ TEST_P(LoginTest, TokenOpensTheApiAndDescribesItsSession) {
     EXPECT_TRUE(recorded[1].hasAuthorization);
 }
 
+TEST_P(LoginTest, DeleteEndsTheSessionAndOnlyThatOne) {
+    const auto& c = GetParam();
+    SimHarness h(optionsFor(c.version));
+    ASSERT_TRUE(h.started);
+    std::string sessions = std::string("/rest/") + c.api + "/login/sessions";
+    std::string users = std::string("/rest/") + c.api + "/users";
+    std::string leaving = h.login(c.api);
+    std::string staying = h.login(c.api);
+
+    // The token in the path is the credential: no Authorization needed.
+    EXPECT_EQ(h.request("DELETE", sessions + "/" + leaving).status, 200);
+    EXPECT_EQ(h.request("GET", users, {}, leaving).status, 401);
+    EXPECT_EQ(h.request("GET", sessions + "/" + leaving, {}, staying).status, 404);
+    EXPECT_EQ(h.request("GET", users, {}, staying).status, 200);
+
+    // An ended or unknown session is refused as a lookup refuses it.
+    EXPECT_EQ(h.request("DELETE", sessions + "/" + leaving).status, 404);
+    EXPECT_EQ(h.request("DELETE", sessions + "/vms-unknown").status, 404);
+    EXPECT_EQ(h.request("DELETE", sessions + "/current").status, 404);
+
+    // "current" is the caller's own session.
+    EXPECT_EQ(h.request("DELETE", sessions + "/current", {}, staying).status, 200);
+    EXPECT_EQ(h.request("GET", users, {}, staying).status, 401);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, LoginTest,
                          ::testing::Values(LoginCase{"5.1.5", "v2", false}, LoginCase{"6.0.3", "v2", false},
                                            LoginCase{"6.2.0", "v2", false}, LoginCase{"6.2.0", "v4", true}),
