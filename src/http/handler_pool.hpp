@@ -23,8 +23,8 @@ struct HandlerPoolLimits {
 
 class HandlerPool {
 public:
-    // `allRetired` runs on the last thread to end for want of work, once it has left the pool's
-    // figures (the moment to give memory back).
+    // `allRetired` runs on the last thread to end for want of work, just before it ends (it still
+    // counts in threads() meanwhile): the moment to give memory back.
     explicit HandlerPool(HandlerPoolLimits limits, std::function<void()> allRetired = {});
     // Stops, then waits for every thread to end, the tasks still running included.
     ~HandlerPool();
