@@ -1,4 +1,4 @@
-// The figures the benchmarks print: percentiles of samples and a process's resident memory.
+// The figures the benchmarks print: percentiles of samples, a process's resident memory and threads.
 #pragma once
 
 #include <sys/types.h>
@@ -20,13 +20,19 @@ inline double percentile(std::vector<double> samples, double fraction) {
     return samples[std::clamp<std::size_t>(rank, 1, samples.size()) - 1];
 }
 
-// VmRSS from /proc/<pid>/status in KiB, or -1.
-inline long residentKiB(pid_t pid) {
+// A numeric field of /proc/<pid>/status ("VmRSS", "Threads"; sizes in KiB), or -1.
+inline long statusField(pid_t pid, const std::string& field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
     }
     return -1;
 }
+
+// VmRSS from /proc/<pid>/status in KiB, or -1.
+inline long residentKiB(pid_t pid) { return statusField(pid, "VmRSS"); }
+
+// The threads of the process, or -1.
+inline long threadCount(pid_t pid) { return statusField(pid, "Threads"); }
 
 }  // namespace vyrn::bench

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "handlers/memory_stats_page.hpp"
 #include "handlers/request_handler.hpp"
 #include "platform/command_line_args.hpp"
 #include "platform/fatal.hpp"
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
     // service manager started (a desktop's terminal can be one) still acts on its options.
     if (*runningAsService && argc <= 1) {
         service::runService(
-            kServiceName, [](service::ServiceNotifier& notifier) { runServer(handlers::requestHandler, notifier); },
+            kServiceName,
+            [](service::ServiceNotifier& notifier) {
+                runServer(handlers::requestHandler, handlers::isMemoryStatsRequest, notifier);
+            },
             [] { shutdownToken().cancel(); });
         platform::exitProcess(0);
     }
@@ -55,6 +59,6 @@ int main(int argc, char** argv) {
     }
 
     service::SilentNotifier foreground;
-    runServer(handlers::requestHandler, foreground);
+    runServer(handlers::requestHandler, handlers::isMemoryStatsRequest, foreground);
     platform::exitProcess(0);
 }

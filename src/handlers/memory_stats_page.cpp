@@ -77,6 +77,8 @@ std::string memoryStatsJson(const MemoryStats& s) {
     return out;
 }
 
+bool isMemoryStatsRequest(const http::HttpRequest& request) { return request.path == "/memory-stats"; }
+
 void memoryStatsHandler(http::HttpResponse& response, const http::HttpRequest& request) {
     if (request.method != "GET") {
         response.status = 405;

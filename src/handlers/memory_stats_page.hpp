@@ -11,6 +11,9 @@ namespace vyrn::handlers {
 // One JSON object, members in declaration order, followed by a newline.
 std::string memoryStatsJson(const platform::MemoryStats& stats);
 
+// The route: the decoded path exactly, whatever the method. Its answer waits on nothing.
+bool isMemoryStatsRequest(const http::HttpRequest& request);
+
 void memoryStatsHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
 }  // namespace vyrn::handlers

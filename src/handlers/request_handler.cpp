@@ -96,7 +96,7 @@ bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& requ
 // Every request but the memory figures needs the database; once it is closed (shutdown) the
 // answer is 503, also for a request that was still running when it closed.
 void serveRequest(http::HttpResponse& response, const http::HttpRequest& request) {
-    if (request.path == "/memory-stats") {
+    if (isMemoryStatsRequest(request)) {
         memoryStatsHandler(response, request);
         return;
     }

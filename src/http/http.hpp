@@ -40,6 +40,10 @@ struct HttpResponse {
 
 using HttpHandler = std::function<void(HttpResponse&, const HttpRequest&)>;
 
+// Tells the requests the handler answers at once, waiting on nothing (no database, no VMS): the
+// server runs those on its I/O thread, so they are answered even when every handler thread is busy.
+using AnswersAtOnce = std::function<bool(const HttpRequest&)>;
+
 // The first value of the named header, compared without regard to case; empty when absent.
 std::string findHeader(const std::vector<HttpHeader>& headers, std::string_view name);
 

@@ -12,7 +12,9 @@
 #include <unordered_set>
 
 #include "http/accept_backoff.hpp"
+#include "http/handler_pool.hpp"
 #include "platform/log.hpp"
+#include "platform/memory_stats.hpp"
 #include "platform/net.hpp"
 #include "platform/text.hpp"
 #include "platform/time_text.hpp"
@@ -21,6 +23,7 @@ namespace vyrn::http {
 
 using platform::equalsIgnoreCase;
 using platform::logError;
+using platform::logWarn;
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -52,16 +55,39 @@ ParsedTarget parseTarget(std::string_view target) {
     return out;
 }
 
+using OutgoingResponse = bhttp::response<bhttp::string_body>;
+
+// The handler's answer as it goes on the wire.
+std::shared_ptr<OutgoingResponse> toWire(HttpResponse response, bool keepAlive, unsigned version) {
+    auto out = std::make_shared<OutgoingResponse>();
+    out->version(version);
+    out->result(static_cast<unsigned>(response.status));
+    bool hasContentType = false;
+    for (auto& h : response.headers) {
+        if (equalsIgnoreCase(h.name, "Content-Type")) hasContentType = true;
+        out->insert(h.name, h.value);
+    }
+    if (!hasContentType && !response.body.empty()) {
+        out->set(bhttp::field::content_type, sniffContentType(response.body));
+    }
+    out->set(bhttp::field::date, platform::httpDate(platform::systemClock().wallNow()));
+    out->body() = std::move(response.body);
+    out->keep_alive(keepAlive);
+    out->prepare_payload();
+    return out;
+}
+
 }  // namespace
 
 class Session;
 
-// Members are destroyed in reverse order: the worker pool first (it joins its threads), then the
-// acceptor and the I/O context (whose pending operations still hold sessions), and the session
+// Members are destroyed in reverse order: the handler pool first (it waits for its threads), then
+// the acceptor and the I/O context (whose pending operations still hold sessions), and the session
 // registry last, since sessions leave it as they are destroyed.
 struct HttpServer::Impl {
     HttpHandler handler;
     HttpServerLimits limits;
+    AnswersAtOnce answersAtOnce;
 
     std::mutex mutex;
     std::condition_variable idleChanged;
@@ -74,11 +100,56 @@ struct HttpServer::Impl {
     std::optional<tcp::acceptor> acceptor;
     asio::steady_timer acceptRetry{ioc};
     AcceptBackoff acceptBackoff;
-    asio::thread_pool workers;
+    bool refusing = false;  // the last request past the cap was refused; I/O thread only
+    asio::steady_timer memoryRelease{ioc};
     std::thread ioThread;
+    HandlerPool handlers;
 
-    Impl(HttpHandler h, HttpServerLimits l)
-        : handler(std::move(h)), limits(l), workers(static_cast<std::size_t>(l.workerThreads)) {}
+    Impl(HttpHandler h, HttpServerLimits l, AnswersAtOnce atOnce)
+        : handler(std::move(h)),
+          limits(l),
+          answersAtOnce(std::move(atOnce)),
+          handlers({l.maxHandlerThreads, l.handlerIdleTimeout}, [this] { afterLastThread(); }) {}
+
+    // Once the last handler thread has ended, what a burst of requests left in the heap goes back
+    // to the system, so the idle figure returns. A moment later, on the I/O thread: the threads
+    // that ended just before the last one may still be handing their caches back to the heap.
+    void afterLastThread() {
+        asio::post(ioc, [this] {
+            memoryRelease.expires_after(std::chrono::seconds(1));
+            memoryRelease.async_wait([this](beast::error_code ec) {
+                if (!ec && handlers.threads() == 0) platform::releaseFreeMemory();
+            });
+        });
+    }
+
+    // Runs the handler; a handler that throws gives 500.
+    HttpResponse respond(const HttpRequest& request) {
+        HttpResponse response;
+        try {
+            handler(response, request);
+        } catch (const std::exception& e) {
+            logError("Request handler failed", {{"uri", request.target}, {"err", e.what()}});
+            response = HttpResponse{};
+            response.status = 500;
+        }
+        return response;
+    }
+
+    // The answer past the cap of requests under way.
+    HttpResponse tooBusy(const std::string& target) {
+        if (!refusing) {
+            logWarn("Too many requests under way; refusing with 503",
+                    {{"limit", limits.maxHandlerThreads}, {"uri", target}});
+        }
+        refusing = true;
+        HttpResponse response;
+        response.status = 503;
+        response.setHeader("Retry-After", std::to_string(limits.retryAfter.count()));
+        response.setHeader("Content-Type", "text/plain; charset=utf-8");
+        response.body = "Service Unavailable: too many requests under way";
+        return response;
+    }
 
     void accept();
     void beginRequest() {
@@ -178,35 +249,23 @@ private:
         unsigned version = message.version();
 
         server_->beginRequest();
-        asio::post(server_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, version] {
-            HttpResponse response;
-            try {
-                self->server_->handler(response, request);
-            } catch (const std::exception& e) {
-                logError("Request handler failed", {{"uri", request.target}, {"err", e.what()}});
-                response = HttpResponse{};
-                response.status = 500;
-            }
-            auto out = std::make_shared<bhttp::response<bhttp::string_body>>();
-            out->version(version);
-            out->result(static_cast<unsigned>(response.status));
-            bool hasContentType = false;
-            for (auto& h : response.headers) {
-                if (equalsIgnoreCase(h.name, "Content-Type")) hasContentType = true;
-                out->insert(h.name, h.value);
-            }
-            if (!hasContentType && !response.body.empty()) {
-                out->set(bhttp::field::content_type, sniffContentType(response.body));
-            }
-            out->set(bhttp::field::date, platform::httpDate(platform::systemClock().wallNow()));
-            out->body() = std::move(response.body);
-            out->keep_alive(keepAlive);
-            out->prepare_payload();
-            asio::post(self->stream_.get_executor(), [self, out] { self->write(out); });
-        });
+        if (server_->answersAtOnce && server_->answersAtOnce(request)) {
+            return write(toWire(server_->respond(request), keepAlive, version));
+        }
+        std::string rawTarget = request.target;  // the task takes the request, refused or not
+        bool started =
+            server_->handlers.tryRun([self = shared_from_this(), request = std::move(request), keepAlive, version] {
+                auto out = toWire(self->server_->respond(request), keepAlive, version);
+                asio::post(self->stream_.get_executor(), [self, out] { self->write(out); });
+            });
+        if (started) {
+            server_->refusing = false;
+            return;
+        }
+        write(toWire(server_->tooBusy(rawTarget), keepAlive, version));
     }
 
-    void write(std::shared_ptr<bhttp::response<bhttp::string_body>> response) {
+    void write(std::shared_ptr<OutgoingResponse> response) {
         if (server_->isStopping()) response->keep_alive(false);
         stream_.expires_after(server_->limits.writeTimeout);
         bhttp::async_write(stream_, *response,
@@ -259,8 +318,8 @@ void HttpServer::Impl::accept() {
     });
 }
 
-HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits)
-    : impl_(std::make_unique<Impl>(std::move(handler), limits)) {}
+HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, AnswersAtOnce answersAtOnce)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(answersAtOnce))) {}
 
 HttpServer::~HttpServer() {
     if (impl_->ioThread.joinable()) (void)shutdown(std::chrono::milliseconds(0));
@@ -290,6 +349,10 @@ Status HttpServer::listen(const std::string& host, std::uint16_t port) {
 }
 
 std::uint16_t HttpServer::port() const { return impl_->boundPort; }
+
+std::size_t HttpServer::handlerThreads() const { return impl_->handlers.threads(); }
+
+std::size_t HttpServer::busyHandlerThreads() const { return impl_->handlers.busy(); }
 
 Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
     Impl* impl = impl_.get();
@@ -330,10 +393,10 @@ Status HttpServer::shutdown(std::chrono::milliseconds deadline) {
     forEachSession([](Session& s) { s.closeNow(); });
     impl->ioc.stop();
     impl->ioThread.join();
-    impl->workers.stop();
-    // With every request done the workers end at once; past the deadline a handler may still be
-    // waiting on the VMS, and nothing waits for it here.
-    if (result.ok()) impl->workers.join();
+    impl->handlers.stop();
+    // With every request done the idle handler threads end at once; past the deadline a handler
+    // may still be waiting on the VMS, and nothing waits for it here (the destructor does).
+    if (result.ok()) (void)impl->handlers.waitForThreads(std::chrono::seconds(5));
     return result;
 }
 

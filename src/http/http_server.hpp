@@ -1,4 +1,5 @@
-// The program's HTTP listener: asynchronous I/O on one thread, handlers on a worker pool.
+// The program's HTTP listener: asynchronous I/O on one thread; each request's handler on a thread
+// of its own, up to a cap past which requests get 503 with Retry-After.
 #pragma once
 
 #include <chrono>
@@ -22,12 +23,17 @@ struct HttpServerLimits {
     std::chrono::seconds idleTimeout{60};     // a kept-alive connection waiting for its next request
     std::chrono::seconds readTimeout{30};     // reading a request body once its headers arrived
     std::chrono::seconds writeTimeout{30};    // writing a response
-    int workerThreads = 8;                    // handlers may block on the database or the VMS
+    // Handlers may block on the database or the VMS (10 s a request), so none waits for another:
+    // each runs on a thread of its own, which ends once idle this long. Past the cap of requests
+    // under way a request is answered 503 with this Retry-After instead of waiting.
+    std::size_t maxHandlerThreads = 256;
+    std::chrono::milliseconds handlerIdleTimeout{2000};
+    std::chrono::seconds retryAfter{5};
 };
 
 class HttpServer {
 public:
-    explicit HttpServer(HttpHandler handler, HttpServerLimits limits = {});
+    explicit HttpServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce answersAtOnce = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -37,6 +43,10 @@ public:
 
     // The port actually bound (useful when listening on port 0).
     std::uint16_t port() const;
+
+    // Handler threads running or idle, and those running a request.
+    std::size_t handlerThreads() const;
+    std::size_t busyHandlerThreads() const;
 
     // Stops accepting, closes idle connections and waits for the requests in progress,
     // at most for the deadline; an error when the deadline ran out first.

@@ -23,9 +23,13 @@ namespace {
 
 constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
 
-// One context for the process; each exchange makes its own connection and keeps no session.
+// One context for the process; each exchange makes its own connection and keeps no session. Made
+// on the first connection that reached the VMS: the TLS library's start-up (its cipher tables,
+// about 1 MiB resident) waits until TLS is spoken, and it skips the system-wide OpenSSL
+// configuration, which the program's one peer does not need.
 ssl::context& clientContext() {
     static ssl::context context = [] {
+        OPENSSL_init_ssl(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
         ssl::context ctx(ssl::context::tls_client);
         ctx.set_verify_mode(ssl::verify_none);
         SSL_CTX_set_session_cache_mode(ctx.native_handle(), SSL_SESS_CACHE_OFF);
@@ -43,7 +47,7 @@ Error describe(const std::string& step, const beast::error_code& ec) {
 
 Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts timeouts) {
     asio::io_context ioc;
-    beast::ssl_stream<beast::tcp_stream> stream(ioc, clientContext());
+    beast::tcp_stream connection(ioc);
     auto deadline = std::chrono::steady_clock::now() + timeouts.total;
     auto remaining = [&] {
         auto left = deadline - std::chrono::steady_clock::now();
@@ -61,12 +65,12 @@ Result<HttpsReply> httpsExchange(const HttpsRequest& request, HttpsTimeouts time
         ioc.run();
     };
 
-    beast::get_lowest_layer(stream).expires_after(
-        std::min<std::chrono::steady_clock::duration>(timeouts.connect, remaining()));
-    beast::get_lowest_layer(stream).async_connect(endpoints,
-                                                  [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
+    connection.expires_after(std::min<std::chrono::steady_clock::duration>(timeouts.connect, remaining()));
+    connection.async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { ec = e; });
     runStep();
     if (ec) return describe("dial tcp " + request.host + ":" + std::to_string(request.port), ec);
+
+    beast::ssl_stream<beast::tcp_stream> stream(std::move(connection), clientContext());
 
     SSL_set_tlsext_host_name(stream.native_handle(), request.host.c_str());
     beast::get_lowest_layer(stream).expires_after(remaining());

@@ -55,4 +55,8 @@ void setMemoryBudget();
 
 MemoryStats getMemoryStats();
 
+// Hands the heap's free pages back to the operating system, in every arena: for the moment a
+// burst of work has ended (the last request thread retired, start-up done).
+void releaseFreeMemory();
+
 }  // namespace vyrn::platform

@@ -141,4 +141,6 @@ MemoryStats getMemoryStats() {
     return s;
 }
 
+void releaseFreeMemory() { malloc_trim(0); }
+
 }  // namespace vyrn::platform

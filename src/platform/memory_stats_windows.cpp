@@ -4,6 +4,7 @@
 // are the bulk of.
 #include <windows.h>
 // windows.h first: psapi.h and tlhelp32.h need its types.
+#include <malloc.h>
 #include <psapi.h>
 #include <tlhelp32.h>
 
@@ -60,5 +61,7 @@ MemoryStats getMemoryStats() {
     s.GCPercent = gcPercent.load();
     return s;
 }
+
+void releaseFreeMemory() { _heapmin(); }
 
 }  // namespace vyrn::platform

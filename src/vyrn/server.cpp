@@ -58,7 +58,8 @@ void setupGracefulShutdown() {
     if (!signalWatcher) signalWatcher = std::make_unique<platform::SignalWatcher>(shutdownToken());
 }
 
-void runServer(const http::HttpHandler& handler, service::ServiceNotifier& serviceNotifier) {
+void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answersAtOnce,
+               service::ServiceNotifier& serviceNotifier) {
     notifier = &serviceNotifier;
     platform::setMemoryBudget();
     setupGracefulShutdown();
@@ -98,7 +99,7 @@ void runServer(const http::HttpHandler& handler, service::ServiceNotifier& servi
 
     std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
     logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
-    server = std::make_unique<http::HttpServer>(handler);
+    server = std::make_unique<http::HttpServer>(handler, http::HttpServerLimits{}, answersAtOnce);
     if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
         logError("HTTP server error", {{"err", error.error().text()}});
         notifier->status("HTTP server error: " + error.error().text());

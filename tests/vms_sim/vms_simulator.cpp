@@ -176,14 +176,11 @@ platform::Status VmsSimulator::start() {
     impl_->tls = std::move(tls);
 
     if (impl_->options.controlPort) {
-        http::HttpServerLimits limits;
-        limits.workerThreads = 2;
         // In place before it listens: its handlers read it (controlPort()) from the first request on.
-        impl_->control = std::make_unique<http::HttpServer>(
-            [this](http::HttpResponse& response, const http::HttpRequest& request) {
+        impl_->control =
+            std::make_unique<http::HttpServer>([this](http::HttpResponse& response, const http::HttpRequest& request) {
                 handleControlRequest(*this, response, request);
-            },
-            limits);
+            });
         if (auto failed = impl_->control->listen("127.0.0.1", *impl_->options.controlPort); !failed.ok()) {
             stop();
             return platform::Error("failed to start the VMS simulator's control API", failed.error());

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "http/accept_backoff.hpp"
@@ -23,7 +25,8 @@ using namespace std::chrono_literals;
 
 // A server on a free loopback port with the given handler and limits.
 struct TestServer {
-    explicit TestServer(HttpHandler handler, HttpServerLimits limits = {}) : server(std::move(handler), limits) {
+    explicit TestServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce atOnce = {})
+        : server(std::move(handler), limits, std::move(atOnce)) {
         EXPECT_TRUE(server.listen("127.0.0.1", 0).ok());
         port = server.port();
     }
@@ -156,6 +159,111 @@ TEST(HttpServer, ShutdownLetsRequestsInProgressFinish) {
     EXPECT_EQ(reply.get().body, "done");
     EXPECT_FALSE(test::canConnect(ts.port)) << "no new connections after shutdown";
     ::close(idle);
+}
+
+// Handlers that wait at a gate until it opens; every wait is bounded.
+class Gate {
+public:
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    void passThrough() {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait_for(lock, 20s, [&] { return open_; });
+    }
+    bool waitForWaiting(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return waiting_ >= count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = false;
+    int waiting_ = 0;
+};
+
+// Sends `count` requests for the target, each from a thread of its own.
+std::vector<std::future<test::HttpResponse>> sendAtOnce(int port, int count, const std::string& target) {
+    std::vector<std::future<test::HttpResponse>> replies;
+    for (int i = 0; i < count; ++i) {
+        replies.push_back(std::async(std::launch::async,
+                                     [port, target] { return test::httpRequest(port, "GET", target, {}, {}, 20s); }));
+    }
+    return replies;
+}
+
+// More requests wait on something slow than any fixed pool had threads: each has a thread of its
+// own, so another request is answered at once.
+TEST(HttpServer, ARequestNeverWaitsBehindHandlersThatBlock) {
+    Gate gate;
+    TestServer ts([&](HttpResponse& response, const HttpRequest& request) {
+        if (request.target == "/slow") gate.passThrough();
+        response.body = request.target;
+    });
+    auto slow = sendAtOnce(ts.port, 20, "/slow");
+    ASSERT_TRUE(gate.waitForWaiting(20));
+    EXPECT_EQ(ts.server.busyHandlerThreads(), 20u);
+    auto quick = test::httpRequest(ts.port, "GET", "/css/vyrn.css", {}, {}, 5s);
+    EXPECT_EQ(quick.status, 200) << quick.error;
+    EXPECT_EQ(quick.body, "/css/vyrn.css");
+    gate.open();
+    for (auto& reply : slow) EXPECT_EQ(reply.get().body, "/slow");
+}
+
+// Past the cap a request is refused at once with 503 and Retry-After, and served again once a
+// thread is free; the requests the handler answers at once are served even at the cap.
+TEST(HttpServer, PastTheCapRequestsGet503WithRetryAfterExceptThoseAnsweredAtOnce) {
+    HttpServerLimits limits;
+    limits.maxHandlerThreads = 3;
+    limits.retryAfter = std::chrono::seconds(7);
+    Gate gate;
+    TestServer ts(
+        [&](HttpResponse& response, const HttpRequest& request) {
+            if (request.target == "/slow") gate.passThrough();
+            response.body = "served " + request.target;
+        },
+        limits, [&](const HttpRequest& request) { return request.path == "/at-once"; });
+    auto slow = sendAtOnce(ts.port, 3, "/slow");
+    ASSERT_TRUE(gate.waitForWaiting(3));
+
+    testing::LogCapture log(platform::LogLevel::Warn);
+    auto refused = test::httpRequest(ts.port, "GET", "/other", {}, {}, 5s);
+    EXPECT_EQ(refused.status, 503) << refused.error;
+    EXPECT_EQ(refused.header("Retry-After"), "7");
+    EXPECT_EQ(refused.body, "Service Unavailable: too many requests under way");
+    EXPECT_EQ(test::httpRequest(ts.port, "GET", "/other", {}, {}, 5s).status, 503);
+    EXPECT_EQ(log.lines().size(), 1u) << "one warning for the run of refusals, not one per request";
+
+    auto atOnce = test::httpRequest(ts.port, "GET", "/at-once", {}, {}, 5s);
+    EXPECT_EQ(atOnce.status, 200) << atOnce.error;
+    EXPECT_EQ(atOnce.body, "served /at-once");
+
+    gate.open();
+    for (auto& reply : slow) EXPECT_EQ(reply.get().status, 200);
+    auto later = test::httpRequest(ts.port, "GET", "/other", {}, {}, 5s);
+    EXPECT_EQ(later.status, 200);
+    EXPECT_EQ(later.body, "served /other");
+}
+
+TEST(HttpServer, ShutdownWaitsForEveryRequestInProgress) {
+    Gate gate;
+    TestServer ts([&](HttpResponse& response, const HttpRequest&) {
+        gate.passThrough();
+        response.body = "done";
+    });
+    auto replies = sendAtOnce(ts.port, 12, "/slow");
+    ASSERT_TRUE(gate.waitForWaiting(12));
+    auto stopped = std::async(std::launch::async, [&] { return ts.server.shutdown(20s); });
+    EXPECT_EQ(stopped.wait_for(200ms), std::future_status::timeout) << "twelve requests are still under way";
+    gate.open();
+    EXPECT_TRUE(stopped.get().ok());
+    for (auto& reply : replies) EXPECT_EQ(reply.get().body, "done");
+    EXPECT_EQ(ts.server.handlerThreads(), 0u) << "the threads ended with the shutdown";
 }
 
 TEST(HttpServer, ShutdownGivesUpAtTheDeadline) {
