@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "handlers/memory_stats_page.hpp"
 #include "handlers/request_handler.hpp"
 #include "platform/command_line_args.hpp"
 #include "platform/fatal.hpp"
@@ -33,7 +32,7 @@ int main(int argc, char** argv) {
         service::runService(
             kServiceName,
             [](service::ServiceNotifier& notifier) {
-                runServer(handlers::requestHandler, handlers::isMemoryStatsRequest, notifier);
+                runServer(handlers::requestHandler, handlers::answersAtOnce, notifier);
             },
             [] { shutdownToken().cancel(); });
         platform::exitProcess(0);
@@ -59,6 +58,6 @@ int main(int argc, char** argv) {
     }
 
     service::SilentNotifier foreground;
-    runServer(handlers::requestHandler, handlers::isMemoryStatsRequest, foreground);
+    runServer(handlers::requestHandler, handlers::answersAtOnce, foreground);
     platform::exitProcess(0);
 }

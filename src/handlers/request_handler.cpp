@@ -128,6 +128,12 @@ void requestHandler(http::HttpResponse& response, const http::HttpRequest& reque
     platform::logDebug("Request received", {{"uri", request.target}});
 }
 
+bool answersAtOnce(const http::HttpRequest& request) {
+    if (!isMemoryStatsRequest(request)) return false;
+    RequestHost host = readRequestHost(request);
+    return host.verdict != HostVerdict::Accepted || host.alwaysAllowed;
+}
+
 void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request) {
     response = http::HttpResponse{};
     getHandler(response, request);

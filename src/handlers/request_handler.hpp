@@ -12,6 +12,12 @@ namespace vyrn::handlers {
 // PUT and DELETE 501, anything else 405.
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
+// Whether requestHandler answers the request without waiting on anything (no database, no VMS),
+// so the server may run it on its I/O thread: the memory figures, when the Host alone decides
+// (localhost, an IP literal, or a Host refused for its form). A name that the computer's names or
+// the setting AllowedHosts must decide needs the database, so it goes to a thread of its own.
+bool answersAtOnce(const http::HttpRequest& request);
+
 // What a form's POST answers with: what the GET router gives for the same target, on a response
 // started afresh (so the router's session check sets any cookie once).
 void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request);

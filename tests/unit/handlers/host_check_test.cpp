@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "handlers/request_handler.hpp"
+
 namespace vyrn::handlers {
 namespace {
 
@@ -105,6 +107,33 @@ TEST(HostCheck, WithoutKnownNamesOnlyLocalhostAndAddressesPass) {
     // The names come from the list given, not from anything remembered.
     EXPECT_EQ(checkRequestHost(request({{"Host", "vyrn-box"}}), kNames), HostVerdict::Accepted);
     EXPECT_EQ(checkRequestHost(request({{"Host", "vyrn-box"}}), none), HostVerdict::UnknownName);
+}
+
+// The memory figures are answered on the server's I/O thread only when the Host alone decides; a
+// name that the setting must decide reads the database, which may wait (a restore holds it).
+TEST(HostCheck, OnlyTheMemoryFiguresWithAHostDecidedWithoutTheDatabaseAreAnsweredAtOnce) {
+    struct Case {
+        std::string path;
+        std::vector<http::HttpHeader> headers;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"/memory-stats", {{"Host", "127.0.0.1:8080"}}, true},
+        {"/memory-stats", {{"Host", "LOCALHOST"}}, true},
+        {"/memory-stats", {{"Host", "[::1]:8080"}}, true},
+        {"/memory-stats", {}, true},                                  // refused for its form
+        {"/memory-stats", {{"Host", "a:1"}, {"Host", "b:1"}}, true},  // refused for its form
+        {"/memory-stats", {{"Host", "vyrn.example:8080"}}, false},    // the setting decides
+        {"/memory-stats", {{"Host", "rebind.example"}}, false},       // the setting decides
+        {"/index.html", {{"Host", "127.0.0.1:8080"}}, false},         // needs the database
+        {"/css/vyrn.css", {{"Host", "127.0.0.1:8080"}}, false},       // needs the database
+    };
+    for (const auto& c : cases) {
+        http::HttpRequest r = request(c.headers, c.path);
+        r.method = "GET";
+        r.path = c.path;
+        EXPECT_EQ(answersAtOnce(r), c.atOnce) << c.path << " " << (c.headers.empty() ? "" : c.headers[0].value);
+    }
 }
 
 TEST(AllowedHosts, SplitByCommasAndSpacesInLowerCaseWithoutTheFinalDot) {
