@@ -24,9 +24,14 @@ inline constexpr std::string_view kNxStatus = "nxstatus";
 inline constexpr std::string_view kBearerToken = "BearerToken";
 inline constexpr std::string_view kRecentActionsLogging = "recentActionsLogging";
 inline constexpr std::string_view kMaxRecentActions = "maxRecentActions";
+// "true" writes the log file var/log/vyrn.log, "false" does not; anything else leaves the
+// platform's choice (on only under the Windows service). Read at start-up.
+inline constexpr std::string_view kLogFile = "LogFile";
+// The log file's size bound in bytes (decimal, at least 1); anything else means 10 MiB.
+inline constexpr std::string_view kLogFileMaxBytes = "LogFileMaxBytes";
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 12> kSettingKeys = {{
+inline constexpr std::array<SettingKey, 14> kSettingKeys = {{
     {keys::kUsername, false},
     {keys::kPassword, true},
     {keys::kPort, false},
@@ -39,6 +44,8 @@ inline constexpr std::array<SettingKey, 12> kSettingKeys = {{
     {keys::kBearerToken, true},
     {keys::kRecentActionsLogging, false},
     {keys::kMaxRecentActions, false},
+    {keys::kLogFile, false},
+    {keys::kLogFileMaxBytes, false},
 }};
 
 constexpr bool isSealedKey(std::string_view key) {

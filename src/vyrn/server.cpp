@@ -68,6 +68,7 @@ void runServer(const http::HttpHandler& handler, service::ServiceNotifier& servi
         platform::exitProcess(1);
     }
     automation::setLogLevel();
+    automation::applyLogFileSettings();
     automation::initTimerLogging();
     db::migrateDebugSetting();
     {
