@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "service/event_log.hpp"
 #include "service/scm_api.hpp"
 #include "service/service_manager.hpp"
 
@@ -31,6 +32,10 @@ public:
     // True for members of the built-in Administrators group, who alone reach the service manager.
     bool isAdmin() override;
 
+    // The Event Log source of the service's warnings and errors: an install registers it, an
+    // uninstall removes it. Without one (the default) the Event Log is left alone.
+    void useEventLogSources(std::unique_ptr<EventLogSources> sources) { eventLogSources_ = std::move(sources); }
+
 private:
     platform::Result<std::unique_ptr<ScmConnection>> connect();
     // Up to `queries` looks at the state, each after a pause of `interval`, until it is stopped;
@@ -44,9 +49,13 @@ private:
                                            const std::filesystem::path& installDir);
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir);
     void configureRecovery(ScmService& service);
+    // Failures are warnings: the service runs without its Event Log source all the same.
+    void registerEventLogSource();
+    void removeEventLogSource();
 
     std::unique_ptr<ScmApi> scm_;
     Pause pause_;
+    std::unique_ptr<EventLogSources> eventLogSources_;
 };
 
 }  // namespace vyrn::service
