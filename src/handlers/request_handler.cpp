@@ -51,8 +51,7 @@ bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& requ
     platform::logWarn("Cross-site request refused", {{"method", request.method},
                                                      {"requestURI", request.target},
                                                      {"origin", request.header("Origin")},
-                                                     {"secFetchSite", request.header("Sec-Fetch-Site")},
-                                                     {"peer", request.peerAddress}});
+                                                     {"secFetchSite", request.header("Sec-Fetch-Site")}});
     response.status = 403;
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     response.body = "Forbidden";
@@ -81,6 +80,9 @@ void serveRequest(http::HttpResponse& response, const http::HttpRequest& request
 }  // namespace
 
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    // Every record made for the request says where it came from: a refused login or cross-site
+    // request can be traced to its sender.
+    platform::LogContext remote({{"remote", request.peerAddress}});
     if (refuseCrossSite(response, request)) return;
     try {
         serveRequest(response, request);
