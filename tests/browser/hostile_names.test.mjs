@@ -206,6 +206,24 @@ describe('hostile names', { concurrency: true }, () => {
                 });
             });
 
+            it('shows names that reached the log as text on the logging page', async () => {
+                // A refused login logs the name typed; the log quotes it (a quote becomes \"), so the
+                // page is searched for the names without quotes or backslashes, and the start of the
+                // long one, which the page's record keeps.
+                for (const username of PAYLOADS) {
+                    const answer = await fetch(system.url('/login.html'), {
+                        method: 'POST',
+                        body: new URLSearchParams({ username, password: 'x' }),
+                        redirect: 'manual',
+                    });
+                    assert.equal(answer.status, 302);
+                }
+                const logged = PAYLOADS.filter((text) => !/["\\]/.test(text)).map((text) => text.slice(0, 1000));
+                await withPage(async (page) => {
+                    await expectTexts(page, '/logging-config.html?level=WARN', logged, { partly: true });
+                });
+            });
+
             if (legacy) return;
 
             it('refuses the names in the forms with their message and shows them as text where they are kept', async () => {
