@@ -3,36 +3,18 @@
 // no other site's page can clear the records or change the page's settings with the
 // administrator's session.
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
-import { launchBrowser, startSystem, until, withAdministratorPage, withCheckedPage } from './support/system.mjs';
+import { LOGGED_PAYLOADS, PAYLOADS, injectedMarkup } from './support/hostile.mjs';
+import {
+    launchBrowser,
+    serveForeignPage,
+    startSystem,
+    until,
+    withAdministratorPage,
+    withCheckedPage,
+} from './support/system.mjs';
 import { programSql } from './support/vms_requests.mjs';
-
-// Rule comments built to break out of the markup. The log quotes them (a quote becomes \"), so
-// the page is searched for those without quotes or backslashes, and for the start of the long one.
-const PAYLOADS = [
-    '<script>alert(1)</script>',
-    '"><img src=x onerror=alert(1)>',
-    'javascript:alert(1)',
-    "');alert(1);//",
-    '{{.}}',
-    `long ${'ABCDEFGHIJ'.repeat(1000)}`,
-];
-const LOGGED = PAYLOADS.filter((text) => !/["\\]/.test(text)).map((text) => text.slice(0, 1000));
-
-// Runs in the page: markup that would have run or reached for an address had a value got through.
-function injectedMarkup() {
-    const found = [];
-    for (const element of document.querySelectorAll('*')) {
-        if (element.localName === 'script' && /alert\(1\)/.test(element.textContent)) found.push(element.outerHTML);
-        for (const { name, value } of element.attributes) {
-            if (/^on/i.test(name) && /alert\(1\)/.test(value)) found.push(`${name}=${value}`);
-        }
-        if (element.localName === 'img' && element.getAttribute('src') === 'x') found.push(element.outerHTML);
-    }
-    return found.map((text) => text.slice(0, 200));
-}
 
 // Runs in the page: the record rows as [level, text].
 function recordRows() {
@@ -70,7 +52,6 @@ describe('the recent log records on the logging page', { timeout: 120000 }, () =
     let system;
     let browser;
     let attacker;
-    let attackerUrl;
 
     before(async () => {
         // At debug level the rules the program reads are logged with their comments.
@@ -80,17 +61,11 @@ describe('the recent log records on the logging page', { timeout: 120000 }, () =
             const rule = { event: { type: 'generic' }, action: { type: 'desktopNotification' }, enabled: true, comment };
             await system.control('POST', '/control/rules', rule);
         }
-        const page = attackerPage(system.url);
-        attacker = http.createServer((request, response) => {
-            response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-        });
-        await new Promise((resolve) => attacker.listen(0, '127.0.0.1', resolve));
-        attackerUrl = `http://127.0.0.1:${attacker.address().port}/`;
+        attacker = await serveForeignPage(attackerPage(system.url));
     });
 
     after(async () => {
-        attacker?.closeAllConnections();
-        await new Promise((resolve) => (attacker ? attacker.close(resolve) : resolve()));
+        await attacker?.close();
         await browser?.close();
         await system?.stop();
     });
@@ -110,7 +85,7 @@ describe('the recent log records on the logging page', { timeout: 120000 }, () =
             assert.deepEqual(await page.evaluate(injectedMarkup), [], 'markup got through');
             assert.deepEqual(dialogs, [], 'a dialog opened');
             const rows = await page.evaluate(recordRows);
-            for (const text of LOGGED) {
+            for (const text of LOGGED_PAYLOADS) {
                 assert.ok(
                     rows.some(([level, record]) => level === 'DEBUG' && record.includes(text)),
                     `the page shows ${text.slice(0, 60)} as text`,
@@ -165,7 +140,7 @@ describe('the recent log records on the logging page', { timeout: 120000 }, () =
                 "SELECT key || '=' || value FROM settings WHERE key IN ('recentActionsLogging', 'maxRecentActions') ORDER BY key",
             );
 
-            await page.goto(attackerUrl);
+            await page.goto(attacker.url);
             await page.waitForFunction(() => window.attacksSettled === 2, null, { timeout: 10000 });
             await until('two refusals in the log', () => {
                 const refused = system.program.child.output.match(
