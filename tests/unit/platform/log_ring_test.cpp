@@ -64,13 +64,16 @@ TEST(LogRing, CutsALongRecordAtACharacterBoundary) {
     LogRing ring(1);
     // The cut falls inside the two bytes of an "é".
     const std::size_t room = LogRing::kMaxLineBytes - LogRing::kCutMark.size();
-    std::string line = std::string(room - 1, 'a') + "\xc3\xa9" + std::string(5000, 'b') + "\n";
+    std::string line(room - 1, 'a');
+    line.append("\xc3\xa9").append(5000, 'b').append("\n");
+    std::string expected(room - 1, 'a');
+    expected.append(LogRing::kCutMark);
 
     ring.add(LogLevel::Info, line);
 
     const std::string kept = ring.newestFirst()[0].line;
     EXPECT_LE(kept.size(), LogRing::kMaxLineBytes);
-    EXPECT_EQ(kept, std::string(room - 1, 'a') + std::string(LogRing::kCutMark));
+    EXPECT_EQ(kept, expected);
 }
 
 TEST(LogRing, TheProcessRingHoldsTheLoggersRecordsWithSecretsMasked) {
