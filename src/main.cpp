@@ -9,6 +9,7 @@
 #include "platform/command_line_args.hpp"
 #include "platform/fatal.hpp"
 #include "platform/paths.hpp"
+#include "service/service_logging.hpp"
 #include "service/service_manager.hpp"
 #include "service/service_runtime.hpp"
 #include "vyrn/build_info.hpp"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     // The installed service is started without arguments. A command typed in a shell that a
     // service manager started (a desktop's terminal can be one) still acts on its options.
     if (*runningAsService && argc <= 1) {
+        service::startServiceLogging();
         service::runService(
             kServiceName,
             [](service::ServiceNotifier& notifier) {

@@ -1,7 +1,8 @@
-// The process's log level from the setting "debug": at start-up and whenever the status page
-// changes it.
+// The process's logging from the settings: the level from "debug", at start-up and whenever the
+// status page changes it; the log file from "LogFile" and "LogFileMaxBytes", at start-up.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "platform/log.hpp"
@@ -12,5 +13,16 @@ namespace vyrn::automation {
 platform::LogLevel levelForDebugSetting(std::string_view value);
 // Sets the logger to the level of the setting "debug", for every thread at once.
 void setLogLevel();
+
+// The log file's bound from the setting "LogFileMaxBytes": a decimal number of bytes from 1 on,
+// else the default of 10 MiB.
+std::uint64_t logFileBoundForSetting(std::string_view value);
+// What the setting "LogFile" makes of the log file: "true" on, "false" off, anything else leaves
+// it as the start of the process set it (on only under the Windows service).
+enum class LogFileChoice { On, Off, AsStarted };
+LogFileChoice logFileChoiceForSetting(std::string_view value);
+// Starts, stops or keeps the log file var/log/vyrn.log as "LogFile" says, with the bound of
+// "LogFileMaxBytes".
+void applyLogFileSettings();
 
 }  // namespace vyrn::automation

@@ -26,9 +26,14 @@ inline constexpr std::string_view kRecentActionsLogging = "recentActionsLogging"
 inline constexpr std::string_view kMaxRecentActions = "maxRecentActions";
 // Host names besides localhost, IP literals and the computer's own names that requests may use.
 inline constexpr std::string_view kAllowedHosts = "AllowedHosts";
+// "true" writes the log file var/log/vyrn.log, "false" does not; anything else leaves the
+// platform's choice (on only under the Windows service). Read at start-up.
+inline constexpr std::string_view kLogFile = "LogFile";
+// The log file's size bound in bytes (decimal, at least 1); anything else means 10 MiB.
+inline constexpr std::string_view kLogFileMaxBytes = "LogFileMaxBytes";
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 13> kSettingKeys = {{
+inline constexpr std::array<SettingKey, 15> kSettingKeys = {{
     {keys::kUsername, false},
     {keys::kPassword, true},
     {keys::kPort, false},
@@ -42,6 +47,8 @@ inline constexpr std::array<SettingKey, 13> kSettingKeys = {{
     {keys::kRecentActionsLogging, false},
     {keys::kMaxRecentActions, false},
     {keys::kAllowedHosts, false},
+    {keys::kLogFile, false},
+    {keys::kLogFileMaxBytes, false},
 }};
 
 constexpr bool isSealedKey(std::string_view key) {

@@ -29,8 +29,7 @@ using Query = std::map<std::string, std::string>;
 // refused with 403 and change nothing.
 bool refuseUnlessLoopback(http::HttpResponse& response, const http::HttpRequest& request) {
     if (isLoopbackPeer(request.peerAddress)) return false;
-    platform::logDebug("API request refused from a non-loopback address",
-                       {{"requestURI", request.target}, {"peer", request.peerAddress}});
+    platform::logDebug("API request refused from a non-loopback address", {{"requestURI", request.target}});
     response.status = 403;
     return true;
 }

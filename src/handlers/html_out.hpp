@@ -12,6 +12,7 @@
 #include "db/schedules.hpp"
 #include "db/system_status.hpp"
 #include "db/timers.hpp"
+#include "handlers/log_records_model.hpp"
 #include "nx/devices.hpp"
 
 namespace vyrn::handlers {
@@ -43,6 +44,8 @@ struct HtmlOut {
     std::vector<automation::RecentAction> RecentActions;  // status pages, newest first, at most 20
     // Schedule page: the coming firings of each of Schedules, in the same order.
     std::vector<std::vector<automation::UpcomingRun>> UpcomingRuns;
+    std::vector<ShownLogRecord> LogRecords;  // logging page: the recent log records, newest first
+    std::string LogLevelFilter;              // logging page: the level chosen, empty for all
     std::string ErrorMessage;
     std::string SuccessMessage;
 };

@@ -47,11 +47,15 @@ void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& requ
     // Without the server's identity no cookie could ever match the expected prefix: a first start
     // that could not reach the VMS would lock everyone out until a restart.
     if (ctx.status.HardwareID.empty()) nx::refreshLocalServerInfo(ctx.vms());
-    std::string token = ctx.vms().refreshBearerToken(firstValue(*form, "username"), firstValue(*form, "password"));
-    if (!token.empty())
+    const std::string username = firstValue(*form, "username");
+    std::string token = ctx.vms().refreshBearerToken(username, firstValue(*form, "password"));
+    if (!token.empty()) {
+        logInfo("User logged in", {{"username", username}});
         setSessionCookie(response, token);
-    else
+    } else {
+        platform::logWarn("Login refused", {{"username", username}});
         expireSessionCookie(response);
+    }
     redirect(response, "/login.html");
 }
 

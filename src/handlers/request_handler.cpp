@@ -71,8 +71,7 @@ bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& re
     platform::logWarn("Request for another host refused", {{"reason", verdictName(verdict)},
                                                            {"host", hostsForLog(request)},
                                                            {"method", request.method},
-                                                           {"requestURI", request.target},
-                                                           {"peer", request.peerAddress}});
+                                                           {"requestURI", request.target}});
     response.status = kHostRefusalStatus;
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     response.body = "Bad Request: " + std::string(verdictName(verdict));
@@ -85,8 +84,7 @@ bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& requ
     platform::logWarn("Cross-site request refused", {{"method", request.method},
                                                      {"requestURI", request.target},
                                                      {"origin", request.header("Origin")},
-                                                     {"secFetchSite", request.header("Sec-Fetch-Site")},
-                                                     {"peer", request.peerAddress}});
+                                                     {"secFetchSite", request.header("Sec-Fetch-Site")}});
     response.status = 403;
     response.setHeader("Content-Type", "text/plain; charset=utf-8");
     response.body = "Forbidden";
@@ -115,6 +113,9 @@ void serveRequest(http::HttpResponse& response, const http::HttpRequest& request
 }  // namespace
 
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+    // Every record made for the request says where it came from: a refused login or cross-site
+    // request can be traced to its sender.
+    platform::LogContext remote({{"remote", request.peerAddress}});
     try {
         if (refuseUnknownHost(response, request) || refuseCrossSite(response, request)) return;
         serveRequest(response, request);

@@ -11,7 +11,7 @@ GetRoute routeGet(std::string_view t) {
     if (t.starts_with("/timers.html")) return GetRoute::Timers;
     if (t.starts_with("/schedule.html")) return GetRoute::Schedule;
     if (t == "/timer-status.html") return GetRoute::TimerStatus;
-    if (t == "/logging-config.html") return GetRoute::LoggingConfig;
+    if (t == "/logging-config.html" || t.starts_with("/logging-config.html?")) return GetRoute::LoggingConfig;
     if (t == "/schedule-status.html") return GetRoute::ScheduleStatus;
     if (t == "/status.html") return GetRoute::Status;
     if (t == "/login.html?login" || t == "/login.html") return GetRoute::Login;

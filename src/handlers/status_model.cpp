@@ -117,6 +117,7 @@ LoggingForm readLoggingForm(const std::map<std::string, std::string>& fields) {
     if (auto count = parseDecimal(valueOf(fields, "maxRecentActions")); count && *count > 0) {
         form.MaxRecentActions = *count;
     }
+    form.ClearLogRecords = posted(fields, "clear_log");
     return form;
 }
 

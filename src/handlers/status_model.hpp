@@ -67,6 +67,7 @@ StatusForm readStatusForm(const std::map<std::string, std::string>& fields, Stat
 struct LoggingForm {
     std::optional<std::string> RecentActionsLogging;  // as posted, when not empty
     std::optional<std::int64_t> MaxRecentActions;     // a decimal integer above 0; anything else is ignored
+    bool ClearLogRecords = false;                     // the button "clear_log" was posted
 };
 
 LoggingForm readLoggingForm(const std::map<std::string, std::string>& fields);

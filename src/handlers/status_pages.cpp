@@ -18,6 +18,7 @@
 #include "nx/local_server.hpp"
 #include "nx/session.hpp"
 #include "platform/log.hpp"
+#include "platform/log_ring.hpp"
 #include "platform/paths.hpp"
 
 namespace vyrn::handlers {
@@ -157,11 +158,30 @@ void handleLoggingConfig(http::HttpResponse& response, const http::HttpRequest& 
         LoggingForm form = readLoggingForm(*fields);
         if (form.RecentActionsLogging) db::createSetting(keys::kRecentActionsLogging, *form.RecentActionsLogging);
         if (form.MaxRecentActions) automation::setMaxRecentActions(*form.MaxRecentActions);
+        if (form.ClearLogRecords) {
+            platform::recentLogRecords().clear();
+            // The first record after the clearing says who cleared.
+            platform::logInfo("Recent log records cleared");
+            return redirect(response, "/logging-config.html");
+        }
         return redirect(response, "/status.html");
     }
     HtmlOut page = pageWithoutPassword(ctx);
     page.Status.RecentActionsLogging = db::getSetting(keys::kRecentActionsLogging);
     page.Status.MaxRecentActions = db::getSetting(keys::kMaxRecentActions);
+    if (ctx.isAuthUser) {
+        auto query = parseQuery(request.target);
+        LogLevelFilter filter = query ? readLogLevelFilter(*query) : LogLevelFilter{};
+        page.LogLevelFilter = filter.selected;
+        if (!query) {
+            page.ErrorMessage = "The address's query could not be read; every record is shown";
+        } else if (!filter.unknown.empty()) {
+            page.ErrorMessage = "Unknown log level: " + filter.unknown + "; every record is shown";
+        }
+        for (const auto& record : platform::recentLogRecords().newestFirst(filter.minimum)) {
+            page.LogRecords.push_back(shownLogRecord(record));
+        }
+    }
     renderLoggingConfigPage(response, page);
 }
 

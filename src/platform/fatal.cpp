@@ -9,12 +9,17 @@
 
 namespace vyrn::platform {
 
-void fatal(std::string_view text) {
+void writeToStandardError(std::string_view text) {
     std::string line = formatTime(std::chrono::system_clock::now(), "%Y/%m/%d %H:%M:%S ", false);
     line.append(text);
     if (line.empty() || line.back() != '\n') line += '\n';
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+void fatal(std::string_view text) {
+    writeToStandardError(text);
     exitProcess(1);
 }
 

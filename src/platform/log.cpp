@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <mutex>
 
 #include "platform/calendar_time.hpp"
 #include "platform/go_quote.hpp"
+#include "platform/log_ring.hpp"
 #include "platform/utf8.hpp"
 
 namespace vyrn::platform {
@@ -78,7 +80,36 @@ std::string rfc3339Millis(std::int64_t unixMillis) {
     return out;
 }
 
+bool isSecretAttribute(std::string_view key) {
+    std::string lowered(key);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    for (std::string_view word : {"password", "passwd", "token", "cookie", "secret", "authorization"}) {
+        if (lowered.find(word) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace detail
+
+namespace {
+// The innermost context of this thread; each one points at the one it was opened in.
+thread_local const LogContext* innermostContext = nullptr;
+
+void appendAttribute(std::string& line, const LogAttr& attr) {
+    line += ' ';
+    line += detail::quoteIfNeeded(attr.key);
+    line += '=';
+    line += detail::isSecretAttribute(attr.key) ? std::string(detail::kMaskedValue) : detail::quoteIfNeeded(attr.value);
+}
+}  // namespace
+
+LogContext::LogContext(std::initializer_list<LogAttr> attrs) : attrs_(attrs), outer_(innermostContext) {
+    innermostContext = this;
+}
+
+LogContext::~LogContext() { innermostContext = outer_; }
 
 void Logger::write(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) const {
     if (!enabled(level)) return;
@@ -93,14 +124,17 @@ void Logger::write(LogLevel level, std::string_view msg, std::initializer_list<L
     line += levelName(level);
     line += " msg=";
     line += detail::quoteIfNeeded(msg);
-    for (const auto& attr : attrs) {
-        line += ' ';
-        line += detail::quoteIfNeeded(attr.key);
-        line += '=';
-        line += detail::quoteIfNeeded(attr.value);
+    for (const auto& attr : attrs) appendAttribute(line, attr);
+    std::vector<const LogContext*> contexts;
+    for (const LogContext* context = innermostContext; context != nullptr; context = context->outer_) {
+        contexts.push_back(context);
+    }
+    for (auto context = contexts.rbegin(); context != contexts.rend(); ++context) {
+        for (const auto& attr : (*context)->attrs_) appendAttribute(line, attr);
     }
     line += '\n';
     sink_(line);
+    for (const auto& destination : destinations_) destination(level, line);
 }
 
 LogSink stdoutSink() {
@@ -118,13 +152,27 @@ LogSink stdoutSink() {
 }
 
 namespace {
-// The logger and its sink, swapped whole under one lock: a record goes to the old or the new
-// logger, never half to each. (A mutex rather than std::atomic<std::shared_ptr>, whose lock bit
-// thread sanitizers cannot see.)
+// The logger with its sink and destinations, swapped whole under one lock: a record goes to the
+// old or the new logger, never half to each. (A mutex rather than std::atomic<std::shared_ptr>,
+// whose lock bit thread sanitizers cannot see.)
 struct LoggerSlot {
     std::mutex mutex;
-    std::shared_ptr<const Logger> logger = std::make_shared<const Logger>(LogLevel::Info, stdoutSink());
+    LogLevel level = LogLevel::Info;
     std::shared_ptr<const LogSink> sink = std::make_shared<const LogSink>(stdoutSink());
+    std::map<std::string, LogDestination, std::less<>> destinations = {
+        {"recent", [](LogLevel recordLevel, std::string_view line) { recentLogRecords().add(recordLevel, line); }},
+    };
+    std::shared_ptr<const Logger> logger;
+
+    LoggerSlot() { rebuild(); }
+
+    // Under the lock.
+    void rebuild() {
+        std::vector<LogDestination> all;
+        all.reserve(destinations.size());
+        for (const auto& [name, destination] : destinations) all.push_back(destination);
+        logger = std::make_shared<const Logger>(level, *sink, std::move(all));
+    }
 };
 LoggerSlot& slot() {
     static LoggerSlot instance;
@@ -137,21 +185,26 @@ std::shared_ptr<const Logger> currentLogger() {
     return slot().logger;
 }
 
-void replaceLogger(std::shared_ptr<const Logger> logger) {
-    std::lock_guard lock(slot().mutex);
-    slot().logger = std::move(logger);
-}
-
 void setLoggerLevel(LogLevel level) {
     std::lock_guard lock(slot().mutex);
-    slot().logger = std::make_shared<const Logger>(level, *slot().sink);
+    slot().level = level;
+    slot().rebuild();
 }
 
 void setLogSink(LogSink sink) {
     std::lock_guard lock(slot().mutex);
-    auto level = slot().logger->level();
-    slot().sink = std::make_shared<const LogSink>(sink);
-    slot().logger = std::make_shared<const Logger>(level, std::move(sink));
+    slot().sink = std::make_shared<const LogSink>(std::move(sink));
+    slot().rebuild();
+}
+
+void setLogDestination(std::string_view name, LogDestination destination) {
+    std::lock_guard lock(slot().mutex);
+    if (destination) {
+        slot().destinations.insert_or_assign(std::string(name), std::move(destination));
+    } else if (auto it = slot().destinations.find(name); it != slot().destinations.end()) {
+        slot().destinations.erase(it);
+    }
+    slot().rebuild();
 }
 
 void logAt(LogLevel level, std::string_view msg, std::initializer_list<LogAttr> attrs) {

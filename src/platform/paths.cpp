@@ -50,6 +50,7 @@ ProgramPaths pathsForExecutable(const std::filesystem::path& executablePath) {
     p.etcDir = p.executableDir / "etc";
     p.varDir = p.executableDir / "var";
     p.backupDir = p.varDir / "backup";
+    p.logFile = p.varDir / "log" / "vyrn.log";
     p.configFile = p.etcDir / "config.json";
     p.dbFile = p.varDir / "nxrules.db";
     return p;

@@ -15,6 +15,7 @@ struct ProgramPaths {
     std::filesystem::path etcDir;
     std::filesystem::path varDir;
     std::filesystem::path backupDir;  // var/backup
+    std::filesystem::path logFile;    // var/log/vyrn.log, written where the log file is on
 };
 
 // The running program's file, absolute; the platform's back end asks the system.

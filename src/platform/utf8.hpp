@@ -19,6 +19,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // White space as Unicode defines it (the set Go's unicode.IsSpace uses).
 bool isUnicodeSpace(char32_t codePoint);
 
+// The longest start of the text of at most maxBytes that does not end inside a UTF-8 sequence.
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 // Removes Unicode white space at both ends.
 std::string_view trimUnicodeSpace(std::string_view text);
 

@@ -15,6 +15,7 @@
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/windows_text.hpp"
+#include "service/event_log.hpp"
 #include "service/scm_api.hpp"
 #include "service/service_control_loop.hpp"
 #include "service/service_manager.hpp"
@@ -142,9 +143,11 @@ void WINAPI serviceMain(DWORD, wchar_t**) {
 }  // namespace
 
 std::unique_ptr<ServiceManager> platformServiceManager() {
-    return std::make_unique<WindowsServiceManager>(
+    auto manager = std::make_unique<WindowsServiceManager>(
         windowsScmApi(), systemWindowsFolders(),
         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+    manager->useEventLogSources(windowsEventLogSources());
+    return manager;
 }
 
 // Wine's ntdll exports its version; Windows' has no such function.

@@ -131,6 +131,7 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     auto created = scm.createService({std::string(serviceName), std::string(kDisplayName), commandLineFor(program)});
     if (!created) return platform::Error("failed to create service", created.error());
     configureRecovery(**created);
+    registerEventLogSource();
 
     platform::logInfo("Service installation completed. The service will start automatically on system boot.");
     platform::logInfo("To start the service immediately, run: vyrn -s");
@@ -164,6 +165,7 @@ platform::Status WindowsServiceManager::uninstallService(std::string_view servic
     }
     service->reset();
     connection->reset();
+    removeEventLogSource();
 
     if (commandLine->empty()) return {};
     const fs::path dir = canonicalInstallDirectory(programOf(*commandLine).parent_path());
@@ -340,6 +342,22 @@ void WindowsServiceManager::configureRecovery(ScmService& service) {
         platform::logWarn("Failed to configure recovery actions",
                           {{"err", platform::Error("failed to set recovery actions", configured.error()).text()}});
         platform::logInfo("Service will work normally, but may not restart automatically on failure");
+    }
+}
+
+void WindowsServiceManager::registerEventLogSource() {
+    if (!eventLogSources_) return;
+    if (auto registered = eventLogSources_->registerSource(); !registered.ok()) {
+        platform::logWarn("Failed to register the Event Log source",
+                          {{"source", kEventLogSource}, {"err", registered.error().text()}});
+    }
+}
+
+void WindowsServiceManager::removeEventLogSource() {
+    if (!eventLogSources_) return;
+    if (auto removed = eventLogSources_->removeSource(); !removed.ok()) {
+        platform::logWarn("Failed to remove the Event Log source",
+                          {{"source", kEventLogSource}, {"err", removed.error().text()}});
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "service/event_log.hpp"
 #include "service/scm_api.hpp"
 #include "service/service_manager.hpp"
 #include "service/windows_folders.hpp"
@@ -33,6 +34,10 @@ public:
     // True for members of the built-in Administrators group, who alone reach the service manager.
     bool isAdmin() override;
 
+    // The Event Log source of the service's warnings and errors: an install registers it, an
+    // uninstall removes it. Without one (the default) the Event Log is left alone.
+    void useEventLogSources(std::unique_ptr<EventLogSources> sources) { eventLogSources_ = std::move(sources); }
+
 private:
     platform::Result<std::unique_ptr<ScmConnection>> connect();
     SystemDirectories systemDirectories();
@@ -51,10 +56,14 @@ private:
     void removeOldDirectory(const std::filesystem::path& oldDir, const std::filesystem::path& installDir,
                             const SystemDirectories& system);
     void configureRecovery(ScmService& service);
+    // Failures are warnings: the service runs without its Event Log source all the same.
+    void registerEventLogSource();
+    void removeEventLogSource();
 
     std::unique_ptr<ScmApi> scm_;
     std::unique_ptr<WindowsFolders> folders_;
     Pause pause_;
+    std::unique_ptr<EventLogSources> eventLogSources_;
 };
 
 }  // namespace vyrn::service

@@ -69,6 +69,7 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
         platform::exitProcess(1);
     }
     automation::setLogLevel();
+    automation::applyLogFileSettings();
     automation::initTimerLogging();
     db::migrateDebugSetting();
     {

@@ -44,6 +44,7 @@ const PAGES = [
     '/schedule-status.html',
     '/status.html',
     '/logging-config.html',
+    '/logging-config.html?level=WARN',
     '/servers.html',
     '/passwords.html',
     '/passwords.html?showThumbnails',

@@ -4,13 +4,13 @@
 // requests and the status page. The program refuses them all and changes nothing; its own pages
 // keep working.
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import net from 'node:net';
 import { after, before, describe, it } from 'node:test';
 
 import {
     REBINDING_NAME,
     launchBrowser,
+    serveForeignPage,
     startSystem,
     until,
     withAdministratorPage,
@@ -185,7 +185,6 @@ describe('requests from another site', { timeout: 60000 }, () => {
     let system;
     let browser;
     let attacker;
-    let attackerUrl;
     const ids = {};
 
     before(async () => {
@@ -199,17 +198,11 @@ describe('requests from another site', { timeout: 60000 }, () => {
             const rule = { event: { type: 'generic' }, action: { type: 'desktopNotification' }, enabled, comment };
             ids[key] = (await system.control('POST', '/control/rules', rule)).id;
         }
-        const page = attackerPage(system.url, ids.door);
-        attacker = http.createServer((request, response) => {
-            response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(page);
-        });
-        await new Promise((resolve) => attacker.listen(0, '127.0.0.1', resolve));
-        attackerUrl = `http://127.0.0.1:${attacker.address().port}/`;
+        attacker = await serveForeignPage(attackerPage(system.url, ids.door));
     });
 
     after(async () => {
-        attacker?.closeAllConnections();
-        await new Promise((resolve) => (attacker ? attacker.close(resolve) : resolve()));
+        await attacker?.close();
         await browser?.close();
         await system?.stop();
     });
@@ -260,7 +253,7 @@ describe('requests from another site', { timeout: 60000 }, () => {
             const rulesBefore = await system.control('GET', '/control/rules');
             await system.control('DELETE', '/control/requests');
 
-            await page.goto(attackerUrl);
+            await page.goto(attacker.url);
             await page.waitForFunction((count) => window.attacksSettled === count, ATTACKS.length, { timeout: 10000 });
 
             const writes = (await system.control('GET', '/control/requests')).filter(

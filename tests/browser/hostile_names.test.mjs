@@ -10,19 +10,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, describe, it } from 'node:test';
 
+import { LOGGED_PAYLOADS, PAYLOADS, injectedMarkup } from './support/hostile.mjs';
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
 import { programSql, saveForm } from './support/vms_requests.mjs';
 
-const PAYLOADS = [
-    '<script>alert(1)</script>',
-    '"><img src=x onerror=alert(1)>',
-    'javascript:alert(1)',
-    "');alert(1);//",
-    '{{.}}',
-    '{{>x}}',
-    '{{!x}}',
-    `long ${'ABCDEFGHIJ'.repeat(1000)}`,
-];
 // Bytes C3 28 and FF, which are not UTF-8, and how the browser shows them.
 const INVALID_UTF8 = '%C3%28%FF';
 const INVALID_SHOWN = '\uFFFD(\uFFFD';
@@ -50,21 +41,6 @@ const SERVERS = PAYLOADS.map((text, n) => ({
     endpoints: [text],
 }));
 
-// Runs in the page: what would have executed or reached for an address had markup got through.
-function injectedMarkup() {
-    const found = [];
-    for (const element of document.querySelectorAll('*')) {
-        if (element.localName === 'script' && /alert\(1\)/.test(element.textContent)) found.push(element.outerHTML);
-        for (const { name, value } of element.attributes) {
-            if (/^on/i.test(name) && /alert\(1\)/.test(value)) found.push(`${name}=${value}`);
-            if (['href', 'src', 'action', 'formaction'].includes(name) && /^\s*javascript:/i.test(value)) {
-                found.push(`${name}=${value}`);
-            }
-        }
-        if (element.localName === 'img' && element.getAttribute('src') === 'x') found.push(element.outerHTML);
-    }
-    return found.map((text) => text.slice(0, 200));
-}
 
 // Runs in the page: the texts of the elements, each element's own text nodes joined and trimmed.
 function elementTexts() {
@@ -203,6 +179,21 @@ describe('hostile names', { concurrency: true }, () => {
                     for (const text of PAYLOADS) {
                         assert.ok(cameras.cells.includes(text), `camera list file: ${text.slice(0, 60)}`);
                     }
+                });
+            });
+
+            it('shows names that reached the log as text on the logging page', async () => {
+                // A refused login logs the name typed.
+                for (const username of PAYLOADS) {
+                    const answer = await fetch(system.url('/login.html'), {
+                        method: 'POST',
+                        body: new URLSearchParams({ username, password: 'x' }),
+                        redirect: 'manual',
+                    });
+                    assert.equal(answer.status, 302);
+                }
+                await withPage(async (page) => {
+                    await expectTexts(page, '/logging-config.html?level=WARN', LOGGED_PAYLOADS, { partly: true });
                 });
             });
 

@@ -133,10 +133,11 @@ TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
     EXPECT_TRUE(has(reply.body, "name=\"nxpassword\" value=\"\""));
     EXPECT_FALSE(has(reply.body, sim_->adminPassword()));
     EXPECT_FALSE(debugSwitchOn(reply.body));
-    // The record names the request only: no form value, no header.
+    // The record names the request and where it came from only: no form value, no header.
     const auto records = capture.linesWithoutTime();
     EXPECT_EQ(std::count(records.begin(), records.end(),
-                         "level=DEBUG msg=\"Status POST handler debug\" method=POST uri=/status.html"),
+                         "level=DEBUG msg=\"Status POST handler debug\" method=POST uri=/status.html "
+                         "remote=127.0.0.1:41000"),
               1);
     EXPECT_FALSE(has(capture.text(), sim_->adminPassword()));
 

@@ -1,10 +1,11 @@
 // vyrn.exe as a service of wine's service manager, through its own command line: install into a
-// fresh directory, start, the page answers, stop, uninstall, with the messages an administrator
-// reads; then installs beside the administrator's own files, which every removal leaves; installs
-// on drive letters of their own (C:\, another drive), where only a drive's root and the system's
-// folders are refused; and a stop that takes longer than a few seconds. (Wine refuses the
-// recovery actions' flag for error exits, keeps no ACLs and restarts nothing: the restart after
-// a failure and the folders' ACLs are shown by the unit tests alone.)
+// fresh directory, start, the page answers, the log file, stop, uninstall, with the messages an
+// administrator reads; then installs beside the administrator's own files, which every removal
+// leaves; installs on drive letters of their own (C:\, another drive), where only a drive's root
+// and the system's folders are refused; and a stop that takes longer than a few seconds. (Wine
+// refuses the recovery actions' flag for error exits, keeps no ACLs and restarts nothing: the
+// restart after a failure and the folders' ACLs are shown by the unit tests alone. Its Event Log
+// keeps no events, but has the registry, where the install registers the source.)
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -31,6 +32,21 @@ const downloaded = () => {
     fs.copyFileSync(path.join(windowsBinDir(), 'vyrn.exe'), path.join(dir, 'vyrn.exe'));
     fs.cpSync(path.join(windowsBinDir(), 'tzdata'), path.join(dir, 'tzdata'), { recursive: true });
     return dir;
+};
+
+// The Event Log source's key in wine's registry: its values, or null when it is not there.
+const EVENT_SOURCE_KEY = 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Vyrn';
+const eventSource = () => {
+    const run = spawnSync(WINE, ['reg', 'query', EVENT_SOURCE_KEY], { env: wineEnv(), encoding: 'utf8', timeout: 60000 });
+    return run.status === 0 ? run.stdout : null;
+};
+
+// The log files in `dir` (var\log), the live one first, then vyrn.1.log and on, as [name, text].
+const logFiles = (dir) => {
+    const logDir = path.join(dir, 'var', 'log');
+    const names = fs.existsSync(logDir) ? fs.readdirSync(logDir) : [];
+    const order = (name) => (name === 'vyrn.log' ? 0 : Number(/^vyrn\.(\d+)\.log$/.exec(name)?.[1] ?? 99));
+    return names.sort((a, b) => order(a) - order(b)).map((name) => [name, fs.readFileSync(path.join(logDir, name), 'utf8')]);
 };
 
 // One command of the command line of the program in `dir`; its output and exit status.
@@ -113,15 +129,22 @@ describe('vyrn.exe as a service under wine', () => {
             Port: String(port),
         });
         assert.ok(fs.statSync(path.join(installDir, 'var')).isDirectory());
+        const source = eventSource();
+        assert.ok(source, 'the Event Log source is registered');
+        assert.match(source, /EventMessageFile\s+REG_EXPAND_SZ\s+%SystemRoot%\\System32\\EventCreate\.exe/);
     });
 
-    it('starts on -s, and the page answers', async () => {
+    it('starts on -s, the page answers, and its start-up records are in var\\log\\vyrn.log', async () => {
         assert.equal(await answers(), false, 'the install leaves the service stopped');
         const run = vyrn('-s');
         assert.equal(run.status, 0, run.output);
         assert.match(run.output, /Service started successfully\./);
         await until('the service to answer on its port', answers, 60000);
         assert.ok(fs.existsSync(path.join(installDir, 'var', 'nxrules.db')), 'the service made its database');
+        const [[name, text]] = logFiles(installDir);
+        assert.equal(name, 'vyrn.log');
+        assert.match(text, /^time=\S+ level=INFO msg="Vyrn version" version=v\S+$/m);
+        assert.match(text, new RegExp(`^time=\\S+ level=INFO msg="Server starting" address=http://127\\.0\\.0\\.1:${port}$`, 'm'));
     });
 
     it('stops on -t, and the port is closed', async () => {
@@ -131,11 +154,47 @@ describe('vyrn.exe as a service under wine', () => {
         assert.equal(await answers(), false);
     });
 
+    it('rotates its log file at the bound of the setting LogFileMaxBytes', async () => {
+        const database = path.join(installDir, 'var', 'nxrules.db');
+        const seeded = spawnSync('sqlite3', [
+            database,
+            "INSERT INTO settings(key, value) VALUES('LogFileMaxBytes', '2048') " +
+                'ON CONFLICT(key) DO UPDATE SET value = excluded.value;',
+        ], { encoding: 'utf8' });
+        assert.equal(seeded.status, 0, seeded.stderr);
+        const run = vyrn('-s');
+        assert.equal(run.status, 0, run.output);
+        await until('the service to answer on its port', answers, 60000);
+        // Each visit of the login page without a login is one record.
+        const visits = 40;
+        for (let i = 0; i < visits; ++i) await (await fetch(`http://127.0.0.1:${port}/login.html`)).text();
+        const stopped = vyrn('-t');
+        assert.equal(stopped.status, 0, stopped.output);
+
+        const files = logFiles(installDir);
+        assert.deepEqual(
+            files.map(([name]) => name),
+            ['vyrn.log', ...files.slice(1).map((_, n) => `vyrn.${n + 1}.log`)],
+        );
+        assert.ok(files.length >= 3 && files.length <= 6, files.map(([name]) => name).join(' '));
+        let notAuthenticated = 0;
+        for (const [name, text] of files) {
+            assert.ok(Buffer.byteLength(text) <= 2048, `${name} holds ${Buffer.byteLength(text)} bytes`);
+            for (const line of text.split('\n').slice(0, -1)) {
+                assert.match(line, /^time=\S+ level=(DEBUG|INFO|WARN|ERROR) msg=/, `${name}: ${line}`);
+                if (/msg="User is not authenticated" remote=127\.0\.0\.1:\d+$/.test(line)) notAuthenticated += 1;
+            }
+        }
+        assert.equal(notAuthenticated, visits, 'every record is in one of the files, whole');
+    });
+
     it('uninstalls on -u, keeping the configuration and the database', () => {
         const run = vyrn('-u');
         assert.equal(run.status, 0, run.output);
         installed = false;
         assert.match(run.output, /Service uninstalled successfully\./);
+        assert.equal(eventSource(), null, 'the Event Log source is removed');
+        assert.ok(fs.existsSync(path.join(installDir, 'var', 'log', 'vyrn.log')), 'the log is kept with the data');
         assert.equal(fs.existsSync(path.join(installDir, 'vyrn.exe')), false, 'the program is gone');
         assert.ok(fs.existsSync(path.join(installDir, 'etc', 'config.json')), 'config.json is kept');
         assert.ok(fs.existsSync(path.join(installDir, 'var', 'nxrules.db')), 'the database is kept');

@@ -18,6 +18,7 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -376,6 +377,23 @@ export async function logIn(page, system, name, password) {
         form.locator('button[type="submit"]', { hasText: /^\s*Login\s*$/ }).click(),
     ]);
     return posted;
+}
+
+// A web server of another site on 127.0.0.1, serving `html` at every address: another port, so
+// another origin, but the same site to the browser, which sends its SameSite=Lax cookies along.
+// Resolves to its address and a close().
+export async function serveForeignPage(html) {
+    const server = http.createServer((request, response) => {
+        response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(html);
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return {
+        url: `http://127.0.0.1:${server.address().port}/`,
+        async close() {
+            server.closeAllConnections();
+            await new Promise((resolve) => server.close(resolve));
+        },
+    };
 }
 
 // withCheckedPage with the VMS administrator logged in first and every confirmation accepted.

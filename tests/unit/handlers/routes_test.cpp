@@ -26,6 +26,8 @@ TEST(Routes, GetGoesToTheFirstMatchingRow) {
         {"/schedule.html?delete&id=S1", GetRoute::Schedule},
         {"/timer-status.html", GetRoute::TimerStatus},
         {"/logging-config.html", GetRoute::LoggingConfig},
+        {"/logging-config.html?level=WARN", GetRoute::LoggingConfig},  // the records' level filter
+        {"/logging-config.htmlx", GetRoute::StaticHtml},
         {"/schedule-status.html", GetRoute::ScheduleStatus},
         {"/schedule-status.html?x", GetRoute::StaticHtml},
         {"/status.html", GetRoute::Status},

@@ -140,6 +140,11 @@ TEST(ReadLoggingForm, KeepsOnlyPositiveCountsAndAnyLoggingWord) {
         LoggingForm f = readLoggingForm(form(c.body));
         EXPECT_EQ(f.RecentActionsLogging.value_or("<unset>"), c.logging ? c.logging : "<unset>") << c.body;
         EXPECT_EQ(f.MaxRecentActions.value_or(0), c.maxActions) << c.body;
+        EXPECT_FALSE(f.ClearLogRecords) << c.body;
+    }
+    // The clear button counts by its presence, whatever its value.
+    for (const char* body : {"clear_log=clear", "clear_log=", "clear_log"}) {
+        EXPECT_TRUE(readLoggingForm(form(body)).ClearLogRecords) << body;
     }
 }
 

@@ -79,5 +79,64 @@ TEST(LogRecord, LevelsFilterAndSwapWhole) {
     for (const auto& line : lines) ASSERT_EQ(line.back(), '\n');
 }
 
+TEST(LogRecord, AttributesNamedForSecretsAreMasked) {
+    struct Case {
+        std::string key;
+        bool secret;
+    };
+    const Case cases[] = {
+        {"password", true},    {"nxPassword", true}, {"PASSWD", true},  {"token", true},
+        {"BearerToken", true}, {"Cookie", true},     {"secret", true},  {"Authorization", true},
+        {"username", false},   {"err", false},       {"uri", false},    {"remote", false},
+        {"requestURI", false}, {"config", false},    {"origin", false}, {"header", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(detail::isSecretAttribute(c.key), c.secret) << c.key;
+
+    testing::LogCapture capture(LogLevel::Info);
+    logInfo("Login", {{"username", "eve"}, {"password", "hunter2"}, {"Cookie", "vyrn-runtime-guid=abc"}});
+    ASSERT_EQ(capture.linesWithoutTime(),
+              (std::vector<std::string>{"level=INFO msg=Login username=eve password=[masked] Cookie=[masked]"}));
+}
+
+TEST(LogRecord, AContextAddsItsAttributesToTheRecordsOfItsThread) {
+    testing::LogCapture capture(LogLevel::Info);
+    {
+        LogContext request({{"remote", "10.0.0.9:51000"}});
+        logWarn("Login refused", {{"username", "eve"}});
+        {
+            LogContext inner({{"step", "check"}});
+            logInfo("nested");
+        }
+        std::thread other([] { logInfo("another thread"); });
+        other.join();
+    }
+    logInfo("after the request");
+    EXPECT_EQ(capture.linesWithoutTime(), (std::vector<std::string>{
+                                              "level=WARN msg=\"Login refused\" username=eve remote=10.0.0.9:51000",
+                                              "level=INFO msg=nested remote=10.0.0.9:51000 step=check",
+                                              "level=INFO msg=\"another thread\"",
+                                              "level=INFO msg=\"after the request\"",
+                                          }));
+}
+
+TEST(LogRecord, DestinationsHearEachRecordWithItsLevelUntilRemoved) {
+    testing::LogCapture capture(LogLevel::Info);
+    auto heard = std::make_shared<std::vector<std::pair<LogLevel, std::string>>>();
+    setLogDestination("test", [heard](LogLevel level, std::string_view line) { heard->emplace_back(level, line); });
+    logInfo("one");
+    logDebug("below the level");
+    setLoggerLevel(LogLevel::Warn);  // a new level keeps the destinations
+    logError("two");
+    setLogDestination("test", nullptr);
+    logError("three");
+    setLoggerLevel(LogLevel::Info);
+
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(heard->size(), 2u);
+    EXPECT_EQ((*heard)[0], std::make_pair(LogLevel::Info, lines[0]));
+    EXPECT_EQ((*heard)[1], std::make_pair(LogLevel::Error, lines[1]));
+}
+
 }  // namespace
 }  // namespace vyrn::platform
