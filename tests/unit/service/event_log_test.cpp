@@ -14,6 +14,7 @@
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_scm_api.hpp"
+#include "unit/service/fake_windows_folders.hpp"
 #include "unit/service/service_test_files.hpp"
 
 namespace vyrn::service {
@@ -102,6 +103,7 @@ public:
         testfiles::writeFile(root_ / "build" / "vyrn.exe", "program");
         testfiles::writeFile(root_ / "build" / "tzdata" / "version", "2026b\n");
         manager_ = std::make_unique<WindowsServiceManager>(std::make_unique<FakeScmApi>(scm_),
+                                                           std::make_unique<FakeWindowsFolders>(folders_),
                                                            [](std::chrono::milliseconds) {});
         manager_->useEventLogSources(std::make_unique<FakeEventLogSources>(registry_, scm_));
     }
@@ -119,6 +121,7 @@ private:
     testing::TempDir temp_;
     fs::path root_;
     FakeScm scm_;
+    FakeFolders folders_;
     FakeRegistry registry_;
     std::unique_ptr<WindowsServiceManager> manager_;
 };
