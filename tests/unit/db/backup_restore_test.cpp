@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
-#include <latch>
 #include <optional>
 #include <set>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
 #include "db/system_status.hpp"
+#include "platform/sync.hpp"
 #include "platform/time_text.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -348,10 +348,14 @@ TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
 
     constexpr int kRounds = 15;
     for (int round = 0; round < kRounds; ++round) {
-        std::latch start(3);
+        // The three start once all have arrived. A mutex and condition variable, not std::latch:
+        // the Windows toolchain's latch can miss its wake-up and leave a thread waiting for ever.
+        platform::WaitGroup start;
+        start.add(3);
         auto together = [&start](auto work) {
             return std::async(std::launch::async, [&start, work] {
-                start.arrive_and_wait();
+                start.done();
+                start.wait();
                 return work();
             });
         };
