@@ -1,0 +1,43 @@
+// The packages as scripts/package makes them, each into a temporary folder of its own, from the
+// builds that are there (--no-build): the release program in build/release for the Debian
+// package, the Windows build for the installer. vyrn-package-texts, the tool that gives the
+// packages the texts they share with the program, is $VYRN_PACKAGE_TEXTS, else the release
+// build's.
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const REPOSITORY = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..', '..');
+
+export const packageTextsTool = () =>
+    path.resolve(process.env.VYRN_PACKAGE_TEXTS || path.join(REPOSITORY, 'build/release/packaging/vyrn-package-texts'));
+
+// A command's outcome; a command that cannot be started is an exception.
+export function run(command, args, options = {}) {
+    const result = spawnSync(command, args, { encoding: 'utf8', timeout: 120000, ...options });
+    if (result.error) throw result.error;
+    return { status: result.status, stdout: result.stdout, stderr: result.stderr, output: result.stdout + result.stderr };
+}
+
+// One text of vyrn-package-texts, without its final newline.
+export function packageText(name, ...args) {
+    const result = run(packageTextsTool(), [name, ...args]);
+    if (result.status !== 0) throw new Error(`vyrn-package-texts ${name}: ${result.output}`);
+    return result.stdout.replace(/\n$/, '');
+}
+
+// Runs scripts/package for `kind` ('deb' or 'msi'), under `version` when given, into a new
+// temporary folder; the path of the one package it made there.
+export function makePackage(kind, { version } = {}) {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), `vyrn-package-${kind}-`));
+    const args = [`--${kind}`, '--no-build', '--out', out, ...(version ? ['--version', version] : [])];
+    const made = run(path.join(REPOSITORY, 'scripts/package'), args, {
+        env: { ...process.env, VYRN_PACKAGE_TEXTS: packageTextsTool() },
+    });
+    if (made.status !== 0) throw new Error(`scripts/package ${args.join(' ')} failed:\n${made.output}`);
+    const files = fs.readdirSync(out);
+    if (files.length !== 1) throw new Error(`scripts/package made ${files.join(', ') || 'nothing'} in ${out}`);
+    return path.join(out, files[0]);
+}
