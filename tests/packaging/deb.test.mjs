@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { makePackage, packageText, packageTextsTool, run } from './support/packages.mjs';
+import { makePackage, newerVersion, packageText, packageTextsTool, run } from './support/packages.mjs';
 
 const MAINTAINER_SCRIPTS = ['postinst', 'postrm', 'preinst', 'prerm'];
 
@@ -50,9 +50,6 @@ const temporaryDir = (prefix) => {
 after(() => {
     for (const dir of temporaries) fs.rmSync(dir, { recursive: true, force: true });
 });
-
-// A version after the build's, for an upgrade: its last number one higher.
-const newerVersion = () => `v${packageText('msi-version').replace(/\d+$/, (last) => String(Number(last) + 1))}`;
 
 describe('the Debian package', () => {
     let deb;

@@ -41,3 +41,17 @@ export function makePackage(kind, { version } = {}) {
     if (files.length !== 1) throw new Error(`scripts/package made ${files.join(', ') || 'nothing'} in ${out}`);
     return path.join(out, files[0]);
 }
+
+// The rows of one table of an installer database, as objects keyed by column name (msiinfo
+// export gives the column names, their types and the key columns, then a row a line).
+export function msiTable(msi, table) {
+    const exported = run('msiinfo', ['export', msi, table]);
+    if (exported.status !== 0) throw new Error(`msiinfo export ${table}: ${exported.output}`);
+    const [columns, , , ...rows] = exported.stdout.replace(/\r/g, '').replace(/\n$/, '').split('\n');
+    const names = columns.split('\t');
+    return rows.map((row) => Object.fromEntries(row.split('\t').map((value, i) => [names[i], value])));
+}
+
+// A version after the build's, for an upgrade: its third number one higher.
+export const newerVersion = () =>
+    `v${packageText('msi-version').replace(/\d+$/, (last) => String(Number(last) + 1))}`;
