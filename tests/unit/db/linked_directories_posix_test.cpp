@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "db/backup_files.hpp"
 #include "db/backup_restore.hpp"
-#include "db/db_handle.hpp"
-#include "db/key_seed.hpp"
 #include "db/rule_groups.hpp"
-#include "db/schema.hpp"
 #include "platform/paths.hpp"
-#include "support/temp_dir.hpp"
 #include "unit/db/db_fixture.hpp"
 
 namespace vyrn::db {
@@ -21,23 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LinkedDirectories : public ::testing::Test {
+class LinkedDirectories : public DbFixture {
 protected:
     void SetUp() override {
         const fs::path program = dir_.path() / "opt" / "vyrn";
         fs::create_directories(program);
         fs::create_directories(dir_.path() / "etc-opt" / "vyrn");
-        fs::create_directories(dir_.path() / "var-opt" / "vyrn" / "backup");
+        fs::create_directories(dir_.path() / "var-opt" / "vyrn");
         fs::create_directory_symlink(dir_.path() / "etc-opt" / "vyrn", program / "etc");
         fs::create_directory_symlink(dir_.path() / "var-opt" / "vyrn", program / "var");
-        platform::setProgramPathsForTesting(program);
-        setKeySeedForTesting(kTestSeed);
-        ASSERT_TRUE(openDatabaseAt(platform::programPaths().dbFile.string()).ok());
-        createSchema();
-    }
-    void TearDown() override {
-        (void)closeDatabase();
-        setKeySeedForTesting("");
+        openProgramIn(program);
     }
     static void addGroup(const std::string& name) {
         Profile group;
@@ -50,8 +38,6 @@ protected:
         return names;
     }
     fs::path realBackupDir() const { return dir_.path() / "var-opt" / "vyrn" / "backup"; }
-
-    testing::TempDir dir_;
 };
 
 TEST_F(LinkedDirectories, BackupRestoreAndPurgeWorkThroughTheLinks) {

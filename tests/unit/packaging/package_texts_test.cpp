@@ -36,21 +36,19 @@ TEST(PackageTexts, VersionsInTheFormsOfEachPackage) {
         {"v0.6.6 beta", "", "0.6.6"},
         {"v0.6.6_beta", "", "0.6.6"},
     };
+    // Each form as expected, or refused where none is.
+    auto expectForm = [](std::string_view version, const platform::Result<std::string>& form,
+                         std::string_view expected) {
+        if (expected.empty()) {
+            EXPECT_FALSE(form) << version << " gave " << (form ? *form : "");
+        } else {
+            ASSERT_TRUE(form) << version << ": " << form.error().text();
+            EXPECT_EQ(*form, expected) << version;
+        }
+    };
     for (const auto& c : cases) {
-        auto debian = debianVersion(c.version);
-        if (c.debian.empty()) {
-            EXPECT_FALSE(debian) << c.version << " gave " << (debian ? *debian : "");
-        } else {
-            ASSERT_TRUE(debian) << c.version << ": " << debian.error().text();
-            EXPECT_EQ(*debian, c.debian) << c.version;
-        }
-        auto msi = msiVersion(c.version);
-        if (c.msi.empty()) {
-            EXPECT_FALSE(msi) << c.version << " gave " << (msi ? *msi : "");
-        } else {
-            ASSERT_TRUE(msi) << c.version << ": " << msi.error().text();
-            EXPECT_EQ(*msi, c.msi) << c.version;
-        }
+        expectForm(c.version, debianVersion(c.version), c.debian);
+        expectForm(c.version, msiVersion(c.version), c.msi);
     }
 }
 
