@@ -137,7 +137,11 @@ describe('the Windows installer', () => {
         assert.deepEqual([rows.WIX_DOWNGRADE_DETECTED.VersionMin, rows.WIX_DOWNGRADE_DETECTED.Attributes], [version, '2']);
         assert.ok(table('LaunchCondition').some((row) => row.Condition === 'NOT WIX_DOWNGRADE_DETECTED'));
         const sequence = Object.fromEntries(table('InstallExecuteSequence').map((row) => [row.Action, Number(row.Sequence)]));
-        assert.ok(sequence.RemoveExistingProducts < sequence.InstallInitialize, 'the installed version goes first, whole');
+        assert.ok(
+            sequence.InstallValidate < sequence.RemoveExistingProducts &&
+                sequence.RemoveExistingProducts < sequence.InstallInitialize,
+            `the installed version goes first, whole: ${JSON.stringify(sequence)}`,
+        );
     });
 });
 
