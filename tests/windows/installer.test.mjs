@@ -38,6 +38,8 @@ after(() => {
 
 // Values of the installer's Property table.
 const propertyOf = (msi, name) => msiTable(msi, 'Property').find((row) => row.Property === name)?.Value;
+// The row with only these columns.
+const pick = (row, ...columns) => Object.fromEntries(columns.map((column) => [column, row[column]]));
 
 describe('the Windows installer', () => {
     let msi;
@@ -51,23 +53,26 @@ describe('the Windows installer', () => {
         assert.equal(path.basename(msi), `vyrn-${packageText('version').replace(/^v/, '')}-x64.msi`);
         assert.equal(propertyOf(msi, 'ProductVersion'), packageText('msi-version'));
         assert.equal(propertyOf(msi, 'ALLUSERS'), '1', 'a per-machine install');
+        const columns = ['Name', 'DisplayName', 'ServiceType', 'StartType', 'ErrorControl', 'StartName', 'Arguments'];
         assert.deepEqual(
-            table('ServiceInstall').map(({ Name, DisplayName, ServiceType, StartType, ErrorControl, StartName, Arguments }) => ({
-                Name,
-                DisplayName,
-                ServiceType,
-                StartType,
-                ErrorControl,
-                StartName,
-                Arguments,
-            })),
+            table('ServiceInstall').map((row) => pick(row, ...columns)),
             // A process of its own (16), started at boot (2), start errors ignored (0), LocalSystem.
-            [{ Name: 'vyrn', DisplayName: 'Vyrn Server', ServiceType: '16', StartType: '2', ErrorControl: '0', StartName: '', Arguments: '' }],
+            [
+                {
+                    Name: 'vyrn',
+                    DisplayName: 'Vyrn Server',
+                    ServiceType: '16',
+                    StartType: '2',
+                    ErrorControl: '0',
+                    StartName: '',
+                    Arguments: '',
+                },
+            ],
         );
         // Started by the install (1), stopped by the install and the uninstall (2, 32), removed by
         // the uninstall (128), waiting for each.
         assert.deepEqual(
-            table('ServiceControl').map(({ Name, Event, Wait }) => ({ Name, Event, Wait })),
+            table('ServiceControl').map((row) => pick(row, 'Name', 'Event', 'Wait')),
             [{ Name: 'vyrn', Event: String(1 + 2 + 32 + 128), Wait: '1' }],
         );
 
@@ -88,15 +93,17 @@ describe('the Windows installer', () => {
         // 50: a program named by a property; 1024 deferred, 2048 as the system, 64 its exit status
         // ignored (a failure to set the actions warns, as the program's own install does).
         const type = String(50 + 1024 + 2048 + 64);
-        assert.deepEqual(
-            [actions.SetRecoveryActions.Type, actions.SetRecoveryActions.Source, actions.SetRecoveryActions.Target],
-            [type, 'ScExe', `failure vyrn ${packageText('sc-failure')}`],
-        );
-        assert.deepEqual(
-            [actions.SetRecoveryOnErrorExit.Type, actions.SetRecoveryOnErrorExit.Source, actions.SetRecoveryOnErrorExit.Target],
-            [type, 'ScExe', `failureflag vyrn ${packageText('sc-failureflag')}`],
-        );
-        assert.match(packageText('sc-failure'), /^reset= 86400 actions= restart\/30000\/restart\/60000\/restart\/120000$/);
+        assert.deepEqual(pick(actions.SetRecoveryActions, 'Type', 'Source', 'Target'), {
+            Type: type,
+            Source: 'ScExe',
+            Target: `failure vyrn ${packageText('sc-failure')}`,
+        });
+        assert.deepEqual(pick(actions.SetRecoveryOnErrorExit, 'Type', 'Source', 'Target'), {
+            Type: type,
+            Source: 'ScExe',
+            Target: `failureflag vyrn ${packageText('sc-failureflag')}`,
+        });
+        assert.equal(packageText('sc-failure'), 'reset= 86400 actions= restart/30000/restart/60000/restart/120000');
         const sequence = Object.fromEntries(table('InstallExecuteSequence').map((row) => [row.Action, row]));
         const at = (action) => Number(sequence[action].Sequence);
         assert.ok(at('CostFinalize') < at('FindScExe') && at('FindScExe') < at('InstallInitialize'));
@@ -109,12 +116,9 @@ describe('the Windows installer', () => {
 
         const created = table('CreateFolder').map((row) => row.Directory_).sort();
         assert.deepEqual(created, ['EtcFolder', 'INSTALLFOLDER', 'VarFolder']);
-        const locks = table('MsiLockPermissionsEx').map(({ LockObject, Table, SDDLText, Condition }) => ({
-            LockObject,
-            Table,
-            SDDLText,
-            Condition,
-        }));
+        const locks = table('MsiLockPermissionsEx').map((row) =>
+            pick(row, 'LockObject', 'Table', 'SDDLText', 'Condition'),
+        );
         assert.deepEqual(locks.sort((a, b) => a.LockObject.localeCompare(b.LockObject)), [
             { LockObject: 'EtcFolder', Table: 'CreateFolder', SDDLText: packageText('data-acl'), Condition: '' },
             { LockObject: 'INSTALLFOLDER', Table: 'CreateFolder', SDDLText: packageText('program-acl'), Condition: '' },
@@ -129,14 +133,20 @@ describe('the Windows installer', () => {
         const rows = Object.fromEntries(table('Upgrade').map((row) => [row.ActionProperty, row]));
         // 1: the features carry over; 512: up to and including its own version (a rebuild, or the
         // release of a beta of the same three numbers).
-        assert.deepEqual(
-            [rows.WIX_UPGRADE_DETECTED.VersionMin, rows.WIX_UPGRADE_DETECTED.VersionMax, rows.WIX_UPGRADE_DETECTED.Attributes],
-            ['', version, String(1 + 512)],
-        );
+        assert.deepEqual(pick(rows.WIX_UPGRADE_DETECTED, 'VersionMin', 'VersionMax', 'Attributes'), {
+            VersionMin: '',
+            VersionMax: version,
+            Attributes: String(1 + 512),
+        });
         // 2: only detected, which the launch condition refuses.
-        assert.deepEqual([rows.WIX_DOWNGRADE_DETECTED.VersionMin, rows.WIX_DOWNGRADE_DETECTED.Attributes], [version, '2']);
+        assert.deepEqual(pick(rows.WIX_DOWNGRADE_DETECTED, 'VersionMin', 'Attributes'), {
+            VersionMin: version,
+            Attributes: '2',
+        });
         assert.ok(table('LaunchCondition').some((row) => row.Condition === 'NOT WIX_DOWNGRADE_DETECTED'));
-        const sequence = Object.fromEntries(table('InstallExecuteSequence').map((row) => [row.Action, Number(row.Sequence)]));
+        const sequence = Object.fromEntries(
+            table('InstallExecuteSequence').map((row) => [row.Action, Number(row.Sequence)]),
+        );
         assert.ok(
             sequence.InstallValidate < sequence.RemoveExistingProducts &&
                 sequence.RemoveExistingProducts < sequence.InstallInitialize,

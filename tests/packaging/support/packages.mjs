@@ -18,7 +18,8 @@ export const packageTextsTool = () =>
 export function run(command, args, options = {}) {
     const result = spawnSync(command, args, { encoding: 'utf8', timeout: 120000, ...options });
     if (result.error) throw result.error;
-    return { status: result.status, stdout: result.stdout, stderr: result.stderr, output: result.stdout + result.stderr };
+    const { status, stdout, stderr } = result;
+    return { status, stdout, stderr, output: stdout + stderr };
 }
 
 // One text of vyrn-package-texts, without its final newline.
