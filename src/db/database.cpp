@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <filesystem>
+
+#include "platform/paths.hpp"
 
 namespace vyrn::db {
 
@@ -19,6 +22,19 @@ thread_local int leasesHeldByThisThread = 0;
 Error sqliteError(sqlite3* handle, int code) {
     if (handle != nullptr) return Error(sqlite3_errmsg(handle));
     return Error(sqlite3_errstr(code));
+}
+
+// The file named in its directory's real path. SQLITE_OPEN_NOFOLLOW refuses a symbolic link
+// anywhere in the name, not only the file itself: through a var/ that is a link (the Debian
+// package's /opt/vyrn/var -> /var/opt/vyrn) every backup and restore would be refused. Named
+// so, only a link in the file's own place is.
+std::string inRealDirectory(const std::string& path) {
+    const std::filesystem::path file = platform::pathFromUtf8(path);
+    std::error_code error;
+    auto dir = std::filesystem::canonical(file.has_parent_path() ? file.parent_path() : ".", error);
+    // A directory that cannot be resolved: the open names the failure.
+    if (error) return path;
+    return platform::pathUtf8(dir / file.filename());
 }
 
 }  // namespace
@@ -271,7 +287,8 @@ Status execute(Connection& connection, std::string_view sql) { return execOn(con
 
 Status copyDatabase(Connection& from, const std::string& path) {
     sqlite3* target = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc =
+        sqlite3_open_v2(inRealDirectory(path).c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection closer(target);
     if (rc != SQLITE_OK) return sqliteError(target, rc);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.get(), "main");
@@ -299,7 +316,8 @@ Status checkDatabase(Connection& connection, const std::vector<std::string>& tab
 
 Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc =
+        sqlite3_open_v2(inRealDirectory(path).c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     Connection connection(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
     return checkDatabase(connection, tables);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "platform/error.hpp"
 
@@ -20,9 +21,14 @@ enum class DirectoryAccess {
     Private,  // the system and the administrators alone
 };
 
-// On Windows, replaces the directory's permissions by a protected ACL (nothing inherited from
-// the folder above) that what is made inside inherits: SYSTEM and Administrators full control,
-// and for Program the Users read and execute; "protect PATH: reason" on failure. Elsewhere it
+// That access as a protected ACL in the security descriptor language (SDDL): SYSTEM and
+// Administrators full control, and for Program the Users read and execute, inherited by what is
+// made inside. The one text of it, on every platform: the Windows installer package gives its
+// folders the same.
+std::string_view directoryAclSddl(DirectoryAccess access);
+
+// On Windows, replaces the directory's permissions by the protected ACL of directoryAclSddl
+// (nothing inherited from the folder above); "protect PATH: reason" on failure. Elsewhere it
 // does nothing: the installer gives modes and owners itself.
 Status restrictDirectoryAccess(const std::filesystem::path& dir, DirectoryAccess access);
 

@@ -26,13 +26,7 @@ Status makeDirectories(const std::filesystem::path& path) {
 }
 
 Status restrictDirectoryAccess(const std::filesystem::path& dir, DirectoryAccess access) {
-    // Inherited by files and folders made inside (OICI). FA: full control; 0x1200a9: read and
-    // execute (FILE_GENERIC_READ | FILE_GENERIC_EXECUTE). SY: LocalSystem, which runs the
-    // service; BA: the Administrators; BU: the Users.
-    const wchar_t* sddl = access == DirectoryAccess::Program
-                              ? L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
-                              : L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-    return protectWithAcl(dir, sddl);
+    return protectWithAcl(dir, widen(directoryAclSddl(access)));
 }
 
 }  // namespace vyrn::platform

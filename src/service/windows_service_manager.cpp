@@ -18,13 +18,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr std::string_view kDisplayName = "Vyrn Server";
-
 // What the installer puts in the install directory besides the configuration and the database.
 constexpr std::string_view kPlacedFiles[] = {kWindowsProgramFileName, kZoneDataDirectoryName};
-
-// Restarts after a crash and after a server that ended by itself (reported with an error code).
-RecoveryActions recoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24), true}; }
 
 // The command line that starts the program: Windows splits an unquoted path at its first blank.
 std::string commandLineFor(const fs::path& program) {
@@ -52,6 +47,8 @@ bool isStopped(const platform::Result<ServiceState>& state) { return state && *s
 bool isRunning(const platform::Result<ServiceState>& state) { return state && *state != ServiceState::Stopped; }
 
 }  // namespace
+
+RecoveryActions serviceRecoveryActions() { return RecoveryActions{{30s, 60s, 120s}, std::chrono::hours(24), true}; }
 
 WindowsServiceManager::WindowsServiceManager(std::unique_ptr<ScmApi> scm, std::unique_ptr<WindowsFolders> folders,
                                              Pause pause)
@@ -128,7 +125,8 @@ platform::Status WindowsServiceManager::installService(std::string_view serviceN
     if (existed) {
         if (auto removed = removeOldRegistration(scm, serviceName, dir, system); !removed.ok()) return removed;
     }
-    auto created = scm.createService({std::string(serviceName), std::string(kDisplayName), commandLineFor(program)});
+    auto created =
+        scm.createService({std::string(serviceName), std::string(kServiceDisplayName), commandLineFor(program)});
     if (!created) return platform::Error("failed to create service", created.error());
     configureRecovery(**created);
     registerEventLogSource();
@@ -338,7 +336,7 @@ void WindowsServiceManager::removeOldDirectory(const fs::path& oldDir, const fs:
 }
 
 void WindowsServiceManager::configureRecovery(ScmService& service) {
-    if (auto configured = service.setRecoveryActions(recoveryActions()); !configured.ok()) {
+    if (auto configured = service.setRecoveryActions(serviceRecoveryActions()); !configured.ok()) {
         platform::logWarn("Failed to configure recovery actions",
                           {{"err", platform::Error("failed to set recovery actions", configured.error()).text()}});
         platform::logInfo("Service will work normally, but may not restart automatically on failure");

@@ -21,6 +21,14 @@ namespace vyrn::service {
 // Waits between two looks at the service's state (the same type the systemd manager takes).
 using Pause = std::function<void(std::chrono::milliseconds)>;
 
+// The name the service manager shows for the service.
+inline constexpr std::string_view kServiceDisplayName = "Vyrn Server";
+
+// What the service manager does after failures of the service: restarts after 30, 60, then
+// 120 s, the count reset after a day, a server that ended by itself (an error exit code) included.
+// The Windows installer package sets the same.
+RecoveryActions serviceRecoveryActions();
+
 class WindowsServiceManager final : public ServiceManager {
 public:
     WindowsServiceManager(std::unique_ptr<ScmApi> scm, std::unique_ptr<WindowsFolders> folders, Pause pause);

@@ -22,6 +22,7 @@ import {
     wineEnv,
     windowsBinDir,
 } from '../browser/support/system.mjs';
+import { answersOn, serviceQuery, winePrefix } from './support/service.mjs';
 
 // The folder as the Windows program names it: wine's drive Z: is the root of the file system.
 const windowsPath = (dir) => `Z:${dir.replace(/\//g, '\\')}`;
@@ -72,27 +73,6 @@ const vyrnInLater = (dir, ...args) =>
             resolve({ status, output });
         });
     });
-
-// Whether the program serves its about page on `port`.
-const answersOn = async (port) => {
-    try {
-        const response = await fetch(`http://127.0.0.1:${port}/about.html`, { signal: AbortSignal.timeout(2000) });
-        await response.text();
-        return response.status === 200;
-    } catch {
-        return false;
-    }
-};
-
-// The wine prefix the tests run in, whose dosdevices/ maps drive letters to folders.
-const winePrefix = () => process.env.WINEPREFIX || path.join(os.homedir(), '.wine');
-
-// The service's state and exit codes as wine's sc.exe reports them.
-const serviceQuery = () => {
-    const run = spawnSync(WINE, ['sc', 'query', 'vyrn'], { env: wineEnv(), encoding: 'utf8', timeout: 60000 });
-    const field = (name) => new RegExp(`${name}\\s*:\\s*(\\d+)`).exec(run.stdout)?.[1];
-    return { state: field('STATE'), exitCode: field('WIN32_EXIT_CODE'), serviceExitCode: field('SERVICE_EXIT_CODE') };
-};
 
 describe('vyrn.exe as a service under wine', () => {
     let download;

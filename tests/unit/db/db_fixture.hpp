@@ -17,10 +17,13 @@ inline constexpr const char* kTestSeed = "3f2a9b1c-4d5e-6f70-8192-a3b4c5d6e7";
 
 class DbFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::setProgramPathsForTesting(dir_.path());
-        std::filesystem::create_directories(dir_.path() / "etc");
-        std::filesystem::create_directories(dir_.path() / "var" / "backup");
+    void SetUp() override { openProgramIn(dir_.path()); }
+    // The program's paths in `programDir`, its etc/, var/ and var/backup/ made when missing, and
+    // its database open with the schema.
+    void openProgramIn(const std::filesystem::path& programDir) {
+        platform::setProgramPathsForTesting(programDir);
+        std::filesystem::create_directories(programDir / "etc");
+        std::filesystem::create_directories(programDir / "var" / "backup");
         setKeySeedForTesting(kTestSeed);
         ASSERT_TRUE(openDatabaseAt(platform::programPaths().dbFile.string()).ok());
         createSchema();

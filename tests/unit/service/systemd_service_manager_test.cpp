@@ -456,6 +456,33 @@ TEST(SystemdServiceManager, UninstallLeavesADirectoryTheInstallerDidNotMake) {
                               " reason=\"it holds no installer marker\""));
 }
 
+// The Debian package's installation: its unit lies elsewhere than the installer writes units, its
+// etc/ and var/ are links to /etc/opt/vyrn and /var/opt/vyrn, and it holds no marker. An
+// uninstall, even with --purge, removes none of the package's files.
+TEST(SystemdServiceManager, UninstallRemovesNothingOfThePackagesInstallation) {
+    Host host;
+    const fs::path dir = host.path("opt/vyrn");
+    writeFile(dir / "vyrn", "packaged program");
+    writeFile(host.path("etc/opt/vyrn/config.json"), "{\"Port\":\"8080\"}\n");
+    writeFile(host.path("var/opt/vyrn/nxrules.db"), "rules");
+    fs::create_directory_symlink(host.path("etc/opt/vyrn"), dir / "etc");
+    fs::create_directory_symlink(host.path("var/opt/vyrn"), dir / "var");
+    host.serviceLoaded({"inactive"});
+
+    auto uninstalled = host.manager().uninstallService("vyrn", true);
+
+    ASSERT_FALSE(uninstalled.ok());
+    EXPECT_TRUE(uninstalled.error().text().starts_with("failed to get service configuration: "))
+        << uninstalled.error().text();
+    EXPECT_EQ(readFile(dir / "vyrn"), "packaged program");
+    EXPECT_TRUE(fs::is_symlink(dir / "etc") && fs::is_symlink(dir / "var"));
+    EXPECT_EQ(readFile(dir / "etc/config.json"), "{\"Port\":\"8080\"}\n");
+    EXPECT_EQ(readFile(dir / "var/nxrules.db"), "rules");
+    EXPECT_EQ(
+        std::count(host.system().commands().begin(), host.system().commands().end(), "systemctl disable vyrn.service"),
+        0);
+}
+
 // The directory named already held the administrator's own files: no removal takes them, and the
 // directory keeps its mode.
 TEST(SystemdServiceManager, FilesTheInstallerDidNotPlaceSurviveEveryRemoval) {
