@@ -5,6 +5,7 @@
 
 #include "platform/build_info.hpp"
 #include "platform/directories.hpp"
+#include "service/event_log.hpp"
 #include "service/install_files.hpp"
 #include "service/service_manager.hpp"
 #include "service/systemd_service_manager.hpp"
@@ -90,7 +91,8 @@ std::string scFailureArguments(const service::RecoveryActions& actions) {
 
 std::string_view packageTextNames() {
     return "version\ndebian-version [VERSION]\nmsi-version [VERSION]\nbuild-date\nsystemd-unit\nservice-name\n"
-           "service-display-name\nsc-failure\nsc-failureflag\nprogram-acl\ndata-acl\n";
+           "service-display-name\nsc-failure\nsc-failureflag\nprogram-acl\ndata-acl\nevent-log-key\n"
+           "event-message-file\nevent-types-supported\n";
 }
 
 platform::Result<std::string> packageText(std::string_view name, std::string_view version) {
@@ -106,6 +108,9 @@ platform::Result<std::string> packageText(std::string_view name, std::string_vie
     // sc.exe failureflag: 1 also restarts a service that reported stopped with an error.
     if (name == "sc-failureflag") return std::string(service::serviceRecoveryActions().onErrorExit ? "1" : "0");
     if (name == "program-acl") return std::string(platform::directoryAclSddl(platform::DirectoryAccess::Program));
+    if (name == "event-log-key") return std::string(service::kEventLogSourceKey);
+    if (name == "event-message-file") return std::string(service::kEventMessageFile);
+    if (name == "event-types-supported") return std::to_string(service::kEventTypesSupported);
     if (name == "data-acl") return std::string(platform::directoryAclSddl(platform::DirectoryAccess::Private));
     return platform::Error("no package text \"" + std::string(name) + "\"");
 }

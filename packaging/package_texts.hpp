@@ -1,7 +1,7 @@
 // The texts the installer packages take from the program's own sources, so that each has one
 // source: the version in the forms Debian and Windows Installer accept, the systemd unit of an
-// installation in /opt/vyrn, the service's names, its recovery actions as sc.exe takes them and
-// the ACLs of the Windows installation's folders.
+// installation in /opt/vyrn, the service's names, its recovery actions as sc.exe takes them, the
+// ACLs of the Windows installation's folders and the registration of its Event Log source.
 #pragma once
 
 #include <string>

@@ -25,6 +25,8 @@ static_assert(kEventLogSourceKey.ends_with(kEventLogSource));
 // cannot be found" wrapper they put around the text of a source without one.
 inline constexpr std::string_view kEventMessageFile = "%SystemRoot%\\System32\\EventCreate.exe";
 inline constexpr unsigned kEventId = 1;
+// The source's TypesSupported: errors (EVENTLOG_ERROR_TYPE, 1) and warnings (EVENTLOG_WARNING_TYPE, 2).
+inline constexpr unsigned kEventTypesSupported = 0x0001 | 0x0002;
 // The longest message sent, in bytes of UTF-8: an event's text takes at most 31,839 UTF-16 units,
 // and no text has more of those than bytes.
 inline constexpr std::size_t kMaxEventMessageBytes = 31000;

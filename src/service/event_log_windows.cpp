@@ -45,7 +45,8 @@ public:
                                   reinterpret_cast<const BYTE*>(file.c_str()),
                                   static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
         if (status != ERROR_SUCCESS) return registryError("write EventMessageFile of", status);
-        const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE;
+        static_assert(kEventTypesSupported == (EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE));
+        const DWORD types = kEventTypesSupported;
         status = ::RegSetValueExW(key.get(), L"TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types),
                                   sizeof types);
         if (status != ERROR_SUCCESS) return registryError("write TypesSupported of", status);

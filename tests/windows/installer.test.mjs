@@ -125,6 +125,22 @@ describe('the Windows installer', () => {
             { LockObject: 'VarFolder', Table: 'CreateFolder', SDDLText: packageText('data-acl'), Condition: '' },
         ]);
         assert.equal(packageText('program-acl'), 'D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)');
+    });
+
+    it("registers the Event Log source as the program's own install does, with the program", () => {
+        // Root 2: HKLM; "#%" an expandable text (REG_EXPAND_SZ), "#" a number (REG_DWORD).
+        const values = table('Registry').map((row) => pick(row, 'Root', 'Key', 'Name', 'Value', 'Component_'));
+        const key = `${packageText('event-log-key')}\\`;
+        assert.deepEqual(values.sort((a, b) => a.Name.localeCompare(b.Name)), [
+            {
+                Root: '2',
+                Key: key,
+                Name: 'EventMessageFile',
+                Value: `#%${packageText('event-message-file')}`,
+                Component_: 'Program',
+            },
+            { Root: '2', Key: key, Name: 'TypesSupported', Value: '#3', Component_: 'Program' },
+        ]);
         assert.equal(packageText('data-acl'), 'D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)');
     });
 
@@ -222,6 +238,10 @@ describe('the Windows installer under wine', () => {
         assert.match(registration, /ImagePath\s+REG_SZ\s+"?C:\\Program Files\\Vyrn\\vyrn\.exe"?/);
         assert.match(registration, /Start\s+REG_DWORD\s+0x2/);
         assert.match(registration, /ObjectName\s+REG_SZ\s+LocalSystem/);
+        const source = wine('reg', 'query', `HKLM\\${packageText('event-log-key')}`);
+        assert.equal(source.status, 0, source.output);
+        assert.match(source.output, /EventMessageFile\s+REG_EXPAND_SZ\s+%SystemRoot%\\System32\\EventCreate\.exe/);
+        assert.match(source.output, /TypesSupported\s+REG_DWORD\s+0x3/);
         // sc.exe ran between the registration and the start (wine takes the actions, refuses the
         // flag; the exit status is not looked at).
         assert.match(fs.readFileSync(log, 'utf8'), /Action ended [^:]*:\d+:\d+: SetRecoveryActions\. Return value 1\./);
@@ -251,6 +271,7 @@ describe('the Windows installer under wine', () => {
 
         assert.equal(isInstalled(newer), false);
         assert.equal(serviceQuery().state, undefined, 'the service is no longer registered');
+        assert.notEqual(wine('reg', 'query', `HKLM\\${packageText('event-log-key')}`).status, 0, 'the source is gone');
         assert.equal(fs.existsSync(at('vyrn.exe')), false, 'the program is gone');
         assert.equal(fs.existsSync(at('tzdata')), false, 'the zone data is gone');
         assert.ok(fs.existsSync(at('etc/config.json')), 'the configuration stays');
