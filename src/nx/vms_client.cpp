@@ -191,22 +191,24 @@ bool VmsClient::shouldUseLegacyVyrnSoftTriggerCreate() const {
     return legacySoftTriggerCreateFor(getNxServerVersion());
 }
 
-std::string VmsClient::getLoginSessionsEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/login/sessions" : "rest/v2/login/sessions";
+const VmsGeneration& VmsClient::generation() const {
+    const std::string version = getNxServerVersion();
+    if (!generation_) generation_ = vmsGenerationOf(version);
+    return *generation_;
 }
 
-std::string VmsClient::getUsersApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/users" : "rest/v2/users";
+std::string VmsClient::restEndpoint(std::string_view resource) const {
+    return std::string(generation().restPath) + "/" + std::string(resource);
 }
 
-std::string VmsClient::getDevicesApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/devices" : "rest/v2/devices";
-}
+std::string VmsClient::getLoginSessionsEndpoint() const { return restEndpoint("login/sessions"); }
+
+std::string VmsClient::getUsersApiEndpoint() const { return restEndpoint("users"); }
+
+std::string VmsClient::getDevicesApiEndpoint() const { return restEndpoint("devices"); }
 
 std::string VmsClient::getDeviceImageEndpoint() const { return getDevicesApiEndpoint(); }
 
-std::string VmsClient::getServersApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/servers" : "rest/v2/servers";
-}
+std::string VmsClient::getServersApiEndpoint() const { return restEndpoint("servers"); }
 
 }  // namespace vyrn::nx

@@ -19,6 +19,7 @@
 
 #include "http/https_client.hpp"
 #include "nx/proxy_path.hpp"
+#include "nx/vms_generation.hpp"
 
 namespace vyrn::nx {
 
@@ -89,13 +90,17 @@ public:
 
     // The snapshot's version; when it is unknown, a warning and "nxstatus" "Not Connected".
     std::string getNxServerVersion() const;
+    // What the VMS speaks, chosen from the snapshot's version on first use and kept for the
+    // client's life. While the version is unknown the oldest forms are chosen, and each use warns
+    // and sets "nxstatus" "Not Connected" as getNxServerVersion does.
+    const VmsGeneration& generation() const;
     bool isNxVersionAtLeast(std::string_view targetVersion) const;
     bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const;
     // True when the legacy rule API (ec2/...) is to be used: below 6.1 or unknown.
     bool isNxVersionLegacy() const;
     // True when soft triggers are created in the legacy form: legacy API, unknown or below 6.1.2.
     bool shouldUseLegacyVyrnSoftTriggerCreate() const;
-    // "rest/v4/..." from 6.2 on, "rest/v2/..." before.
+    // Under generation().restPath: "rest/v4/..." from 6.2 on, "rest/v2/..." before.
     std::string getLoginSessionsEndpoint() const;
     std::string getUsersApiEndpoint() const;
     std::string getDevicesApiEndpoint() const;
@@ -106,9 +111,11 @@ private:
     NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, NxStatusScope scope,
                     bool mayLogIn);
     std::optional<http::HttpsRequest> requestTo(std::string_view method, std::string_view endpoint) const;
+    std::string restEndpoint(std::string_view resource) const;
 
     VmsSettings settings_;
     VmsTransport transport_;
+    mutable std::optional<VmsGeneration> generation_;
 };
 
 // "nxstatus": "Connected" or "Not Connected"; written only when it changes.
