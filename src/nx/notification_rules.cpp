@@ -66,6 +66,4 @@ nxGenericEventMetadata genericEventNotification(std::string_view eventType, std:
     return {std::string(eventType), std::string(action), genericEventMarker(eventId)};
 }
 
-std::string_view genericEventEndpoint(bool legacy) { return legacy ? "api/createEvent" : "rest/v4/events/generic"; }
-
 }  // namespace vyrn::nx

@@ -25,8 +25,4 @@ ModernEventRule modernNotificationRule(std::string_view eventType, std::string_v
 nxGenericEventMetadata genericEventNotification(std::string_view eventType, std::string_view eventId,
                                                 std::string_view action);
 
-// Where generic events are posted: "api/createEvent" on the legacy API, else
-// "rest/v4/events/generic".
-std::string_view genericEventEndpoint(bool legacy);
-
 }  // namespace vyrn::nx

@@ -5,8 +5,8 @@
 
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/session.hpp"
-#include "nx/version_gates.hpp"
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
 
@@ -50,6 +50,9 @@ void setNxTimeouts(NxTimeouts timeouts) {
 
 VmsClient::VmsClient(VmsSettings settings, VmsTransport transport)
     : settings_(std::move(settings)), transport_(std::move(transport)) {}
+VmsClient::VmsClient(VmsClient&&) noexcept = default;
+VmsClient& VmsClient::operator=(VmsClient&&) noexcept = default;
+VmsClient::~VmsClient() = default;
 
 std::string VmsClient::getNxServerURL() const {
     std::string port = settings_.NxPort.empty() ? std::string(kDefaultNxPort) : settings_.NxPort;
@@ -177,24 +180,20 @@ std::string VmsClient::getNxServerVersion() const {
     return settings_.NxVersion;
 }
 
-bool VmsClient::isNxVersionAtLeast(std::string_view targetVersion) const {
-    return versionAtLeast(getNxServerVersion(), targetVersion);
-}
-
-bool VmsClient::isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const {
-    return versionStrictlyGreaterThan(getNxServerVersion(), targetVersion);
-}
-
-bool VmsClient::isNxVersionLegacy() const { return legacyRuleApiFor(getNxServerVersion()); }
-
-bool VmsClient::shouldUseLegacyVyrnSoftTriggerCreate() const {
-    return legacySoftTriggerCreateFor(getNxServerVersion());
-}
-
 const VmsGeneration& VmsClient::generation() const {
     const std::string version = getNxServerVersion();
     if (!generation_) generation_ = vmsGenerationOf(version);
     return *generation_;
+}
+
+VmsRules VmsClient::rules() { return rulesOf(generation().rules); }
+
+VmsRules VmsClient::softTriggerRules() { return rulesOf(generation().softTriggers); }
+
+VmsRules VmsClient::rulesOf(RuleForm form) {
+    std::unique_ptr<const RuleApi>& api = form == RuleForm::Legacy ? legacyRules_ : modernRules_;
+    if (!api) api = form == RuleForm::Legacy ? makeLegacyRuleApi() : makeModernRuleApi();
+    return VmsRules(*api, *this);
 }
 
 std::string VmsClient::restEndpoint(std::string_view resource) const {
