@@ -1,8 +1,8 @@
 // The rule API of VMS versions below 6.1: "ec2/getEventRules", "ec2/saveEventRule" (which both
 // creates and saves), "ec2/removeEventRule"; generic events at "api/createEvent".
 #include "nx/rule_api.hpp"
+#include "nx/rule_api_steps.hpp"
 #include "nx/rule_conversion.hpp"
-#include "nx/rule_listing.hpp"
 #include "platform/json_text.hpp"
 
 namespace vyrn::nx {
@@ -23,18 +23,12 @@ public:
     }
 
     RuleWrite create(VmsClient& vms, const NewRule& rule, RulePath path) const override {
-        std::string body = encodeJson(rule.legacy());
-        NxReply reply = vms.setNxAPI(path == RulePath::LocalServer ? vms.proxyPath(kSaveRule) : std::string(kSaveRule),
-                                     body, "POST");
-        return {std::move(body), std::move(reply)};
+        return postRule(vms, kSaveRule, path, encodeJson(rule.legacy()));
     }
 
     NxReply save(VmsClient& vms, const ListedRule& rule, const RuleEdit& edit) const override {
-        const auto* record = std::get_if<EventRulesJson>(&rule.record);
-        if (record == nullptr) {
-            platform::logError("Rule not saved: it was not read through the legacy API", {{"ruleID", rule.rule.ID}});
-            return {};
-        }
+        const auto* record = listedRecord<EventRulesJson>(rule, "legacy");
+        if (record == nullptr) return {};
         return vms.setNxAPI(kSaveRule, encodeJson(editedLegacyRule(*record, edit)), "POST");
     }
 

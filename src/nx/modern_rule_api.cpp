@@ -2,8 +2,8 @@
 // "rest/v4/events/rules/<id>" to save (PATCH of the whole rule), switch (PATCH of "enabled") and
 // delete; generic events at "rest/v4/events/generic".
 #include "nx/rule_api.hpp"
+#include "nx/rule_api_steps.hpp"
 #include "nx/rule_conversion.hpp"
-#include "nx/rule_listing.hpp"
 
 namespace vyrn::nx {
 
@@ -25,18 +25,12 @@ public:
     }
 
     RuleWrite create(VmsClient& vms, const NewRule& rule, RulePath path) const override {
-        std::string body = encodeJson(rule.modern());
-        NxReply reply =
-            vms.setNxAPI(path == RulePath::LocalServer ? vms.proxyPath(kRules) : std::string(kRules), body, "POST");
-        return {std::move(body), std::move(reply)};
+        return postRule(vms, kRules, path, encodeJson(rule.modern()));
     }
 
     NxReply save(VmsClient& vms, const ListedRule& rule, const RuleEdit& edit) const override {
-        const auto* record = std::get_if<ModernEventRule>(&rule.record);
-        if (record == nullptr) {
-            platform::logError("Rule not saved: it was not read through the modern API", {{"ruleID", rule.rule.ID}});
-            return {};
-        }
+        const auto* record = listedRecord<ModernEventRule>(rule, "modern");
+        if (record == nullptr) return {};
         return vms.setNxAPI(ruleEndpoint(record->ID), encodeJson(editedModernRule(*record, edit)), "PATCH");
     }
 

@@ -1,5 +1,5 @@
-// Reading the VMS's rule list, shared by the legacy and the modern rule API: the same steps and
-// log lines, with the record and the conversion of each form.
+// The steps the legacy and the modern rule API share: the same requests and log lines, with the
+// record, the paths and the conversion of each form.
 #pragma once
 
 #include <string>
@@ -38,6 +38,24 @@ platform::Result<std::vector<ListedRule>> listRules(VmsClient& vms, std::string_
         listed.push_back({std::move(unified), std::move(rule)});
     }
     return listed;
+}
+
+// POST of a new rule's body to `endpoint`, or to the local server's proxy path of it.
+inline RuleWrite postRule(VmsClient& vms, std::string_view endpoint, RulePath path, std::string body) {
+    NxReply reply =
+        vms.setNxAPI(path == RulePath::LocalServer ? vms.proxyPath(endpoint) : std::string(endpoint), body, "POST");
+    return {std::move(body), std::move(reply)};
+}
+
+// The record of a listed rule in the form Rule, or none (logged) when another form listed it.
+template <class Rule>
+const Rule* listedRecord(const ListedRule& rule, std::string_view form) {
+    const Rule* record = std::get_if<Rule>(&rule.record);
+    if (record == nullptr) {
+        platform::logError("Rule not saved: it was not read through the " + std::string(form) + " API",
+                           {{"ruleID", rule.rule.ID}});
+    }
+    return record;
 }
 
 }  // namespace vyrn::nx
