@@ -75,7 +75,7 @@ std::unique_ptr<const RuleApi> makeLegacyRuleApi();
 std::unique_ptr<const RuleApi> makeModernRuleApi();
 
 // A client's rule API with the client it sends through, as VmsClient::rules() hands it out; the
-// operations are RuleApi's.
+// operations are RuleApi's. It refers to the client, so it is used while that client stays put.
 class VmsRules {
 public:
     VmsRules(const RuleApi& api, VmsClient& vms) : api_(api), vms_(vms) {}
