@@ -14,22 +14,20 @@ namespace {
 
 constexpr std::string_view kRuleExists = "Event notification rule already exists, skipping creation";
 
-// Looks for the notification rule of (eventType, marker); on a rename carries the old marker's
-// rule over to the new one in place (same ID, so the VMS replaces it). True when a rule now
+// Looks for the notification rule of (eventType, eventId); on a rename carries the old marker's
+// rule over to eventId's in place (same ID, so the VMS replaces it). True when a rule now
 // exists; an error when the rules could not be read.
-platform::Result<bool> ruleInPlace(const VmsRules& rules, std::string_view eventType, const std::string& marker,
+platform::Result<bool> ruleInPlace(const VmsRules& rules, std::string_view eventType, std::string_view eventId,
                                    const std::string* oldMarker) {
     auto listed = rules.list();
     if (!listed) return listed.error();
+    const RuleEdit carried = notificationCarry(eventType, eventId);
+    const std::string& marker = carried.comment;
     bool exists = false;
     for (const auto& entry : *listed) {
         const UnifiedEventRule& rule = entry.rule;
         if (rule.EventCaption != eventType) continue;
         if (oldMarker != nullptr && rule.Comment == *oldMarker) {
-            RuleEdit carried;
-            carried.comment = marker;
-            carried.eventCaption = std::string(eventType);
-            carried.eventSource = marker;
             rules.save(entry, carried);
             exists = true;
         } else if (rule.Comment == marker) {
@@ -48,12 +46,11 @@ void createNxGenericEventHandler(VmsClient& vms, std::string_view eventType, std
                  {{"eventType", eventType}, {"eventId", eventId}});
         return;
     }
-    const std::string marker = genericEventMarker(eventId);
     const bool rename = !oldEventId.empty() && !oldEventId.front().empty() && oldEventId.front() != eventId;
     const std::string oldMarker = rename ? genericEventMarker(oldEventId.front()) : std::string();
     const std::string* renamedFrom = rename ? &oldMarker : nullptr;
 
-    const auto exists = ruleInPlace(vms.rules(), eventType, marker, renamedFrom);
+    const auto exists = ruleInPlace(vms.rules(), eventType, eventId, renamedFrom);
     if (!exists) {
         // Whether the rule exists is unknown: creating one could make a second.
         logError("Event notification rule not created: the VMS's rules could not be read",

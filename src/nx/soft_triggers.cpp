@@ -41,10 +41,7 @@ int moveSoftTriggers(const VmsRules& rules, std::string_view oldId, std::string_
                  {{"oldId", oldId}, {"newId", newId}, {"err", listed.error().text()}});
         return 0;
     }
-    RuleEdit moved;
-    moved.comment = std::string(kSoftTriggerPrefix) + std::string(newId);
-    moved.triggerName = std::string(newId);
-    moved.actionEvent = softTriggerEventTexts(eventType, newId);
+    const RuleEdit moved = softTriggerMove(newId, eventType);
     const std::string via = " via " + platform::asciiLowered(rules.name()) + " API";
     int updated = 0;
     for (const auto& entry : *listed) {

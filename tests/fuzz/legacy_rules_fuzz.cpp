@@ -3,7 +3,6 @@
 // rename of a soft trigger writes it back.
 #include "json_round_trip.hpp"
 #include "nx/rule_conversion.hpp"
-#include "nx/rule_edits.hpp"
 #include "nx/soft_trigger_rules.hpp"
 
 using namespace vyrn;
@@ -13,10 +12,7 @@ namespace {
 // A soft trigger's move to a new ID changes the comment, the condition's caption and the action's
 // text; a nested text that does not decode is kept as it was, and nothing else changes.
 void moveAsSoftTrigger(const nx::EventRulesJson& rule) {
-    nx::RuleEdit edit;
-    edit.comment = "_vyrn_event_trigger_New";
-    edit.triggerName = "New";
-    edit.actionEvent = nx::softTriggerEventTexts("timers", "New");
+    const nx::RuleEdit edit = nx::softTriggerMove("New", "timers");
     nx::EventRulesJson moved = nx::editedLegacyRule(rule, edit);
     fuzz::check(moved.Comment == edit.comment && moved.ID == rule.ID && moved.Schedule == rule.Schedule,
                 "a move changes the comment and keeps the rule's own fields", rule.ID);

@@ -1,8 +1,8 @@
 // The modern rule list (VMS 6.1 and later) as the VMS answers it, each rule's unified form, and the
 // rule as a rename of a soft trigger or a notification rule writes it back.
 #include "json_round_trip.hpp"
+#include "nx/notification_rules.hpp"
 #include "nx/rule_conversion.hpp"
-#include "nx/rule_edits.hpp"
 #include "nx/soft_trigger_rules.hpp"
 
 using namespace vyrn;
@@ -12,10 +12,7 @@ namespace {
 // A soft trigger's move sets the comment, the button's name and, when there is one, the content;
 // a notification rule's carry-over sets the caption and the source. Nothing else changes.
 void moveAndCarry(const nx::ModernEventRule& rule) {
-    nx::RuleEdit move;
-    move.comment = "_vyrn_event_trigger_New";
-    move.triggerName = "New";
-    move.actionEvent = nx::softTriggerEventTexts("eventRules", "New");
+    const nx::RuleEdit move = nx::softTriggerMove("New", "eventRules");
     nx::ModernEventRule moved = nx::editedModernRule(rule, move);
     fuzz::check(moved.Comment == move.comment && moved.Event.TriggerName == "New" && moved.ID == rule.ID,
                 "a move names the new trigger", rule.ID);
@@ -31,10 +28,7 @@ void moveAndCarry(const nx::ModernEventRule& rule) {
     fuzz::check(nx::encodeJson(back) == nx::encodeJson(rule), "a move changes nothing else", rule.ID);
     (void)fuzz::decodeAndRoundTrip<nx::ModernEventRule>(nx::encodeJson(moved));
 
-    nx::RuleEdit carry;
-    carry.comment = "_vyrn_generic_event_S_2";
-    carry.eventCaption = "schedule";
-    carry.eventSource = "_vyrn_generic_event_S_2";
+    const nx::RuleEdit carry = nx::notificationCarry("schedule", "S_2");
     nx::ModernEventRule carried = nx::editedModernRule(rule, carry);
     fuzz::check(carried.Event.Caption.Value == "schedule" && carried.Event.Source.Value == carry.comment &&
                     carried.Event.Caption.CheckType == rule.Event.Caption.CheckType,
