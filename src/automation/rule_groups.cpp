@@ -3,7 +3,7 @@
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
 #include "nx/callback_body.hpp"
-#include "nx/event_rules.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
@@ -24,8 +24,8 @@ void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
         return;
     }
     logDebug("Enabling/Disabling Ruleset", {{"profileName", profileName}, {"ruleCount", rules.size()}});
-    bool legacy = vms.isNxVersionLegacy();
-    for (const auto& rule : rules) nx::setRuleEnabledInNx(vms, rule.ID, rule.VyrnEnabled, legacy);
+    const nx::VmsRules vmsRules = vms.rules();
+    for (const auto& rule : rules) vmsRules.setEnabled(rule.ID, rule.VyrnEnabled);
 }
 
 void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_view oldName) {

@@ -1,7 +1,7 @@
 #include "automation/rule_sync.hpp"
 
 #include "db/rule_table.hpp"
-#include "nx/event_rules.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
 
@@ -12,13 +12,17 @@ using platform::logError;
 
 platform::Status refreshRules(nx::VmsClient& vms) {
     auto ticket = callbackRuleCreations().beforeRead();
-    auto rules = nx::getEventRulesUnified(vms);
-    if (!rules) {
+    auto listed = vms.rules().list();
+    if (!listed) {
         platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
-                          {{"err", rules.error().text()}});
-        return rules.error();
+                          {{"err", listed.error().text()}});
+        return listed.error();
     }
-    createDbRulesFromUnified(vms, *rules, ticket);
+    std::vector<UnifiedEventRule> rules;
+    rules.reserve(listed->size());
+    for (auto& entry : *listed) rules.push_back(std::move(entry.rule));
+    listed->clear();
+    createDbRulesFromUnified(vms, rules, ticket);
     logDebug("Refreshed rules");
     return {};
 }
@@ -52,8 +56,8 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {
-        bool legacy = vms.isNxVersionLegacy();
-        for (const auto& id : handlersToEnable) nx::setRuleEnabledInNx(vms, id, true, legacy);
+        const nx::VmsRules rules = vms.rules();
+        for (const auto& id : handlersToEnable) rules.setEnabled(id, true);
     }
     if (handlerFound) return;
     auto slot = callbackRuleCreations().tryStart(*ticket);

@@ -61,11 +61,17 @@ ModernEventRule modernNotificationRule(std::string_view eventType, std::string_v
     return rule;
 }
 
+RuleEdit notificationCarry(std::string_view eventType, std::string_view eventId) {
+    RuleEdit edit;
+    edit.comment = genericEventMarker(eventId);
+    edit.eventCaption = std::string(eventType);
+    edit.eventSource = edit.comment;
+    return edit;
+}
+
 nxGenericEventMetadata genericEventNotification(std::string_view eventType, std::string_view eventId,
                                                 std::string_view action) {
     return {std::string(eventType), std::string(action), genericEventMarker(eventId)};
 }
-
-std::string_view genericEventEndpoint(bool legacy) { return legacy ? "api/createEvent" : "rest/v4/events/generic"; }
 
 }  // namespace vyrn::nx

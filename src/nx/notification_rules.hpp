@@ -7,6 +7,7 @@
 
 #include "nx/generic_events.hpp"
 #include "nx/json_codec.hpp"
+#include "nx/rule_edits.hpp"
 #include "nx/rule_formats.hpp"
 
 namespace vyrn::nx {
@@ -21,12 +22,12 @@ EventRulesJson legacyNotificationRule(std::string_view eventType, std::string_vi
 // The same rule in the modern form (desktop notification).
 ModernEventRule modernNotificationRule(std::string_view eventType, std::string_view eventId, std::string_view ruleId);
 
+// What carrying a notification rule over to eventId changes in it: the comment, and the caption
+// and source its event filters on.
+RuleEdit notificationCarry(std::string_view eventType, std::string_view eventId);
+
 // The event announcing that `action` happened to the timer or schedule eventId.
 nxGenericEventMetadata genericEventNotification(std::string_view eventType, std::string_view eventId,
                                                 std::string_view action);
-
-// Where generic events are posted: "api/createEvent" on the legacy API, else
-// "rest/v4/events/generic".
-std::string_view genericEventEndpoint(bool legacy);
 
 }  // namespace vyrn::nx

@@ -67,7 +67,7 @@ bool isNxAdmin(VmsClient& vms, std::string_view username) {
     if (username.empty()) return false;
     // 5.x lists administrators for this permission filter; 6.x has no such permission and tells
     // administrators by their groups instead.
-    bool groupsDecide = vms.isNxVersionAtLeast("6.0");
+    bool groupsDecide = vms.generation().adminsByGroups;
     std::string query = groupsDecide
                             ? "?_with=id,name,groupIds"
                             : "?permissions=GlobalAdminPermission&_with=id,name,permissions,isHttpDigestEnabled";

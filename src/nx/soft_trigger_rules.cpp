@@ -81,6 +81,14 @@ nxGenericEventMetadata softTriggerEventTexts(std::string_view eventType, std::st
     return {std::string(eventType), std::string(id), std::string(kSoftTriggerPrefix) + std::string(id)};
 }
 
+RuleEdit softTriggerMove(std::string_view newId, std::string_view eventType) {
+    RuleEdit edit;
+    edit.comment = std::string(kSoftTriggerPrefix) + std::string(newId);
+    edit.triggerName = std::string(newId);
+    edit.actionEvent = softTriggerEventTexts(eventType, newId);
+    return edit;
+}
+
 std::string legacySoftTriggerText(const nxGenericEventMetadata& event) {
     const std::pair<std::string_view, const std::string*> members[] = {
         {"caption", &event.Caption}, {"description", &event.Description}, {"source", &event.Source}};

@@ -8,6 +8,7 @@
 
 #include "nx/generic_events.hpp"
 #include "nx/json_codec.hpp"
+#include "nx/rule_edits.hpp"
 #include "nx/rule_formats.hpp"
 #include "nx/vms_groups.hpp"
 
@@ -37,6 +38,10 @@ std::string maskUrlPasswords(std::string_view text);
 
 // The event a soft trigger raises: caption eventType, description id, source prefix + id.
 nxGenericEventMetadata softTriggerEventTexts(std::string_view eventType, std::string_view id);
+
+// What moving a soft trigger to newId changes in its rule: the comment, the button's name and the
+// event its action sends.
+RuleEdit softTriggerMove(std::string_view newId, std::string_view eventType);
 
 // The event as the legacy rule's "text": keys caption, description, source (each left out when
 // empty), one per line, no indentation, one space after each colon.

@@ -1,10 +1,11 @@
 #include "nx/soft_triggers.hpp"
 
-#include "nx/event_rules.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/soft_trigger_rules.hpp"
 #include "platform/build_info.hpp"
 #include "platform/crypto.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::nx {
 
@@ -29,88 +30,34 @@ std::optional<SoftTriggerIds> newSoftTriggerIds() {
     return SoftTriggerIds{*rule, *trigger};
 }
 
-// The module a legacy rule's action text names; empty when its parameters do not decode.
-std::string legacySoftTriggerModule(const EventRulesJson& rule) {
-    if (rule.ActionParams.empty()) return {};
-    auto params = decodeJsonText<ActionParamsJson>(rule.ActionParams);
-    return params ? softTriggerModule(params->Text) : std::string();
-}
-
-// A legacy rule's condition and action text renamed to newId. Parts that do not decode are kept
-// as they are rather than replaced by an empty record.
-void renameLegacySoftTrigger(EventRulesJson& rule, std::string_view newId, std::string_view eventType) {
-    rule.Comment = std::string(kSoftTriggerPrefix) + std::string(newId);
-    if (!rule.EventCondition.empty()) {
-        if (auto condition = decodeJsonText<EventConditionJson>(rule.EventCondition)) {
-            condition->Caption = std::string(newId);
-            rule.EventCondition = encodeJson(*condition);
-        }
-    }
-    if (!rule.ActionParams.empty()) {
-        if (auto params = decodeJsonText<ActionParamsJson>(rule.ActionParams)) {
-            params->Text = legacySoftTriggerText(softTriggerEventTexts(eventType, newId));
-            rule.ActionParams = encodeJson(*params);
-        }
-    }
-}
-
-void renameModernSoftTrigger(ModernEventRule& rule, std::string_view newId, std::string_view eventType) {
-    rule.Comment = std::string(kSoftTriggerPrefix) + std::string(newId);
-    rule.Event.TriggerName = std::string(newId);
-    // Whatever the old content held, the new one carries exactly the new event texts.
-    if (!rule.Action.Content.empty()) rule.Action.Content = encodeJson(softTriggerEventTexts(eventType, newId));
-}
-
-int updateLegacySoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
-                             std::string_view eventType) {
+// Moves the soft-trigger rules of (eventType, oldId), as the rule API lists them, to newId; the
+// number moved.
+int moveSoftTriggers(const VmsRules& rules, std::string_view oldId, std::string_view newId,
+                     std::string_view eventType) {
     const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
-    auto rules = getEventRulesLegacy(vms);
-    if (!rules) {
+    auto listed = rules.list();
+    if (!listed) {
         logError("SoftTrigger rules not renamed: the VMS's rules could not be read",
-                 {{"oldId", oldId}, {"newId", newId}, {"err", rules.error().text()}});
+                 {{"oldId", oldId}, {"newId", newId}, {"err", listed.error().text()}});
         return 0;
     }
+    const RuleEdit moved = softTriggerMove(newId, eventType);
+    const std::string via = " via " + platform::asciiLowered(rules.name()) + " API";
     int updated = 0;
-    for (auto rule : *rules) {
-        if (rule.Comment != oldComment || legacySoftTriggerModule(rule) != eventType) continue;
-        renameLegacySoftTrigger(rule, newId, eventType);
-        auto reply = vms.setNxAPI("ec2/saveEventRule", encodeJson(rule), "POST");
-        if (reply.body) {
-            logDebug(
-                "Successfully updated profile notification rule via legacy API",
-                {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
-            ++updated;
-        } else {
-            logDebug("Failed to update profile notification rule via legacy API",
-                     {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
-        }
-    }
-    return updated;
-}
-
-int updateModernSoftTriggers(VmsClient& vms, std::string_view oldId, std::string_view newId,
-                             std::string_view eventType) {
-    const std::string oldComment = std::string(kSoftTriggerPrefix) + std::string(oldId);
-    auto rules = getEventRulesModern(vms);
-    if (!rules) {
-        logError("SoftTrigger rules not renamed: the VMS's rules could not be read",
-                 {{"oldId", oldId}, {"newId", newId}, {"err", rules.error().text()}});
-        return 0;
-    }
-    int updated = 0;
-    for (auto rule : *rules) {
-        if (rule.Comment != oldComment || softTriggerModule(rule.Action.Content) != eventType) continue;
+    for (const auto& entry : *listed) {
+        const UnifiedEventRule& rule = entry.rule;
+        // The unified rule's action content is the legacy action text or the modern content.
+        if (rule.Comment != oldComment || softTriggerModule(rule.ActionContent) != eventType) continue;
         logDebug("Found profile notification rule to update",
                  {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
-        renameModernSoftTrigger(rule, newId, eventType);
-        auto reply = vms.setNxAPI("rest/v4/events/rules/" + rule.ID, encodeJson(rule), "PATCH");
+        auto reply = rules.save(entry, moved);
         if (reply.body) {
             logDebug(
-                "Successfully updated profile notification rule via modern API",
+                "Successfully updated profile notification rule" + via,
                 {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}, {"response", maskUrlPasswords(*reply.body)}});
             ++updated;
         } else {
-            logDebug("Failed to update profile notification rule via modern API",
+            logDebug("Failed to update profile notification rule" + via,
                      {{"oldId", oldId}, {"newId", newId}, {"ruleID", rule.ID}});
         }
     }
@@ -126,17 +73,13 @@ void createVyrnSoftTriggerHandler(VmsClient& vms, std::string_view prefix, std::
     auto ruleId = newUuid();
     if (!ruleId) return;
 
-    if (vms.isNxVersionLegacy()) {
-        const std::string event = encodeJson(legacyCallbackRule(prefix, hardwareid, port, *ruleId));
-        auto reply = vms.setNxAPI(vms.proxyPath("ec2/saveEventRule"), event, "POST");
-        logDebug("createVyrnEventHandler (Legacy)", {{"event", maskUrlPasswords(event)}});
-        if (reply.body) logDebug("Response (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
-        return;
-    }
-    const std::string event = encodeJson(modernCallbackRule(prefix, hardwareid, port, *ruleId));
-    auto reply = vms.setNxAPI(vms.proxyPath("rest/v4/events/rules"), event, "POST");
-    logDebug("createVyrnEventHandler (Modern)", {{"event", maskUrlPasswords(event)}});
-    if (reply.body) logDebug("Response (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
+    const VmsRules rules = vms.rules();
+    auto sent = rules.create({[&] { return legacyCallbackRule(prefix, hardwareid, port, *ruleId); },
+                              [&] { return modernCallbackRule(prefix, hardwareid, port, *ruleId); }},
+                             RulePath::LocalServer);
+    const std::string form = "(" + std::string(rules.name()) + ")";
+    logDebug("createVyrnEventHandler " + form, {{"event", maskUrlPasswords(sent.body)}});
+    if (sent.reply.body) logDebug("Response " + form, {{"response", maskUrlPasswords(*sent.reply.body)}});
 }
 
 std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_view vyrnid,
@@ -149,31 +92,28 @@ std::optional<std::string> createVyrnSoftTrigger(VmsClient& vms, std::string_vie
     auto ids = newSoftTriggerIds();
     if (!ids) return std::nullopt;
 
-    if (vms.shouldUseLegacyVyrnSoftTriggerCreate()) {
-        // The VMS calls its own API with these credentials when the button is pressed.
-        const std::string url =
-            legacyEventUrl(vms.getNxServerURL(), hardwareId, vms.settings().Username, vms.settings().Password);
-        const std::string event = encodeJson(legacySoftTriggerRule(vyrnid, eventType, url, *ids));
-        auto reply = vms.setNxAPI(vms.proxyPath("ec2/saveEventRule"), event, "POST");
-        logDebug("createVyrnEvent (Legacy)", {{"event", maskUrlPasswords(event)}});
-        if (reply.body) logDebug("Return (Legacy)", {{"response", maskUrlPasswords(*reply.body)}});
-        return reply.body;
-    }
-
-    const bool genericEndpoint = vms.isNxVersionStrictlyGreaterThan("6.1.2");
-    const std::string event =
-        encodeJson(modernSoftTriggerRule(vyrnid, eventType, hardwareId, cameras, genericEndpoint, *ids));
-    auto reply = vms.setNxAPI(vms.proxyPath("rest/v4/events/rules"), event, "POST");
-    logDebug("createVyrnEvent (Modern)", {{"event", maskUrlPasswords(event)}});
-    if (reply.body) logDebug("Return (Modern)", {{"response", maskUrlPasswords(*reply.body)}});
-    return reply.body;
+    const VmsRules rules = vms.softTriggerRules();
+    auto sent =
+        rules.create({[&] {
+                          // The VMS calls its own API with these credentials when the button is pressed.
+                          const std::string url = legacyEventUrl(vms.getNxServerURL(), hardwareId,
+                                                                 vms.settings().Username, vms.settings().Password);
+                          return legacySoftTriggerRule(vyrnid, eventType, url, *ids);
+                      },
+                      [&] {
+                          const bool genericEndpoint = vms.generation().softTriggersPostGenericEvents;
+                          return modernSoftTriggerRule(vyrnid, eventType, hardwareId, cameras, genericEndpoint, *ids);
+                      }},
+                     RulePath::LocalServer);
+    const std::string form = "(" + std::string(rules.name()) + ")";
+    logDebug("createVyrnEvent " + form, {{"event", maskUrlPasswords(sent.body)}});
+    if (sent.reply.body) logDebug("Return " + form, {{"response", maskUrlPasswords(*sent.reply.body)}});
+    return sent.reply.body;
 }
 
 void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_view newId,
                             std::string_view eventType) {
-    const int totalUpdated = vms.shouldUseLegacyVyrnSoftTriggerCreate()
-                                 ? updateLegacySoftTriggers(vms, oldId, newId, eventType)
-                                 : updateModernSoftTriggers(vms, oldId, newId, eventType);
+    const int totalUpdated = moveSoftTriggers(vms.softTriggerRules(), oldId, newId, eventType);
     if (totalUpdated > 0) {
         logDebug("Completed update of profile notification rules",
                  {{"oldId", oldId}, {"newId", newId}, {"totalUpdated", totalUpdated}});
@@ -184,18 +124,18 @@ void updateSoftTriggerRules(VmsClient& vms, std::string_view oldId, std::string_
 
 void deleteSoftTriggerRules(VmsClient& vms, std::string_view profileId, std::string_view eventType) {
     const std::string comment = std::string(kSoftTriggerPrefix) + std::string(profileId);
-    auto rules = getEventRulesUnified(vms);
+    auto rules = vms.rules().list();
     if (!rules) {
         logError("SoftTrigger rules not deleted: the VMS's rules could not be read",
                  {{"profileId", profileId}, {"err", rules.error().text()}});
         return;
     }
     int totalDeleted = 0;
-    for (const auto& rule : *rules) {
-        // The unified rule's action content is the legacy action text or the modern content.
+    for (const auto& listed : *rules) {
+        const UnifiedEventRule& rule = listed.rule;
         if (rule.Comment != comment || softTriggerModule(rule.ActionContent) != eventType) continue;
         logDebug("Found SoftTrigger rule to delete", {{"profileId", profileId}, {"ruleID", rule.ID}});
-        if (auto err = deleteNxRule(vms, rule.ID); !err.ok()) {
+        if (auto err = vms.rules().remove(rule.ID); !err.ok()) {
             logDebug("Failed to delete SoftTrigger rule",
                      {{"profileId", profileId}, {"ruleID", rule.ID}, {"error", err.error().text()}});
             continue;

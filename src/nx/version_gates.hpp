@@ -1,5 +1,5 @@
 // The VMS version thresholds that choose between API forms, as pure functions of a version text
-// (VmsClient asks them of its snapshot's version).
+// (vmsGenerationOf asks them once per client, nx/vms_generation.hpp).
 #pragma once
 
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/session.hpp"
-#include "nx/version_gates.hpp"
 #include "platform/json_text.hpp"
 #include "platform/log.hpp"
 
@@ -50,6 +50,9 @@ void setNxTimeouts(NxTimeouts timeouts) {
 
 VmsClient::VmsClient(VmsSettings settings, VmsTransport transport)
     : settings_(std::move(settings)), transport_(std::move(transport)) {}
+VmsClient::VmsClient(VmsClient&&) noexcept = default;
+VmsClient& VmsClient::operator=(VmsClient&&) noexcept = default;
+VmsClient::~VmsClient() = default;
 
 std::string VmsClient::getNxServerURL() const {
     std::string port = settings_.NxPort.empty() ? std::string(kDefaultNxPort) : settings_.NxPort;
@@ -177,36 +180,34 @@ std::string VmsClient::getNxServerVersion() const {
     return settings_.NxVersion;
 }
 
-bool VmsClient::isNxVersionAtLeast(std::string_view targetVersion) const {
-    return versionAtLeast(getNxServerVersion(), targetVersion);
+const VmsGeneration& VmsClient::generation() const {
+    const std::string version = getNxServerVersion();
+    if (!generation_) generation_ = vmsGenerationOf(version);
+    return *generation_;
 }
 
-bool VmsClient::isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const {
-    return versionStrictlyGreaterThan(getNxServerVersion(), targetVersion);
+VmsRules VmsClient::rules() { return rulesOf(generation().rules); }
+
+VmsRules VmsClient::softTriggerRules() { return rulesOf(generation().softTriggers); }
+
+VmsRules VmsClient::rulesOf(RuleForm form) {
+    std::unique_ptr<const RuleApi>& api = form == RuleForm::Legacy ? legacyRules_ : modernRules_;
+    if (!api) api = form == RuleForm::Legacy ? makeLegacyRuleApi() : makeModernRuleApi();
+    return VmsRules(*api, *this);
 }
 
-bool VmsClient::isNxVersionLegacy() const { return legacyRuleApiFor(getNxServerVersion()); }
-
-bool VmsClient::shouldUseLegacyVyrnSoftTriggerCreate() const {
-    return legacySoftTriggerCreateFor(getNxServerVersion());
+std::string VmsClient::restEndpoint(std::string_view resource) const {
+    return std::string(generation().restPath) + "/" + std::string(resource);
 }
 
-std::string VmsClient::getLoginSessionsEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/login/sessions" : "rest/v2/login/sessions";
-}
+std::string VmsClient::getLoginSessionsEndpoint() const { return restEndpoint("login/sessions"); }
 
-std::string VmsClient::getUsersApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/users" : "rest/v2/users";
-}
+std::string VmsClient::getUsersApiEndpoint() const { return restEndpoint("users"); }
 
-std::string VmsClient::getDevicesApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/devices" : "rest/v2/devices";
-}
+std::string VmsClient::getDevicesApiEndpoint() const { return restEndpoint("devices"); }
 
 std::string VmsClient::getDeviceImageEndpoint() const { return getDevicesApiEndpoint(); }
 
-std::string VmsClient::getServersApiEndpoint() const {
-    return isNxVersionAtLeast("6.2") ? "rest/v4/servers" : "rest/v2/servers";
-}
+std::string VmsClient::getServersApiEndpoint() const { return restEndpoint("servers"); }
 
 }  // namespace vyrn::nx

@@ -7,18 +7,23 @@
 // that a missing resource (a camera without a picture) says nothing of the connection.
 //
 // Members that make a request say so by their names (nxAPIRequest, getNxAPI, setNxAPI,
-// refreshBearerToken); the version gates, endpoints and proxy paths ask nothing of the VMS.
+// refreshBearerToken); the generation, endpoints and proxy paths ask nothing of the VMS. What the
+// VMS's version decides (the form of its rules, the paths of its REST API) is chosen once per
+// client, from the snapshot's version (nx/vms_generation.hpp); the rules go through the rule API
+// of that form (rules(), nx/rule_api.hpp).
 // A client belongs to one thread at a time.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "http/https_client.hpp"
 #include "nx/proxy_path.hpp"
+#include "nx/vms_generation.hpp"
 
 namespace vyrn::nx {
 
@@ -60,9 +65,15 @@ struct NxTimeouts {
 };
 void setNxTimeouts(NxTimeouts timeouts);
 
+class RuleApi;
+class VmsRules;
+
 class VmsClient {
 public:
     explicit VmsClient(VmsSettings settings, VmsTransport transport = http::httpsExchange);
+    VmsClient(VmsClient&&) noexcept;
+    VmsClient& operator=(VmsClient&&) noexcept;
+    ~VmsClient();
     // A client of the stored settings.
     static VmsClient fromSettings() { return VmsClient(readVmsSettings()); }
 
@@ -89,13 +100,16 @@ public:
 
     // The snapshot's version; when it is unknown, a warning and "nxstatus" "Not Connected".
     std::string getNxServerVersion() const;
-    bool isNxVersionAtLeast(std::string_view targetVersion) const;
-    bool isNxVersionStrictlyGreaterThan(std::string_view targetVersion) const;
-    // True when the legacy rule API (ec2/...) is to be used: below 6.1 or unknown.
-    bool isNxVersionLegacy() const;
-    // True when soft triggers are created in the legacy form: legacy API, unknown or below 6.1.2.
-    bool shouldUseLegacyVyrnSoftTriggerCreate() const;
-    // "rest/v4/..." from 6.2 on, "rest/v2/..." before.
+    // What the VMS speaks, chosen from the snapshot's version on first use and kept for the
+    // client's life. While the version is unknown the oldest forms are chosen, and each use warns
+    // and sets "nxstatus" "Not Connected" as getNxServerVersion does.
+    const VmsGeneration& generation() const;
+    // The rules, through the rule API of generation().rules, bound to this client (nx/rule_api.hpp).
+    VmsRules rules();
+    // The rule API the program's soft triggers are created, and moved to a new ID, in:
+    // generation().softTriggers.
+    VmsRules softTriggerRules();
+    // Under generation().restPath: "rest/v4/..." from 6.2 on, "rest/v2/..." before.
     std::string getLoginSessionsEndpoint() const;
     std::string getUsersApiEndpoint() const;
     std::string getDevicesApiEndpoint() const;
@@ -106,9 +120,15 @@ private:
     NxReply attempt(std::string_view endpoint, std::string_view method, std::string_view data, NxStatusScope scope,
                     bool mayLogIn);
     std::optional<http::HttpsRequest> requestTo(std::string_view method, std::string_view endpoint) const;
+    std::string restEndpoint(std::string_view resource) const;
+    VmsRules rulesOf(RuleForm form);
 
     VmsSettings settings_;
     VmsTransport transport_;
+    mutable std::optional<VmsGeneration> generation_;
+    // Each form's rule API, made when first used.
+    std::unique_ptr<const RuleApi> legacyRules_;
+    std::unique_ptr<const RuleApi> modernRules_;
 };
 
 // "nxstatus": "Connected" or "Not Connected"; written only when it changes.

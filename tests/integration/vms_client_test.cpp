@@ -8,8 +8,8 @@
 
 #include "db/rule_ids.hpp"
 #include "db/settings.hpp"
-#include "nx/event_rules.hpp"
 #include "nx/local_server.hpp"
+#include "nx/rule_api.hpp"
 #include "nx/session.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -158,7 +158,7 @@ TEST_P(VmsClientTest, GarbageAnswersGiveEmptyResults) {
     connect();
     sim_->setGarbage(true);
     testing::LogCapture capture;
-    EXPECT_FALSE(getEventRulesUnified(vms()).ok()) << "a rule list that does not decode is a failed read";
+    EXPECT_FALSE(vms().rules().list().ok()) << "a rule list that does not decode is a failed read";
     EXPECT_TRUE(capture.contains("Failed to unmarshal API response"));
     EXPECT_TRUE(getLocalServer(vms()).ID.empty());
     EXPECT_FALSE(isNxAdmin(vms(), sim_->adminName()));
@@ -196,35 +196,33 @@ TEST_P(VmsClientTest, AdminCheckAndSessionLookup) {
 
 TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     connect();
-    bool legacy = vms().isNxVersionLegacy();
-    std::string created;
-    if (legacy) {
-        EventRulesJson rule;
-        rule.ID = "{0a0a0a0a-0000-4000-8000-000000000001}";
-        rule.Comment = "Door alarm";
-        rule.EventType = "userDefinedEvent";
-        rule.ActionType = "showPopupAction";
-        rule.EventCondition = R"({"caption":"door","metadata":{}})";
-        ASSERT_TRUE(createEventRuleLegacy(vms(), rule));
-        created = rule.ID;
-    } else {
-        ModernEventRule rule;
-        rule.ID = "0a0a0a0a-0000-4000-8000-000000000001";
-        rule.Comment = "Door alarm";
-        rule.Enabled = true;
-        rule.Event.Type = "generic";
-        rule.Event.Caption.Value = "door";
-        rule.Action.Type = "desktopNotification";
-        ASSERT_TRUE(createEventRuleModern(vms(), rule));
-        created = rule.ID;
-    }
+    // Told by the version here, not by the client: the client is to choose the same form itself.
+    const bool legacy = std::string(GetParam()) < "6.1";
+    EXPECT_EQ(vms().rules().name(), legacy ? "Legacy" : "Modern");
+    EventRulesJson legacyRule;
+    legacyRule.ID = "{0a0a0a0a-0000-4000-8000-000000000001}";
+    legacyRule.Comment = "Door alarm";
+    legacyRule.EventType = "userDefinedEvent";
+    legacyRule.ActionType = "showPopupAction";
+    legacyRule.EventCondition = R"({"caption":"door","metadata":{}})";
+    ModernEventRule modernRule;
+    modernRule.ID = "0a0a0a0a-0000-4000-8000-000000000001";
+    modernRule.Comment = "Door alarm";
+    modernRule.Enabled = true;
+    modernRule.Event.Type = "generic";
+    modernRule.Event.Caption.Value = "door";
+    modernRule.Action.Type = "desktopNotification";
+    auto sent = vms().rules().create({[&] { return legacyRule; }, [&] { return modernRule; }}, RulePath::Direct);
+    ASSERT_TRUE(sent.reply.body);
+    EXPECT_EQ(sent.body, legacy ? encodeJson(legacyRule) : encodeJson(modernRule));
+    const std::string created = legacy ? legacyRule.ID : modernRule.ID;
 
     auto find = [&]() -> std::optional<UnifiedEventRule> {
-        auto rules = getEventRulesUnified(vms());
+        auto rules = vms().rules().list();
         EXPECT_TRUE(rules.ok());
         if (!rules) return std::nullopt;
-        for (const auto& rule : *rules) {
-            if (records::normalizeRuleID(rule.ID) == records::normalizeRuleID(created)) return rule;
+        for (const auto& listed : *rules) {
+            if (records::normalizeRuleID(listed.rule.ID) == records::normalizeRuleID(created)) return listed.rule;
         }
         return std::nullopt;
     };
@@ -235,7 +233,7 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     EXPECT_TRUE(rule->Enabled);
 
     sim_->clearRequests();
-    setRuleEnabledInNx(vms(), created, false, legacy);
+    vms().rules().setEnabled(created, false);
     auto requests = sim_->requests();
     ASSERT_EQ(requests.size(), 1u) << "the proxy path comes from the stored server ID";
     EXPECT_EQ(requests[0].target.rfind("/proxy/https-insecure/" + sim_->serverId() + "/", 0), 0u);
@@ -249,7 +247,7 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
     EXPECT_EQ(rule->Comment, "Door alarm") << "a state change keeps the rest of the rule";
 
     testing::LogCapture capture;
-    EXPECT_TRUE(deleteNxRule(vms(), created).ok());
+    EXPECT_TRUE(vms().rules().remove(created).ok());
     EXPECT_FALSE(find());
     if (!legacy) {
         // The simulator answers the modern delete with 204: success here, though the wrapper
@@ -257,7 +255,7 @@ TEST_P(VmsClientTest, RulesAreReadSwitchedAndDeleted) {
         EXPECT_TRUE(capture.contains("Successfully deleted event rule via modern API"));
         EXPECT_TRUE(capture.contains("statusCode=204"));
     }
-    EXPECT_FALSE(deleteNxRule(vms(), "0b0b0b0b-0000-4000-8000-00000000ffff").ok()) << "an unknown rule is an error";
+    EXPECT_FALSE(vms().rules().remove("0b0b0b0b-0000-4000-8000-00000000ffff").ok()) << "an unknown rule is an error";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VmsClientTest, ::testing::Values("5.1.5", "6.1.1", "6.1.2", "6.2.0"),

@@ -41,13 +41,11 @@ TEST(NotificationRules, ModernRuleIsByteExact) {
         R"("enabled":true,"comment":"_vyrn_generic_event_S_9"})");
 }
 
-TEST(NotificationRules, EventAndEndpoint) {
+TEST(NotificationRules, Event) {
     EXPECT_EQ(encodeJson(genericEventNotification("timer", "X", "start")),
               R"({"caption":"timer","description":"start","source":"_vyrn_generic_event_X"})");
     EXPECT_EQ(encodeJson(genericEventNotification("schedule", "nightly", "execute")),
               R"({"caption":"schedule","description":"execute","source":"_vyrn_generic_event_nightly"})");
-    EXPECT_EQ(genericEventEndpoint(true), "api/createEvent");
-    EXPECT_EQ(genericEventEndpoint(false), "rest/v4/events/generic");
 }
 
 TEST(NotificationRules, TimerAndScheduleOfOneIdShareTheMarkerNotTheCaption) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "db/settings.hpp"
+#include "nx/rule_api.hpp"
 #include "support/fake_vms.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -130,8 +131,8 @@ TEST_F(VmsClientWrapper, GatesAndEndpointsFollowTheSnapshotsVersionWithoutAsking
         VmsSettings s = settings();
         s.NxVersion = c.version;
         VmsClient vms = fake.client(s);
-        EXPECT_EQ(vms.isNxVersionLegacy(), c.legacy) << c.version;
-        EXPECT_EQ(vms.shouldUseLegacyVyrnSoftTriggerCreate(), c.legacySoftTrigger) << c.version;
+        EXPECT_EQ(vms.rules().name(), c.legacy ? "Legacy" : "Modern") << c.version;
+        EXPECT_EQ(vms.softTriggerRules().name(), c.legacySoftTrigger ? "Legacy" : "Modern") << c.version;
         EXPECT_EQ(vms.getLoginSessionsEndpoint(), c.sessions) << c.version;
         EXPECT_TRUE(fake.requests().empty()) << c.version;
     }
