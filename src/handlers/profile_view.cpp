@@ -19,13 +19,16 @@ void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson&
     if (rule.VyrnActivated) row.ShowSection("RULE_ACTIVATED");
 }
 
-void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;  // the groups and their rules live in the content only
-    PageMode mode = pageModeOf(page.Content, "New Rule", "Edit Rule");
+constexpr PageChrome kProfilesChrome{"templates/profiles.html", "Rules Manager", "Create and manage rule groups",
+                                     "collection", "to manage rule groups"};
+
+void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage& page) {
+    const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
-    for (std::size_t i = 0; i < page.Profiles.size(); ++i) {
-        const db::Profile& profile = page.Profiles[i];
+    dict.SetValue("FILTER", page.filter);
+    if (mode == PageMode::List && page.profiles.empty()) dict.ShowSection("NO_PROFILES");
+    for (std::size_t i = 0; i < page.profiles.size(); ++i) {
+        const db::Profile& profile = page.profiles[i];
         auto* entry = dict.AddSectionDictionary("PROFILE");
         showPageMode(*entry, mode);
         entry->SetValue("PROFILE_ID", profile.ProfileId);
@@ -40,8 +43,9 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& pag
 
 }  // namespace
 
-void renderProfilesPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/profiles.html"}, page, fillProfileSections);
+void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page) {
+    renderPage(response, kProfilesChrome, page.common,
+               [&](ctemplate::TemplateDictionary& content) { fillProfileSections(content, page); });
 }
 
 }  // namespace vyrn::handlers

@@ -14,6 +14,12 @@ namespace vyrn::handlers {
 
 namespace {
 
+constexpr PageChrome kScheduleChrome{"templates/schedule.html", "Schedules", "Create and manage scheduled tasks",
+                                     "calendar-event", "to manage schedules"};
+constexpr PageChrome kScheduleStatusChrome{"templates/schedule-status.html", "Schedule Status",
+                                           "Monitor active scheduled tasks and execution status", "calendar-check",
+                                           "to view schedule status"};
+
 void fillTarget(ctemplate::TemplateDictionary& row, const db::ScheduleTarget& target, PageMode mode) {
     showPageMode(row, mode);
     row.SetValue("TARGET_NAME", target.TargetId);
@@ -57,15 +63,14 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
     for (const auto& target : schedule.Targets) fillTarget(*entry.AddSectionDictionary("TARGET"), target, mode);
 }
 
-void fillScheduleSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    PageMode mode = pageModeOf(page.Content, "New Schedule", "Edit Schedule");
+void fillScheduleSections(ctemplate::TemplateDictionary& dict, const SchedulePage& page) {
+    const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Schedules.empty()) dict.ShowSection("NO_SCHEDULES");
+    if (mode == PageMode::List && page.schedules.empty()) dict.ShowSection("NO_SCHEDULES");
     static const std::vector<automation::UpcomingRun> kNoRuns;
-    for (std::size_t i = 0; i < page.Schedules.size(); ++i) {
-        const auto& runs = i < page.UpcomingRuns.size() ? page.UpcomingRuns[i] : kNoRuns;
-        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.Schedules[i], runs, i, mode);
+    for (std::size_t i = 0; i < page.schedules.size(); ++i) {
+        const auto& runs = i < page.upcomingRuns.size() ? page.upcomingRuns[i] : kNoRuns;
+        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.schedules[i], runs, i, mode);
     }
 }
 
@@ -78,23 +83,23 @@ void fillStatusRow(ctemplate::TemplateDictionary& row, const db::Schedule& sched
     row.ShowSection(schedule.Skip > 0 ? "SKIPPING" : "NOT_SKIPPING");
 }
 
-void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    dict.SetIntValue("ACTIVE_SCHEDULES", static_cast<long>(page.Schedules.size()));
-    dict.ShowSection(page.Schedules.empty() ? "NO_SCHEDULES" : "HAS_SCHEDULES");
-    for (const auto& schedule : page.Schedules) fillStatusRow(*dict.AddSectionDictionary("SCHEDULE_ROW"), schedule);
-    includeRecentActions(dict, page.RecentActions);
+void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const ScheduleStatusPage& page) {
+    dict.SetIntValue("ACTIVE_SCHEDULES", static_cast<long>(page.schedules.size()));
+    dict.ShowSection(page.schedules.empty() ? "NO_SCHEDULES" : "HAS_SCHEDULES");
+    for (const auto& schedule : page.schedules) fillStatusRow(*dict.AddSectionDictionary("SCHEDULE_ROW"), schedule);
+    includeRecentActions(dict, page.recentActions);
 }
 
 }  // namespace
 
-void renderSchedulePage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/schedule.html"}, page, fillScheduleSections);
+void renderSchedulePage(http::HttpResponse& response, const SchedulePage& page) {
+    renderPage(response, kScheduleChrome, page.common,
+               [&](ctemplate::TemplateDictionary& content) { fillScheduleSections(content, page); });
 }
 
-void renderScheduleStatusPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/schedule-status.html", kRecentActionsPartial}, page,
-               fillScheduleStatusSections);
+void renderScheduleStatusPage(http::HttpResponse& response, const ScheduleStatusPage& page) {
+    renderPage(response, kScheduleStatusChrome, page.common,
+               [&](ctemplate::TemplateDictionary& content) { fillScheduleStatusSections(content, page); });
 }
 
 }  // namespace vyrn::handlers

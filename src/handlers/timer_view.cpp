@@ -15,9 +15,11 @@ namespace vyrn::handlers {
 
 namespace {
 
-// renderPage registers each block of a file under "<file>#<block>"; the partial is among the
-// page's files, so its named template is registered by the time a block includes it.
-const std::string kRecentActionsTemplate = std::string(kRecentActionsPartial) + "#RecentActions";
+constexpr PageChrome kTimersChrome{"templates/timers.html", "Timers", "Create and manage timer configurations",
+                                   "stopwatch", "to manage timers"};
+constexpr PageChrome kTimerStatusChrome{"templates/timer-status.html", "Timer Status",
+                                        "Monitor active timer events and execution status", "activity",
+                                        "to view timer status"};
 
 void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, PageMode mode) {
     showPageMode(row, mode);
@@ -51,13 +53,11 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
     for (const auto& group : timer.RulesGroups) fillGroup(*entry.AddSectionDictionary("GROUP"), group, mode);
 }
 
-void fillTimerSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    PageMode mode = pageModeOf(page.Content, "New Timer", "Edit Timer");
-    showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Timers.empty()) dict.ShowSection("NO_TIMERS");
-    for (std::size_t i = 0; i < page.Timers.size(); ++i) {
-        fillTimer(*dict.AddSectionDictionary("TIMER"), page.Timers[i], i, mode);
+void fillTimerSections(ctemplate::TemplateDictionary& dict, const TimersPage& page) {
+    showPageMode(dict, page.mode);
+    if (page.mode == PageMode::List && page.timers.empty()) dict.ShowSection("NO_TIMERS");
+    for (std::size_t i = 0; i < page.timers.size(); ++i) {
+        fillTimer(*dict.AddSectionDictionary("TIMER"), page.timers[i], i, page.mode);
     }
 }
 
@@ -72,26 +72,24 @@ void fillTimerEvent(ctemplate::TemplateDictionary& row, const TimerEvent& event)
     }
 }
 
-void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    dict.SetIntValue("QUEUED_EVENTS", static_cast<long>(page.TimerEvents.size()));
-    if (page.TimerEvents.empty())
+void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const TimerStatusPage& page) {
+    dict.SetIntValue("QUEUED_EVENTS", static_cast<long>(page.events.size()));
+    if (page.events.empty())
         dict.ShowSection("NO_TIMER_EVENTS");
     else
         dict.ShowSection("HAS_TIMER_EVENTS");
-    for (const auto& event : page.TimerEvents) fillTimerEvent(*dict.AddSectionDictionary("TIMER_EVENT"), event);
-    includeRecentActions(dict, page.RecentActions);
+    for (const auto& event : page.events) fillTimerEvent(*dict.AddSectionDictionary("TIMER_EVENT"), event);
+    includeRecentActions(dict, page.recentActions);
 }
 
 }  // namespace
 
 void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions) {
-    auto* table = dict.AddIncludeDictionary("RECENT_ACTIONS");
-    table->SetFilename(kRecentActionsTemplate);
+    auto& table = includeNamedTemplate(dict, "recent-actions.html", "RecentActions");
     if (actions.empty()) return;
-    table->ShowSection("HAS_RECENT_ACTIONS");
+    table.ShowSection("HAS_RECENT_ACTIONS");
     for (const auto& action : actions) {
-        auto* row = table->AddSectionDictionary("RECENT_ACTION");
+        auto* row = table.AddSectionDictionary("RECENT_ACTION");
         row->SetValue("ACTION_TIME", action.Timestamp);
         row->SetValue("ACTION_NAME", action.TimerId);
         row->SetValue("ACTION", action.Action);
@@ -104,13 +102,14 @@ void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector
     }
 }
 
-void renderTimersPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/timers.html"}, page, fillTimerSections);
+void renderTimersPage(http::HttpResponse& response, const TimersPage& page) {
+    renderPage(response, kTimersChrome, page.common,
+               [&](ctemplate::TemplateDictionary& content) { fillTimerSections(content, page); });
 }
 
-void renderTimerStatusPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/timer-status.html", kRecentActionsPartial}, page,
-               fillTimerStatusSections);
+void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page) {
+    renderPage(response, kTimerStatusChrome, page.common,
+               [&](ctemplate::TemplateDictionary& content) { fillTimerStatusSections(content, page); });
 }
 
 }  // namespace vyrn::handlers

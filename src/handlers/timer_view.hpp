@@ -16,9 +16,6 @@ namespace vyrn::handlers {
 // The status pages list this many of the newest recent actions, whatever the log keeps.
 inline constexpr std::size_t kRecentActionsShown = 20;
 
-// The partial's file; a page that shows the table renders with it among its files, after the page.
-inline constexpr const char* kRecentActionsPartial = "templates/partials/recent-actions.html";
-
 // Places the table at {{>RECENT_ACTIONS}} of a block's dictionary (or a section within it),
 // filled with the entries in their order; nothing shows when there are none.
 void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions);

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "assets/template_blocks.hpp"
 
@@ -280,19 +282,26 @@ TEST(Templates, EveryTemplateFileParses) {
     }
 }
 
-// Renders layout.html with a page: each block an include dictionary. An include dictionary
-// inherits nothing from its parent, so values are set template-global and the sections are shown
-// in every block's dictionary (a template-global section would hide the include dictionaries of
-// its block, such as TABLE_FOOTER, from the text inside it).
+// Renders layout.html with a page: each block an include dictionary, with the named templates of
+// the page chrome (templates/partials/chrome.html) and the layout's TableFooter placed in every
+// one. An include dictionary inherits nothing from its parent, so values are set template-global,
+// and the sections are shown in every block's dictionary as well (the text of a template-global
+// section sees nothing of the block it stands in, such as its TABLE_FOOTER).
 std::string renderPage(std::string_view page, bool authenticated, const std::string& version) {
     ctemplate::TemplateCache cache;
     registerTemplateFile(cache, "templates/layout.html");
+    registerTemplateFile(cache, "templates/partials/chrome.html");
     registerTemplateFile(cache, page);
 
     const char* section = authenticated ? "IS_AUTH_USER" : "NOT_AUTH_USER";
     ctemplate::TemplateDictionary dict("page");
-    dict.ShowSection(section);
+    dict.ShowTemplateGlobalSection(section);
     dict.SetTemplateGlobalValue("STATUS_VYRN_VERSION", version);
+    dict.SetTemplateGlobalValue("VERSION_LABEL", "Version");
+    std::vector<std::pair<std::string, std::string>> named = {{"TABLE_FOOTER", "templates/layout.html#TableFooter"}};
+    for (const auto& [name, body] : splitTemplateBlocks(fileOrEmpty("templates/partials/chrome.html"))) {
+        if (!name.empty()) named.emplace_back(includeMarkerName(name), "templates/partials/chrome.html#" + name);
+    }
 
     const auto layoutBlocks = splitTemplateBlocks(fileOrEmpty("templates/layout.html"));
     const auto pageBlocks = splitTemplateBlocks(fileOrEmpty(page));
@@ -308,6 +317,7 @@ std::string renderPage(std::string_view page, bool authenticated, const std::str
         auto* include = dict.AddIncludeDictionary(includeMarkerName(block));
         include->SetFilename(key);
         include->ShowSection(section);
+        for (const auto& [marker, file] : named) include->AddIncludeDictionary(marker)->SetFilename(file);
     }
 
     std::string out;
