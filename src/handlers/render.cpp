@@ -123,6 +123,7 @@ void includeChrome(ctemplate::TemplateDictionary& dict, const std::vector<const 
 // A section shown template-global does too, but its text then sees nothing of the block it stands in
 // (neither the block's values nor its rows), so a block's dictionary shows the login state itself.
 void setCommonValues(ctemplate::TemplateDictionary& dict, const PageChrome& chrome, const PageCommon& common) {
+    if (!chrome.title.empty()) dict.ShowTemplateGlobalSection("HAS_PAGE_HEADER");
     dict.SetTemplateGlobalValue("PAGE_TITLE", std::string(chrome.title));
     dict.SetTemplateGlobalValue("PAGE_LEAD", std::string(chrome.lead));
     dict.SetTemplateGlobalValue("PAGE_ICON", std::string(chrome.icon));
@@ -152,10 +153,14 @@ std::size_t registeredTemplateFiles() {
     return registry.size();
 }
 
-ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view partial,
-                                                    std::string_view name) {
-    auto* include = dict.AddIncludeDictionary(assets::includeMarkerName(name));
-    include->SetFilename(blockKey(std::string(kPartials) + std::string(partial), name));
+ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view file,
+                                                    std::string_view block, std::string_view marker) {
+    auto* include = dict.AddIncludeDictionary(marker.empty() ? assets::includeMarkerName(block) : std::string(marker));
+    include->SetFilename(blockKey(file, block));
+    const RegisteredFile& registered = registerFile(file);
+    if (auto found = registered.blocks.find(block); found != registered.blocks.end()) {
+        includeChrome(*include, found->second);
+    }
     return *include;
 }
 

@@ -45,11 +45,13 @@ using ContentFiller = std::function<void(ctemplate::TemplateDictionary& content)
 void renderPage(http::HttpResponse& response, const PageChrome& chrome, const PageCommon& common,
                 const ContentFiller& fill = {});
 
-// Places a named template of a partial (its block `name` of templates/partials/<partial>) at its
-// include marker in `dict`, or in a section within it, and returns the template's own dictionary:
-// an included template sees nothing of the page's but the common values.
-ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view partial,
-                                                    std::string_view name);
+// Places the named template `block` of a template file (a partial's, or a page's own table row) at
+// its include marker in `dict` (includeMarkerName of the block, unless `marker` names another), for
+// the text of `dict` or of any section within it, and returns the template's own dictionary to
+// fill: an included template sees nothing of the page's but the common values. The page chrome it
+// names is placed in it as in a block.
+ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view file,
+                                                    std::string_view block, std::string_view marker = {});
 
 // How many template files have been registered so far: at most the embedded ones.
 std::size_t registeredTemplateFiles();

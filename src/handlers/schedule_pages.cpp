@@ -9,7 +9,7 @@
 #include "handlers/login.hpp"
 #include "handlers/page_answers.hpp"
 #include "handlers/schedule_model.hpp"
-#include "handlers/timer_view.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"

@@ -2,13 +2,15 @@
 // the status table and the recent actions.
 #include <ctemplate/template.h>
 
+#include <array>
 #include <string>
 
 #include "automation/schedules.hpp"
+#include "handlers/entry_form_view.hpp"
 #include "handlers/page_modes.hpp"
 #include "handlers/render.hpp"
 #include "handlers/schedule_pages.hpp"
-#include "handlers/timer_view.hpp"
+#include "handlers/status_board_view.hpp"
 
 namespace vyrn::handlers {
 
@@ -19,6 +21,20 @@ constexpr PageChrome kScheduleChrome{"templates/schedule.html", "Schedules", "Cr
 constexpr PageChrome kScheduleStatusChrome{"templates/schedule-status.html", "Schedule Status",
                                            "Monitor active scheduled tasks and execution status", "calendar-check",
                                            "to view schedule status"};
+
+constexpr EntryForms kScheduleForms{"schedule",      "Schedule",      "schedule", "schedule",
+                                    "configuration", "schedule.html", true,       "schedule-status.html",
+                                    "calendar-check"};
+
+constexpr std::array<std::string_view, 5> kScheduleColumns = {"Schedule ID", "Next Run", "Scheduled Time", "Skip Count",
+                                                              "Cron String"};
+constexpr StatusBoard kScheduleBoard{
+    "/schedule.html",
+    "Schedules",
+    "/schedule-status.html",
+    "Active Schedules",
+    {"calendar-event", "Active Schedules", kScheduleColumns, "templates/schedule-status.html", "ScheduleRow",
+     "No active schedules", "Schedules appear here once they are saved on the schedules page."}};
 
 void fillTarget(ctemplate::TemplateDictionary& row, const db::ScheduleTarget& target, PageMode mode) {
     showPageMode(row, mode);
@@ -49,10 +65,8 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
     entry.SetValue("SCHEDULE_ID", schedule.ScheduleId);
     // Element IDs come from the position, so no name has to be a valid ID; the form's single
     // schedule keeps the plain field IDs its script and labels use.
-    entry.SetIntValue("SCHEDULE_INDEX", static_cast<long>(index));
+    if (mode == PageMode::List) includeListEntryStart(entry, kScheduleForms, index);
     entry.SetValue("ID_SUFFIX", mode == PageMode::List ? "_" + std::to_string(index) : std::string());
-    // The edit form remembers the name it was opened with; a new form has none.
-    entry.SetValue("SCHEDULE_NAME_OLD", mode == PageMode::Edit ? schedule.ScheduleId : std::string());
     entry.SetValue("CRON_STRING", schedule.CronString);
     entry.SetValue("SKIP", std::to_string(schedule.Skip));
     entry.SetValue("NEXT_RUN", schedule.NextRun);
@@ -66,7 +80,8 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
 void fillScheduleSections(ctemplate::TemplateDictionary& dict, const SchedulePage& page) {
     const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    if (mode == PageMode::List && page.schedules.empty()) dict.ShowSection("NO_SCHEDULES");
+    includeEntryForms(dict, kScheduleForms, mode, page.schedules.size(),
+                      page.schedules.empty() ? std::string() : page.schedules.front().ScheduleId);
     static const std::vector<automation::UpcomingRun> kNoRuns;
     for (std::size_t i = 0; i < page.schedules.size(); ++i) {
         const auto& runs = i < page.upcomingRuns.size() ? page.upcomingRuns[i] : kNoRuns;
@@ -84,10 +99,10 @@ void fillStatusRow(ctemplate::TemplateDictionary& row, const db::Schedule& sched
 }
 
 void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const ScheduleStatusPage& page) {
-    dict.SetIntValue("ACTIVE_SCHEDULES", static_cast<long>(page.schedules.size()));
-    dict.ShowSection(page.schedules.empty() ? "NO_SCHEDULES" : "HAS_SCHEDULES");
-    for (const auto& schedule : page.schedules) fillStatusRow(*dict.AddSectionDictionary("SCHEDULE_ROW"), schedule);
-    includeRecentActions(dict, page.recentActions);
+    includeStatusBoard(
+        dict, kScheduleBoard, page.common.isAuthUser, page.schedules.size(),
+        [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillStatusRow(cells, page.schedules[i]); },
+        page.recentActions);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
 #include "handlers/page_answers.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/timer_model.hpp"
-#include "handlers/timer_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/log.hpp"
 

@@ -1,13 +1,14 @@
 // The timer pages' sections: the mode, the timers with their rule groups, the queue entries and
 // the recent actions.
-#include "handlers/timer_view.hpp"
-
 #include <ctemplate/template.h>
 
+#include <array>
 #include <string>
 
+#include "handlers/entry_form_view.hpp"
 #include "handlers/page_modes.hpp"
 #include "handlers/render.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/timer_model.hpp"
 #include "handlers/timer_pages.hpp"
 
@@ -21,6 +22,21 @@ constexpr PageChrome kTimerStatusChrome{"templates/timer-status.html", "Timer St
                                         "Monitor active timer events and execution status", "activity",
                                         "to view timer status"};
 
+constexpr EntryForms kTimerForms{
+    "timer", "Timer", "timer", "timer", "configuration", "timers.html", true, "timer-status.html", "activity"};
+
+constexpr std::array<std::string_view, 5> kTimerEventColumns = {"Timer ID", "Rule Group", "Time Remaining", "Retrigger",
+                                                                "Status"};
+constexpr StatusBoard kTimerBoard{
+    "/timers.html",
+    "Timers",
+    "/timer-status.html",
+    "Queued Events",
+    {"hourglass-split", "Queued Timer Events", kTimerEventColumns, "templates/timer-status.html", "TimerEventRow",
+     "No timer events in queue",
+     "Entries appear here while a timer runs: one for each rule group it applies when it starts and when it runs "
+     "out."}};
+
 void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, PageMode mode) {
     showPageMode(row, mode);
     row.SetValue("GROUP_ID", group.ID);
@@ -33,9 +49,7 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
     showPageMode(entry, mode);
     entry.SetValue("TIMER_ID", timer.TimerId);
     // The collapsible entry's element ID comes from the position, so no name has to be a valid ID.
-    entry.SetIntValue("TIMER_INDEX", static_cast<long>(index));
-    // The edit form remembers the name it was opened with; a new form has none.
-    entry.SetValue("TIMER_NAME_OLD", mode == PageMode::Edit ? timer.TimerId : std::string());
+    if (mode == PageMode::List) includeListEntryStart(entry, kTimerForms, index);
     entry.SetValue("TIMER_HR", std::to_string(timer.Hr));
     entry.SetValue("TIMER_MIN", std::to_string(timer.Min));
     entry.SetValue("TIMER_SEC", std::to_string(timer.Sec));
@@ -55,7 +69,8 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
 
 void fillTimerSections(ctemplate::TemplateDictionary& dict, const TimersPage& page) {
     showPageMode(dict, page.mode);
-    if (page.mode == PageMode::List && page.timers.empty()) dict.ShowSection("NO_TIMERS");
+    includeEntryForms(dict, kTimerForms, page.mode, page.timers.size(),
+                      page.timers.empty() ? std::string() : page.timers.front().TimerId);
     for (std::size_t i = 0; i < page.timers.size(); ++i) {
         fillTimer(*dict.AddSectionDictionary("TIMER"), page.timers[i], i, page.mode);
     }
@@ -73,34 +88,13 @@ void fillTimerEvent(ctemplate::TemplateDictionary& row, const TimerEvent& event)
 }
 
 void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const TimerStatusPage& page) {
-    dict.SetIntValue("QUEUED_EVENTS", static_cast<long>(page.events.size()));
-    if (page.events.empty())
-        dict.ShowSection("NO_TIMER_EVENTS");
-    else
-        dict.ShowSection("HAS_TIMER_EVENTS");
-    for (const auto& event : page.events) fillTimerEvent(*dict.AddSectionDictionary("TIMER_EVENT"), event);
-    includeRecentActions(dict, page.recentActions);
+    includeStatusBoard(
+        dict, kTimerBoard, page.common.isAuthUser, page.events.size(),
+        [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillTimerEvent(cells, page.events[i]); },
+        page.recentActions);
 }
 
 }  // namespace
-
-void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions) {
-    auto& table = includeNamedTemplate(dict, "recent-actions.html", "RecentActions");
-    if (actions.empty()) return;
-    table.ShowSection("HAS_RECENT_ACTIONS");
-    for (const auto& action : actions) {
-        auto* row = table.AddSectionDictionary("RECENT_ACTION");
-        row->SetValue("ACTION_TIME", action.Timestamp);
-        row->SetValue("ACTION_NAME", action.TimerId);
-        row->SetValue("ACTION", action.Action);
-        if (action.RuleGroup.empty()) {
-            row->ShowSection("NO_TARGET");
-        } else {
-            row->SetValueAndShowSection("ACTION_TARGET", action.RuleGroup, "HAS_TARGET");
-        }
-        row->ShowSection(action.Success ? "ACTION_SUCCEEDED" : "ACTION_FAILED");
-    }
-}
 
 void renderTimersPage(http::HttpResponse& response, const TimersPage& page) {
     renderPage(response, kTimersChrome, page.common,

@@ -231,7 +231,7 @@ TEST(Templates, LayoutHasTheSkeletonAndTheDefaultBlocks) {
     const auto blocks = splitTemplateBlocks(fileOrEmpty("templates/layout.html"));
     std::set<std::string> names;
     for (const auto& [name, body] : blocks) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"", "Page_Controls", "Footer", "TableFooter"}));
+    EXPECT_EQ(names, (std::set<std::string>{"", "Header", "Page_Controls", "Footer", "TableFooter"}));
 
     // The skeleton places the five blocks in their order.
     const std::string& skeleton = blocks.at("");
@@ -271,9 +271,10 @@ TEST(Templates, EveryTemplateFileParses) {
             EXPECT_GE(blocks.size(), 2u) << "no blocks";
         }
         if (!path.starts_with("templates/partials/") && path != "templates/layout.html") {
+            // A page defines the layout's blocks, and the named templates of its own table rows.
             for (const auto& [name, body] : blocks) {
                 if (!name.empty()) {
-                    EXPECT_TRUE(kPageBlocks.contains(name)) << "unknown block " << name;
+                    EXPECT_TRUE(kPageBlocks.contains(name) || name.ends_with("Row")) << "unknown block " << name;
                 }
             }
         }
