@@ -17,7 +17,6 @@
 #include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
-#include "platform/text.hpp"
 
 namespace vyrn::handlers {
 

@@ -79,18 +79,15 @@ void fillListsSections(ctemplate::TemplateDictionary& dict, const ListsPage& pag
 }  // namespace
 
 void renderServersPage(http::HttpResponse& response, const ServersPage& page) {
-    renderPage(response, kServersChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillServersSections(content, page); });
+    renderPage(response, kServersChrome, page, fillServersSections);
 }
 
 void renderPasswordsPage(http::HttpResponse& response, const PasswordsPage& page) {
-    renderPage(response, kPasswordsChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillPasswordsSections(content, page); });
+    renderPage(response, kPasswordsChrome, page, fillPasswordsSections);
 }
 
 void renderListsPage(http::HttpResponse& response, const ListsPage& page) {
-    renderPage(response, kListsChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillListsSections(content, page); });
+    renderPage(response, kListsChrome, page, fillListsSections);
 }
 
 }  // namespace vyrn::handlers

@@ -45,8 +45,7 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage
 }  // namespace
 
 void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page) {
-    renderPage(response, kProfilesChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillProfileSections(content, page); });
+    renderPage(response, kProfilesChrome, page, fillProfileSections);
 }
 
 }  // namespace vyrn::handlers

@@ -45,6 +45,14 @@ using ContentFiller = std::function<void(ctemplate::TemplateDictionary& content)
 void renderPage(http::HttpResponse& response, const PageChrome& chrome, const PageCommon& common,
                 const ContentFiller& fill = {});
 
+// The same for a page's view model, whose `common` member is the common part, and a filler of its
+// Content from the model.
+template <class Page>
+void renderPage(http::HttpResponse& response, const PageChrome& chrome, const Page& page,
+                void (*fill)(ctemplate::TemplateDictionary& content, const Page& page)) {
+    renderPage(response, chrome, page.common, [&](ctemplate::TemplateDictionary& content) { fill(content, page); });
+}
+
 // Places the named template `block` of a template file (a partial's, or a page's own table row) at
 // its include marker in `dict` (includeMarkerName of the block, unless `marker` names another), for
 // the text of `dict` or of any section within it, and returns the template's own dictionary to

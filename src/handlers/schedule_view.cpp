@@ -108,13 +108,11 @@ void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const Sched
 }  // namespace
 
 void renderSchedulePage(http::HttpResponse& response, const SchedulePage& page) {
-    renderPage(response, kScheduleChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillScheduleSections(content, page); });
+    renderPage(response, kScheduleChrome, page, fillScheduleSections);
 }
 
 void renderScheduleStatusPage(http::HttpResponse& response, const ScheduleStatusPage& page) {
-    renderPage(response, kScheduleStatusChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillScheduleStatusSections(content, page); });
+    renderPage(response, kScheduleStatusChrome, page, fillScheduleStatusSections);
 }
 
 }  // namespace vyrn::handlers

@@ -85,13 +85,11 @@ void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const Loggin
 }  // namespace
 
 void renderStatusPage(http::HttpResponse& response, const StatusPage& page) {
-    renderPage(response, kStatusChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillStatusSections(content, page); });
+    renderPage(response, kStatusChrome, page, fillStatusSections);
 }
 
 void renderLoggingConfigPage(http::HttpResponse& response, const LoggingPage& page) {
-    renderPage(response, kLoggingConfigChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillLoggingConfigSections(content, page); });
+    renderPage(response, kLoggingConfigChrome, page, fillLoggingConfigSections);
 }
 
 }  // namespace vyrn::handlers

@@ -97,13 +97,11 @@ void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const TimerSta
 }  // namespace
 
 void renderTimersPage(http::HttpResponse& response, const TimersPage& page) {
-    renderPage(response, kTimersChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillTimerSections(content, page); });
+    renderPage(response, kTimersChrome, page, fillTimerSections);
 }
 
 void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page) {
-    renderPage(response, kTimerStatusChrome, page.common,
-               [&](ctemplate::TemplateDictionary& content) { fillTimerStatusSections(content, page); });
+    renderPage(response, kTimerStatusChrome, page, fillTimerStatusSections);
 }
 
 }  // namespace vyrn::handlers
