@@ -1,6 +1,6 @@
 #include "handlers/status_pages.hpp"
 
-#include "automation/backup_restore.hpp"
+#include "automation/restore_with_schedules.hpp"
 #include "automation/log_level.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/vms_connection.hpp"

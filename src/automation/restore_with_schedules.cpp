@@ -1,4 +1,4 @@
-#include "automation/backup_restore.hpp"
+#include "automation/restore_with_schedules.hpp"
 
 #include <string>
 
