@@ -1,8 +1,8 @@
 #include "handlers/status_pages.hpp"
 
-#include "automation/restore_with_schedules.hpp"
 #include "automation/log_level.hpp"
 #include "automation/recent_actions.hpp"
+#include "automation/restore_with_schedules.hpp"
 #include "automation/vms_connection.hpp"
 #include "db/backup_restore.hpp"
 #include "db/config_file.hpp"
