@@ -1,8 +1,9 @@
 #include "handlers/api_v1.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "automation/rule_groups.hpp"
@@ -11,13 +12,11 @@
 #include "db/schedules.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
-#include "handlers/peer_address.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/devices.hpp"
 #include "nx/soft_trigger_rules.hpp"
 #include "nx/soft_triggers.hpp"
 #include "platform/log.hpp"
-#include "platform/text.hpp"
 
 namespace vyrn::handlers {
 
@@ -25,21 +24,18 @@ namespace {
 
 using Query = std::map<std::string, std::string>;
 
-// The VMS-facing requests come from the VMS server on this machine; from anywhere else they are
-// refused with 403 and change nothing.
-bool refuseUnlessLoopback(http::HttpResponse& response, const http::HttpRequest& request) {
-    if (isLoopbackPeer(request.peerAddress)) return false;
-    platform::logDebug("API request refused from a non-loopback address", {{"requestURI", request.target}});
-    response.status = 403;
-    return true;
+// A query that cannot be decoded names nothing.
+Query queryOf(const http::HttpRequest& request) {
+    auto parsed = parseQuery(request.target);
+    return parsed ? std::move(*parsed) : Query{};
 }
 
-// "/api/v1/?eventrules&create&id=G" makes G's soft trigger; otherwise "enable" anywhere in the
-// target (an id that contains it too) applies G.
-void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& request, const Query& query,
-                         RequestContext& ctx) {
+}  // namespace
+
+void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    Query query = queryOf(request);
     std::string id = firstValue(query, "id");
-    if (ctx.isAuthUser && !id.empty()) {
+    if (!id.empty()) {
         if (query.contains("create")) {
             (void)automation::createRuleGroupSoftTrigger(ctx.vms(), id);
         } else if (request.target.find("enable") != std::string::npos) {
@@ -49,10 +45,10 @@ void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& 
     redirect(response, "/profiles.html");
 }
 
-// "/api/v1/?timers&create&id=T" makes T's soft trigger; "&enable" starts or retriggers T.
-void handleTimersAPI(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+void handleTimersApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    Query query = queryOf(request);
     std::string id = firstValue(query, "id");
-    if (ctx.isAuthUser && !id.empty()) {
+    if (!id.empty()) {
         if (query.contains("create")) {
             auto answer = nx::createVyrnSoftTrigger(ctx.vms(), id, {}, nx::kModuleTimers);
             platform::logDebug("Creating timer soft trigger",
@@ -64,19 +60,25 @@ void handleTimersAPI(http::HttpResponse& response, const Query& query, RequestCo
     redirect(response, "/timers.html");
 }
 
-// "/api/v1/?schedule&enable&id=S" applies S's targets now (the "Apply Now" button); the skip
-// count is left as it is.
-void handleScheduleAPI(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+// The skip count is left as it is.
+void handleScheduleApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    Query query = queryOf(request);
     std::string id = firstValue(query, "id");
-    if (ctx.isAuthUser && query.contains("enable") && !id.empty() && !db::getSchedule(id).ScheduleId.empty()) {
+    if (query.contains("enable") && !id.empty() && !db::getSchedule(id).ScheduleId.empty()) {
         platform::logInfo("Manually executing schedule", {{"scheduleId", id}});
         automation::applyScheduleNow(ctx.vms(), id);
     }
     redirect(response, "/schedule.html");
 }
 
-// The raw queue entry: "?timer&counter=N&ruleId=G[_stop]&retrigger=true", no timer involved.
-void handleTimerGet(const Query& query) {
+void handleCallbackGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {
+    platform::logDebug("GET callback received from Nx Server, currently only POST is supported.",
+                       {{"requestURI", request.target}});
+    response.status = 200;
+}
+
+void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {
+    Query query = queryOf(request);
     automation::timerRule entry;
     std::string counter = firstValue(query, "counter");
     std::int64_t value = 0;
@@ -85,17 +87,14 @@ void handleTimerGet(const Query& query) {
     entry.RuleID = firstValue(query, "ruleId");
     entry.Retrigger = firstValue(query, "retrigger") == "true";
     automation::timerEngine().addTimerEvent(std::move(entry));
+    response.status = 200;
 }
 
-// A camera's live picture for the camera passwords page. Without a login there is no image (401);
-// an ID that is not a camera ID never reaches the VMS (400); no image from the VMS is 404.
-void handleThumbnailGet(http::HttpResponse& response, const Query& query, RequestContext& ctx) {
+// A camera's live picture for the camera passwords page. An ID that is not a camera ID never
+// reaches the VMS (400); no image from the VMS is 404.
+void handleThumbnailGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     response.setHeader("Cache-Control", "no-store");
-    if (!ctx.isAuthUser) {
-        response.status = 401;
-        return;
-    }
-    std::string id = firstValue(query, "thumbnail");
+    std::string id = firstValue(queryOf(request), "thumbnail");
     if (!nx::isCameraId(id)) {
         response.status = 400;
         return;
@@ -110,56 +109,17 @@ void handleThumbnailGet(http::HttpResponse& response, const Query& query, Reques
     response.body = std::move(*image);
 }
 
-}  // namespace
-
-ApiV1Get selectApiV1Get(const Query& query) {
-    static constexpr std::array<std::pair<const char*, ApiV1Get>, 6> kKeys = {{
-        {"thumbnail", ApiV1Get::Thumbnail},
-        {"eventrules", ApiV1Get::EventRules},
-        {"callback", ApiV1Get::Callback},
-        {"timer", ApiV1Get::Timer},
-        {"timers", ApiV1Get::Timers},
-        {"schedule", ApiV1Get::Schedule},
-    }};
-    for (const auto& [key, operation] : kKeys) {
-        if (query.contains(key)) return operation;
-    }
-    return ApiV1Get::None;
+// Without a login there is no image.
+void refuseThumbnail(http::HttpResponse& response, const http::HttpRequest&, RequestContext&) {
+    response.setHeader("Cache-Control", "no-store");
+    response.status = 401;
 }
 
-void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    // A query that cannot be decoded names no operation.
-    auto parsed = parseQuery(request.target);
-    Query query = parsed ? std::move(*parsed) : Query{};
-    switch (selectApiV1Get(query)) {
-        case ApiV1Get::Thumbnail: return handleThumbnailGet(response, query, ctx);
-        case ApiV1Get::EventRules: return handleEventRulesGet(response, request, query, ctx);
-        case ApiV1Get::Callback:
-            if (refuseUnlessLoopback(response, request)) return;
-            platform::logDebug("GET callback received from Nx Server, currently only POST is supported.",
-                               {{"requestURI", request.target}});
-            response.status = 200;
-            return;
-        case ApiV1Get::Timer:
-            if (refuseUnlessLoopback(response, request)) return;
-            handleTimerGet(query);
-            response.status = 200;
-            return;
-        case ApiV1Get::Timers: return handleTimersAPI(response, query, ctx);
-        case ApiV1Get::Schedule: return handleScheduleAPI(response, query, ctx);
-        case ApiV1Get::None: response.status = 200; return;
-    }
+void handleApiOtherGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext&) {
+    response.status = 200;
 }
 
-void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    auto query = parseQuery(request.target);
-    if (!query || !query->contains("callback")) {
-        platform::logDebug("Default case hit in POST /api/v1/",
-                           {{"requestURI", request.target}, {"body", request.body}});
-        response.status = 200;
-        return;
-    }
-    if (refuseUnlessLoopback(response, request)) return;
+void handleCallbackPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     nx::callbackJson callback = nx::decodeCallback(request.body);
     platform::logDebug("POST callback received from Nx Server",
                        {{"requestURI", request.target}, {"body", request.body}});
@@ -168,6 +128,11 @@ void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& requ
     } else if (callback.Module == nx::kModuleTimers) {
         automation::timerEngine().triggerTimer(callback.NameAction, automation::TriggerOrigin::VmsCallback);
     }
+    response.status = 200;
+}
+
+void handleApiOtherPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {
+    platform::logDebug("Default case hit in POST /api/v1/", {{"requestURI", request.target}, {"body", request.body}});
     response.status = 200;
 }
 

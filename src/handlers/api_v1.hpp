@@ -1,30 +1,35 @@
-// The automation API under "/api/v1/": the pages' action links and the VMS's callbacks.
+// The automation API under "/api/v1/": the pages' action links and the VMS's callbacks. The route
+// table picks the operation by the first of the query keys "thumbnail", "eventrules", "callback",
+// "timer", "timers", "schedule" that is present, and lets only a logged-in administrator reach the
+// page-facing ones and only a peer on this machine the VMS-facing ones.
 #pragma once
-
-#include <map>
-#include <string>
-#include <string_view>
 
 #include "handlers/request_context.hpp"
 #include "http/http.hpp"
 
 namespace vyrn::handlers {
 
-// The operation of a GET: the first of these query keys that is present, with or without a value.
-enum class ApiV1Get {
-    Thumbnail,   // "thumbnail": a camera's thumbnail
-    EventRules,  // "eventrules": rule-group actions
-    Callback,    // "callback": the VMS calls back by POST only
-    Timer,       // "timer": a raw timer-queue entry
-    Timers,      // "timers": timer actions
-    Schedule,    // "schedule": apply a schedule now
-    None,
-};
-ApiV1Get selectApiV1Get(const std::map<std::string, std::string>& query);
+// "thumbnail=<camera ID>": the camera's picture; a visitor gets refuseThumbnail.
+void handleThumbnailGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+void refuseThumbnail(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "eventrules&create&id=G" makes G's soft trigger; otherwise "enable" anywhere in the target
+// applies G. Back to the rule-group list either way.
+void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "callback": the VMS calls back by POST only, so a GET does nothing.
+void handleCallbackGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "timer&counter=N&ruleId=G[_stop]&retrigger=true": a raw timer-queue entry, no timer involved.
+void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "timers&create&id=T" makes T's soft trigger; "timers&enable&id=T" starts or retriggers T.
+void handleTimersApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "schedule&enable&id=S" applies S's targets now (the "Apply Now" button).
+void handleScheduleApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// None of the keys (or a query that cannot be decoded): nothing is done, 200.
+void handleApiOtherGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
-// Page-facing operations act only for a logged-in user, VMS-facing ones only for a loopback
-// peer; the response is the same either way, except as noted in the implementation.
-void handleAPIV1Get(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleAPIV1Post(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "?callback" with the JSON body the VMS's callback rule posts: applies the rule group or triggers
+// the timer it names.
+void handleCallbackPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// Any other POST under the API: logged, nothing is done, 200.
+void handleApiOtherPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 }  // namespace vyrn::handlers

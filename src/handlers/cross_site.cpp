@@ -2,12 +2,7 @@
 
 #include <string>
 
-#include "handlers/api_v1.hpp"
-#include "handlers/form.hpp"
-#include "handlers/profile_model.hpp"
 #include "handlers/routes.hpp"
-#include "handlers/schedule_model.hpp"
-#include "handlers/timer_model.hpp"
 #include "platform/text.hpp"
 
 namespace vyrn::handlers {
@@ -40,21 +35,9 @@ bool originIsOwn(std::string_view origin, std::string_view hostHeader) {
 
 bool isStateChangingRequest(const http::HttpRequest& request) {
     if (request.method != "GET" && request.method != "HEAD") return true;
-    switch (routeGet(request.target)) {
-        case GetRoute::ApiV1: {
-            auto query = parseQuery(request.target);
-            if (!query) return false;  // names no operation, so it does nothing
-            ApiV1Get operation = selectApiV1Get(*query);
-            return operation != ApiV1Get::None && operation != ApiV1Get::Thumbnail;
-        }
-        case GetRoute::Profiles: return selectProfilesGet(request.target) == ProfilesGet::Delete;
-        case GetRoute::Timers: return selectTimersGet(request.target) == TimersGet::Delete;
-        // The schedules' "Apply Now" link is an API operation, covered above.
-        case GetRoute::Schedule: return selectScheduleGet(request.target) == ScheduleGet::Delete;
-        // Logout ends the VMS session: another site's link must not log the administrator out.
-        case GetRoute::Logout: return true;
-        default: return false;
-    }
+    // A HEAD is judged as the GET of the same target.
+    const Route* route = findRoute("GET", request.target);
+    return route && route->changesState;
 }
 
 bool isCrossSiteRequest(const http::HttpRequest& request) {

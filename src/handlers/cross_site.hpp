@@ -7,9 +7,9 @@
 
 namespace vyrn::handlers {
 
-// Whether a request changes something: every POST, PUT and DELETE, the action GETs of the
-// automation API, the delete links of the pages and the logout link. Reading pages and files
-// changes nothing.
+// Whether a request changes something: every POST, PUT and DELETE, and the GETs whose row of the
+// route table says so (the action links of the automation API, the delete links of the pages and
+// the logout link). Reading pages and files changes nothing.
 bool isStateChangingRequest(const http::HttpRequest& request);
 
 // Whether a browser says the request was started by another site: "Sec-Fetch-Site" is

@@ -2,31 +2,45 @@
 
 #include "db/lists.hpp"
 #include "db/sealing.hpp"
-#include "handlers/page_modes.hpp"
+#include "handlers/page_answers.hpp"
 #include "nx/devices.hpp"
 
 namespace vyrn::handlers {
 
-void handleServersGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, {});
-    page.Servers = nx::refreshServers(ctx.vms());
-    for (auto& server : page.Servers) server.Id = db::sanitizeHardwareID(server.Id, true);
-    renderServersPage(response, page);
-}
+namespace {
 
-void handlePasswordsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx,
-                        const std::string& option) {
-    HtmlOut page = pageFor(ctx, {});
-    page.Request = option;
-    if (ctx.isAuthUser) page.Cameras = nx::getCameraPasswordsJson(ctx.vms());
+void answerPasswords(http::HttpResponse& response, RequestContext& ctx, bool thumbnails) {
+    PasswordsPage page;
+    page.common = commonFor(ctx);
+    page.thumbnails = thumbnails;
+    if (ctx.isAuthUser) page.cameras = nx::getCameraPasswordsJson(ctx.vms());
     renderPasswordsPage(response, page);
     // Stored camera credentials stay out of the browser's cache.
     response.setHeader("Cache-Control", "no-store");
 }
 
+}  // namespace
+
+void handleServersGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
+    ServersPage page;
+    page.common = commonFor(ctx);
+    page.servers = nx::refreshServers(ctx.vms());
+    for (auto& server : page.servers) server.Id = db::sanitizeHardwareID(server.Id, true);
+    renderServersPage(response, page);
+}
+
+void handlePasswordsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
+    answerPasswords(response, ctx, false);
+}
+
+void handlePasswordsWithThumbnailsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
+    answerPasswords(response, ctx, true);
+}
+
 void handleListsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, {});
-    if (ctx.isAuthUser) page.ListContent = db::getAllListItems();
+    ListsPage page;
+    page.common = commonFor(ctx);
+    if (ctx.isAuthUser) page.items = db::getAllListItems();
     renderListsPage(response, page);
 }
 

@@ -9,6 +9,13 @@ namespace vyrn::handlers {
 
 namespace {
 
+constexpr PageChrome kServersChrome{"templates/servers.html", "Nx Servers OS Info",
+                                    "System information and server details", "server"};
+constexpr PageChrome kPasswordsChrome{"templates/passwords.html", "Camera Passwords",
+                                      "View and export camera credentials", "key", "to view camera passwords"};
+// The lists page has a header of its own; its login prompt says nothing more.
+constexpr PageChrome kListsChrome{"templates/lists.html"};
+
 void fillServer(ctemplate::TemplateDictionary& row, const nx::ServersJson& server) {
     row.SetValue("SERVER_NAME", server.Name);
     row.SetValue("SERVER_PLATFORM", server.OsInfo.Platform);
@@ -28,11 +35,10 @@ void fillServer(ctemplate::TemplateDictionary& row, const nx::ServersJson& serve
     }
 }
 
-void fillServersSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    dict.SetIntValue("TOTAL_SERVERS", static_cast<long>(page.Servers.size()));
-    if (page.Servers.empty()) dict.ShowSection("NO_SERVERS");
-    for (const auto& server : page.Servers) fillServer(*dict.AddSectionDictionary("SERVER"), server);
+void fillServersSections(ctemplate::TemplateDictionary& dict, const ServersPage& page) {
+    dict.SetIntValue("TOTAL_SERVERS", static_cast<long>(page.servers.size()));
+    if (page.servers.empty()) dict.ShowSection("NO_SERVERS");
+    for (const auto& server : page.servers) fillServer(*dict.AddSectionDictionary("SERVER"), server);
 }
 
 // A camera the VMS cannot show reads "N/A" whether thumbnails are on or not.
@@ -55,18 +61,15 @@ void fillCamera(ctemplate::TemplateDictionary& row, const nx::camerasJson& camer
     }
 }
 
-void fillPasswordsSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    bool thumbnails = page.Request == kShowThumbnails;
-    dict.ShowSection(thumbnails ? "THUMBNAILS_ON" : "THUMBNAILS_OFF");
-    dict.SetIntValue("TOTAL_CAMERAS", static_cast<long>(page.Cameras.size()));
-    if (page.Cameras.empty()) dict.ShowSection("NO_CAMERAS");
-    for (const auto& camera : page.Cameras) fillCamera(*dict.AddSectionDictionary("CAMERA"), camera, thumbnails);
+void fillPasswordsSections(ctemplate::TemplateDictionary& dict, const PasswordsPage& page) {
+    dict.ShowSection(page.thumbnails ? "THUMBNAILS_ON" : "THUMBNAILS_OFF");
+    dict.SetIntValue("TOTAL_CAMERAS", static_cast<long>(page.cameras.size()));
+    if (page.cameras.empty()) dict.ShowSection("NO_CAMERAS");
+    for (const auto& camera : page.cameras) fillCamera(*dict.AddSectionDictionary("CAMERA"), camera, page.thumbnails);
 }
 
-void fillListsSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    for (const auto& item : page.ListContent) {
+void fillListsSections(ctemplate::TemplateDictionary& dict, const ListsPage& page) {
+    for (const auto& item : page.items) {
         auto* row = dict.AddSectionDictionary("LIST_ITEM");
         row->SetValue("LIST_NAME", item.List);
         row->SetValue("LIST_VALUE", item.Value);
@@ -75,16 +78,16 @@ void fillListsSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page,
 
 }  // namespace
 
-void renderServersPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/servers.html"}, page, fillServersSections);
+void renderServersPage(http::HttpResponse& response, const ServersPage& page) {
+    renderPage(response, kServersChrome, page, fillServersSections);
 }
 
-void renderPasswordsPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/passwords.html"}, page, fillPasswordsSections);
+void renderPasswordsPage(http::HttpResponse& response, const PasswordsPage& page) {
+    renderPage(response, kPasswordsChrome, page, fillPasswordsSections);
 }
 
-void renderListsPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/lists.html"}, page, fillListsSections);
+void renderListsPage(http::HttpResponse& response, const ListsPage& page) {
+    renderPage(response, kListsChrome, page, fillListsSections);
 }
 
 }  // namespace vyrn::handlers

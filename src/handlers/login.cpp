@@ -3,6 +3,7 @@
 #include "handlers/auth.hpp"
 #include "handlers/cookies.hpp"
 #include "handlers/form.hpp"
+#include "handlers/page_answers.hpp"
 #include "handlers/render.hpp"
 #include "nx/local_server.hpp"
 #include "platform/log.hpp"
@@ -34,11 +35,9 @@ void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& reque
         }
     }
     logInfo(isAuthUser ? "User is authenticated" : "User is not authenticated");
-    HtmlOut page;
-    page.Content = ctx.vms().getNxServerURL();
-    page.Status = ctx.status;
-    page.IsAuthUser = isAuthUser;
-    renderPage(response, {"templates/layout.html", "templates/login.html"}, page);
+    PageCommon common = commonFor(ctx);
+    common.isAuthUser = isAuthUser;
+    renderPage(response, PageChrome{"templates/login.html"}, common);
 }
 
 void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {

@@ -6,9 +6,8 @@
 #include "db/rule_table.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
-#include "handlers/page_modes.hpp"
+#include "handlers/page_answers.hpp"
 #include "handlers/profile_model.hpp"
-#include "nx/local_server.hpp"
 
 namespace vyrn::handlers {
 
@@ -19,39 +18,33 @@ constexpr std::string_view kStaleRules =
 constexpr std::string_view kStaleMembers = " Members of this group that are not shown are kept when it is saved.";
 
 // The page's message with another sentence after it.
-void addMessage(HtmlOut& page, std::string_view message) {
-    if (!page.ErrorMessage.empty()) page.ErrorMessage += " ";
-    page.ErrorMessage += message;
+void addMessage(ProfilesPage& page, std::string_view message) {
+    std::string& text = page.common.errorMessage;
+    if (!text.empty()) text += " ";
+    text += message;
 }
 
-}  // namespace
-
-void handleProfilesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    switch (selectProfilesGet(request.target)) {
-        case ProfilesGet::New: return handleProfilesNewGet(response, request, ctx);
-        case ProfilesGet::Edit: return handleProfilesEditGet(response, request, ctx);
-        case ProfilesGet::List: return handleProfilesListGet(response, request, ctx);
-        case ProfilesGet::Delete: return handleProfilesDeleteGet(response, request, ctx);
-    }
+ProfilesPage pageFor(const RequestContext& ctx, PageMode mode) {
+    ProfilesPage page;
+    page.common = commonFor(ctx);
+    page.mode = mode;
+    return page;
 }
 
 // The stores and the VMS are read only for a visitor who is shown the data; the others get the
 // login prompt.
 
 void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "Profiles");
-    page.Filter = ctx.status.RuleFilter;
-    if (ctx.isAuthUser) {
-        page.Profiles = db::getProfiles();
-        page.Build = nx::getLocalServerBuild(ctx.vms());
-    }
+    ProfilesPage page = pageFor(ctx, PageMode::List);
+    page.filter = ctx.status.RuleFilter;
+    if (ctx.isAuthUser) page.profiles = db::getProfiles();
     renderProfilesPage(response, page);
 }
 
 void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "New Rule");
+    ProfilesPage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
-    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
+    if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         db::Profile placeholder;
         placeholder.ProfileId = "New_Rule";
@@ -60,7 +53,7 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
         if (!listing.fresh) addMessage(page, kStaleRules);
         placeholder.Rules = std::move(listing.rules);
-        page.Profiles.push_back(std::move(placeholder));
+        page.profiles.push_back(std::move(placeholder));
     }
     renderProfilesPage(response, page);
 }
@@ -71,8 +64,8 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
     std::string name = firstValue(*query, "name");
     if (name.empty()) return redirect(response, "/profiles.html");
 
-    HtmlOut page = pageFor(ctx, "Edit Rule");
-    page.ErrorMessage = firstValue(*query, "error");
+    ProfilesPage page = pageFor(ctx, PageMode::Edit);
+    page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         db::Profile group;
         group.ProfileId = name;
@@ -89,15 +82,26 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
             group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
             db::sortRulesByComment(group.Rules);
         }
-        page.Profiles.push_back(std::move(group));
+        page.profiles.push_back(std::move(group));
     }
     renderProfilesPage(response, page);
+}
+
+}  // namespace
+
+void handleProfilesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    switch (selectProfilesGet(request.target)) {
+        case ProfilesGet::New: return handleProfilesNewGet(response, request, ctx);
+        case ProfilesGet::Edit: return handleProfilesEditGet(response, request, ctx);
+        // The delete link has a route of its own; a form posted to it is answered with the list.
+        case ProfilesGet::List:
+        case ProfilesGet::Delete: return handleProfilesListGet(response, request, ctx);
+    }
 }
 
 void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto query = parseQuery(request.target);
     std::string name = query ? firstValue(*query, "profile_name") : std::string();
-    if (!ctx.isAuthUser) return redirect(response, "/profiles.html");
     if (name.empty()) {
         response.status = 400;
         response.setHeader("Location", "/profiles.html");

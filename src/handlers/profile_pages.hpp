@@ -1,25 +1,34 @@
 // The rule-group pages at "/profiles.html": the list, the new and edit forms, delete and save.
 #pragma once
 
-#include "handlers/html_out.hpp"
+#include <string>
+#include <vector>
+
+#include "db/rule_groups.hpp"
+#include "handlers/page_modes.hpp"
+#include "handlers/render.hpp"
 #include "handlers/request_context.hpp"
 #include "http/http.hpp"
 
 namespace vyrn::handlers {
 
-// Picks the page by the query's keys: "new" the new form, "edit" the edit form, no "delete" the
-// list, else the delete handler (selectProfilesGet).
-void handleProfilesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// What the rule-group page shows.
+struct ProfilesPage {
+    PageCommon common;
+    PageMode mode = PageMode::List;
+    std::string filter;                 // the list's rule filter (the setting rulePrefix)
+    std::vector<db::Profile> profiles;  // the list's groups, or the form's one group with its rule rows
+};
 
-// Saves a form or the filter, then answers as the GET router does for the same request.
+// The list, or the new or edit form, by the query (selectProfilesGet); a visitor gets the login
+// prompt, and nothing is read for them.
+void handleProfilesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// The delete link ("delete" in the query): deletes the group the query's "profile_name" names.
+void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// Saves a form or the filter, then answers with the page of the same address.
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
-// layout.html with profiles.html; page.Content picks the mode ("Profiles", "New Rule",
-// "Edit Rule"), page.Profiles the groups and their rule rows.
-void renderProfilesPage(http::HttpResponse& response, const HtmlOut& page);
+// layout.html with profiles.html in the page's mode.
+void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page);
 
 }  // namespace vyrn::handlers

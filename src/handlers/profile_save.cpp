@@ -5,16 +5,15 @@
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "handlers/form.hpp"
+#include "handlers/page_answers.hpp"
 #include "handlers/profile_model.hpp"
 #include "handlers/profile_pages.hpp"
-#include "handlers/request_handler.hpp"
 #include "handlers/validation.hpp"
-#include "platform/percent_encoding.hpp"
 
 namespace vyrn::handlers {
 
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    auto fields = readPostedForm(response, request);
     if (!fields) return;
     ProfileForm form = readProfileForm(*fields, [](std::string_view id) { return db::getRule(id); });
     if (form.Filter) db::createSetting(db::keys::kRulePrefix, *form.Filter);
@@ -36,7 +35,7 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         dropUnknownRules(group.Rules, db::getProfileLinks(form.OldName.empty() ? form.Name : form.OldName));
         automation::saveRuleGroup(ctx.vms(), group, form.OldName);
     }
-    answerAsGet(response, request);
+    answerWithPage(response, request, ctx, handleProfilesGet);
 }
 
 }  // namespace vyrn::handlers

@@ -1,6 +1,7 @@
 // The rule-group page's sections: the mode, the groups and their rule rows.
 #include <ctemplate/template.h>
 
+#include "handlers/entry_form_view.hpp"
 #include "handlers/page_modes.hpp"
 #include "handlers/profile_pages.hpp"
 #include "handlers/render.hpp"
@@ -19,20 +20,23 @@ void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson&
     if (rule.VyrnActivated) row.ShowSection("RULE_ACTIVATED");
 }
 
-void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;  // the groups and their rules live in the content only
-    PageMode mode = pageModeOf(page.Content, "New Rule", "Edit Rule");
+constexpr PageChrome kProfilesChrome{"templates/profiles.html", "Rules Manager", "Create and manage rule groups",
+                                     "collection", "to manage rule groups"};
+constexpr EntryForms kProfileForms{"profile", "Rule Group", "rule group", "group", "rules", "profiles.html", false};
+
+void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage& page) {
+    const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Profiles.empty()) dict.ShowSection("NO_PROFILES");
-    for (std::size_t i = 0; i < page.Profiles.size(); ++i) {
-        const db::Profile& profile = page.Profiles[i];
+    includeEntryForms(dict, kProfileForms, mode, page.profiles.size(),
+                      page.profiles.empty() ? std::string() : page.profiles.front().ProfileId);
+    dict.SetValue("FILTER", page.filter);
+    for (std::size_t i = 0; i < page.profiles.size(); ++i) {
+        const db::Profile& profile = page.profiles[i];
         auto* entry = dict.AddSectionDictionary("PROFILE");
         showPageMode(*entry, mode);
         entry->SetValue("PROFILE_ID", profile.ProfileId);
         // Element IDs come from the position, so no group name has to be a valid HTML ID.
-        entry->SetIntValue("PROFILE_INDEX", static_cast<long>(i));
-        // The edit form remembers the name it was opened with; a new form has none.
-        entry->SetValue("PROFILE_NAME_OLD", mode == PageMode::Edit ? profile.ProfileId : std::string());
+        if (mode == PageMode::List) includeListEntryStart(*entry, kProfileForms, i);
         if (profile.Rules.empty()) entry->ShowSection("NO_RULES");
         for (const auto& rule : profile.Rules) fillRule(*entry->AddSectionDictionary("RULE"), rule, mode);
     }
@@ -40,8 +44,8 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const HtmlOut& pag
 
 }  // namespace
 
-void renderProfilesPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/profiles.html"}, page, fillProfileSections);
+void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page) {
+    renderPage(response, kProfilesChrome, page, fillProfileSections);
 }
 
 }  // namespace vyrn::handlers

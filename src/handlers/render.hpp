@@ -1,13 +1,12 @@
-// Rendering a page: the layout with the blocks a page file defines, from the embedded templates.
+// Rendering a page: the layout with the blocks of the page's template file and the shared parts
+// (templates/partials/), from the embedded templates.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "handlers/html_out.hpp"
 #include "http/http.hpp"
 
 namespace ctemplate {
@@ -16,17 +15,51 @@ class TemplateDictionary;
 
 namespace vyrn::handlers {
 
-// Fills a page's own sections and lists (rows of a table, page modes) from the model, for one
-// block ("Header", "Content", "Scripts", "Page_Controls", "Footer") of a page file: a block's
-// dictionary inherits nothing. A filler fills only the blocks that use its sections, so a long
-// list is built once, not once per block.
-using SectionFiller =
-    std::function<void(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block)>;
+// A page's row for the shared parts: its template file and what the header and the login prompt
+// of the page chrome (templates/partials/chrome.html) say on it. A page without the shared header
+// leaves the texts empty.
+struct PageChrome {
+    std::string_view file = {};                 // "templates/timers.html"
+    std::string_view title = {};                // the header's heading
+    std::string_view lead = {};                 // the line under the heading
+    std::string_view icon = {};                 // the Bootstrap icon beside them, without "bi-": "stopwatch"
+    std::string_view loginFor = {};             // what the login is for, after "Please Login": "to manage timers"
+    std::string_view versionLabel = "Version";  // the footer's word before the version
+};
 
-// files: paths under the embedded folder, "templates/layout.html" first. A file that does not
-// exist or does not parse gives 500 with an empty body.
-void renderPage(http::HttpResponse& response, const std::vector<std::string>& files, const HtmlOut& page,
-                const SectionFiller& fillSections = {});
+// What every page shows besides its own data.
+struct PageCommon {
+    bool isAuthUser = false;     // a VMS administrator is logged in: the menu, the login prompt
+    std::string version;         // the program's version, in the footer
+    std::string errorMessage;    // the alerts; empty for none
+    std::string successMessage;  // the alerts; empty for none
+};
+
+// Fills the page's own values, sections and lists into the dictionary of its Content block.
+using ContentFiller = std::function<void(ctemplate::TemplateDictionary& content)>;
+
+// Renders templates/layout.html with the blocks the page's file defines (the layout's defaults for
+// the others). The common values are set once for every block and shared part; a named template
+// of the page chrome is placed wherever a block names it. A page file that is not embedded, or a
+// template that does not parse, gives 500 with an empty body.
+void renderPage(http::HttpResponse& response, const PageChrome& chrome, const PageCommon& common,
+                const ContentFiller& fill = {});
+
+// The same for a page's view model, whose `common` member is the common part, and a filler of its
+// Content from the model.
+template <class Page>
+void renderPage(http::HttpResponse& response, const PageChrome& chrome, const Page& page,
+                void (*fill)(ctemplate::TemplateDictionary& content, const Page& page)) {
+    renderPage(response, chrome, page.common, [&](ctemplate::TemplateDictionary& content) { fill(content, page); });
+}
+
+// Places the named template `block` of a template file (a partial's, or a page's own table row) at
+// its include marker in `dict` (includeMarkerName of the block, unless `marker` names another), for
+// the text of `dict` or of any section within it, and returns the template's own dictionary to
+// fill: an included template sees nothing of the page's but the common values. The page chrome it
+// names is placed in it as in a block.
+ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view file,
+                                                    std::string_view block, std::string_view marker = {});
 
 // How many template files have been registered so far: at most the embedded ones.
 std::size_t registeredTemplateFiles();

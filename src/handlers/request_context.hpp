@@ -1,9 +1,10 @@
-// What a page handler works from besides the request itself.
+// What a page handler works from besides the request itself, and the handlers' one signature.
 #pragma once
 
 #include <optional>
 
 #include "db/system_status.hpp"
+#include "http/http.hpp"
 #include "nx/vms_client.hpp"
 
 namespace vyrn::handlers {
@@ -24,8 +25,18 @@ public:
     // Tests hand in a client of their own.
     void useVms(nx::VmsClient client) { vms_.emplace(std::move(client)); }
 
+    // As for a request coming in now: this snapshot, nobody logged in yet, no client made.
+    void startAfresh(db::systemStatus snapshot) {
+        status = std::move(snapshot);
+        isAuthUser = false;
+        vms_.reset();
+    }
+
 private:
     std::optional<nx::VmsClient> vms_;
 };
+
+// Every route's handler: what the request asks, answered into the response.
+using Handler = void (*)(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 }  // namespace vyrn::handlers

@@ -1,25 +1,16 @@
 #include "handlers/request_handler.hpp"
 
-#include <algorithm>
-
 #include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
-#include "handlers/api_v1.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/cross_site.hpp"
-#include "handlers/device_pages.hpp"
 #include "handlers/host_check.hpp"
 #include "handlers/login.hpp"
 #include "handlers/memory_stats_page.hpp"
-#include "handlers/profile_pages.hpp"
-#include "handlers/request_context.hpp"
+#include "handlers/peer_address.hpp"
 #include "handlers/routes.hpp"
-#include "handlers/schedule_pages.hpp"
-#include "handlers/static_pages.hpp"
-#include "handlers/status_pages.hpp"
-#include "handlers/timer_pages.hpp"
 #include "platform/host_names.hpp"
 #include "platform/log.hpp"
 #include "platform/text.hpp"
@@ -27,27 +18,6 @@
 namespace vyrn::handlers {
 
 namespace {
-
-// Headers that carry credentials; the debug record leaves them out.
-bool isSecretHeader(std::string_view name) {
-    return platform::equalsIgnoreCase(name, "Cookie") || platform::equalsIgnoreCase(name, "Authorization") ||
-           platform::equalsIgnoreCase(name, "Proxy-Authorization");
-}
-
-// The request's headers as the debug record shows them, the secret ones left out.
-std::string headersForLog(const http::HttpRequest& request) {
-    std::vector<const http::HttpHeader*> headers;
-    for (const auto& h : request.headers) {
-        if (!isSecretHeader(h.name)) headers.push_back(&h);
-    }
-    std::sort(headers.begin(), headers.end(), [](auto* a, auto* b) { return a->name < b->name; });
-    std::string text = "map[";
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        if (i > 0) text += ' ';
-        text += headers[i]->name + ":[" + headers[i]->value + "]";
-    }
-    return text + "]";
-}
 
 // Every Host header of the request, for the log record of a refusal.
 std::string hostsForLog(const http::HttpRequest& request) {
@@ -91,6 +61,40 @@ bool refuseCrossSite(http::HttpResponse& response, const http::HttpRequest& requ
     return true;
 }
 
+// A caller the row does not serve: true when it has been answered.
+bool refuseCaller(const Route& route, http::HttpResponse& response, const http::HttpRequest& request,
+                  RequestContext& ctx) {
+    switch (route.access) {
+        case Access::Anyone:
+        case Access::VisitorView: return false;
+        case Access::LoggedIn:
+            if (ctx.isAuthUser) return false;
+            if (route.refusal.answer) {
+                route.refusal.answer(response, request, ctx);
+            } else {
+                redirect(response, std::string(route.refusal.redirectTo));
+            }
+            return true;
+        case Access::Loopback:
+            if (isLoopbackPeer(request.peerAddress)) return false;
+            platform::logDebug("API request refused from a non-loopback address", {{"requestURI", request.target}});
+            response.status = 403;
+            return true;
+    }
+    return false;
+}
+
+void serveRoute(const Route& route, http::HttpResponse& response, const http::HttpRequest& request,
+                RequestContext& ctx) {
+    if (refuseCaller(route, response, request, ctx)) return;
+    route.handler(response, request, ctx);
+}
+
+// A method no row has.
+void answerMethod(http::HttpResponse& response, const http::HttpRequest& request) {
+    response.status = request.method == "PUT" || request.method == "DELETE" ? 501 : 405;
+}
+
 // Every request but the memory figures needs the database; once it is closed (shutdown) the
 // answer is 503, also for a request that was still running when it closed.
 void serveRequest(http::HttpResponse& response, const http::HttpRequest& request) {
@@ -99,15 +103,13 @@ void serveRequest(http::HttpResponse& response, const http::HttpRequest& request
         return;
     }
     if (!db::isDatabaseOpen()) throw db::DatabaseClosed("sql: database is closed");
-    if (request.method == "GET") {
-        getHandler(response, request);
-    } else if (request.method == "POST") {
-        postHandler(response, request);
-    } else if (request.method == "PUT" || request.method == "DELETE") {
-        response.status = 501;
-    } else {
-        response.status = 405;
-    }
+    const Route* route = findRoute(request.method, request.target);
+    if (!route) return answerMethod(response, request);
+    // One snapshot of the settings for the request, and its session checked before any handler,
+    // static files and the API included.
+    RequestContext ctx(db::getSystemDb());
+    ctx.isAuthUser = checkAuthentication(response, request, ctx);
+    serveRoute(*route, response, request, ctx);
 }
 
 }  // namespace
@@ -135,65 +137,10 @@ bool answersAtOnce(const http::HttpRequest& request) {
     return host.verdict != HostVerdict::Accepted || host.alwaysAllowed;
 }
 
-void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request) {
-    response = http::HttpResponse{};
-    getHandler(response, request);
-}
-
-std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http::HttpRequest& request,
-                                        bool isAuthUser) {
-    if (!isAuthUser) {
-        answerAsGet(response, request);
-        return std::nullopt;
-    }
-    auto fields = parseFormPairs(request.body);
-    if (!fields) {
-        response.status = 400;
-        response.body.clear();
-        return std::nullopt;
-    }
-    return std::move(*fields);
-}
-
-void getHandler(http::HttpResponse& response, const http::HttpRequest& request) {
-    RequestContext ctx(db::getSystemDb());
-    ctx.isAuthUser = checkAuthentication(response, request, ctx);
-    switch (routeGet(request.target)) {
-        case GetRoute::ApiV1: return handleAPIV1Get(response, request, ctx);
-        case GetRoute::Profiles: return handleProfilesGet(response, request, ctx);
-        case GetRoute::Timers: return handleTimersGet(response, request, ctx);
-        case GetRoute::TimerStatus: return handleTimerStatusGet(response, request, ctx);
-        case GetRoute::Schedule: return handleScheduleGet(response, request, ctx);
-        case GetRoute::ScheduleStatus: return handleScheduleStatusGet(response, request, ctx);
-        case GetRoute::Status: return handleStatusGet(response, request, ctx);
-        case GetRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
-        case GetRoute::Login: return handleLoginGet(response, request, ctx);
-        case GetRoute::Logout: return handleLogoutGet(response, request, ctx);
-        case GetRoute::StaticFile: return handleStaticFileGet(response, request);
-        case GetRoute::StaticHtml: return handleStaticHTMLGet(response, request, ctx);
-        case GetRoute::Servers: return handleServersGet(response, request, ctx);
-        case GetRoute::Passwords: return handlePasswordsGet(response, request, ctx, "");
-        case GetRoute::PasswordsWithThumbnails: return handlePasswordsGet(response, request, ctx, kShowThumbnails);
-        case GetRoute::Lists: return handleListsGet(response, request, ctx);
-    }
-}
-
-void postHandler(http::HttpResponse& response, const http::HttpRequest& request) {
-    RequestContext ctx(db::getSystemDb());
-    ctx.isAuthUser = checkAuthentication(response, request, ctx);
-    switch (routePost(request.target)) {
-        case PostRoute::Profiles: return handleProfilesPost(response, request, ctx);
-        case PostRoute::Timers: return handleTimersPost(response, request, ctx);
-        case PostRoute::Schedule: return handleSchedulePost(response, request, ctx);
-        case PostRoute::Status: return handleStatusPost(response, request, ctx);
-        case PostRoute::LoggingConfig: return handleLoggingConfig(response, request, ctx);
-        case PostRoute::Login: return handleLoginPost(response, request, ctx);
-        case PostRoute::ApiV1: return handleAPIV1Post(response, request, ctx);
-        default:
-            // Nothing is written.
-            platform::logDebug("POST handler debug", {{"header", headersForLog(request)}});
-            response.status = 200;
-    }
+void answerRoute(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    const Route* route = findRoute(request.method, request.target);
+    if (!route) return answerMethod(response, request);
+    serveRoute(*route, response, request, ctx);
 }
 
 }  // namespace vyrn::handlers

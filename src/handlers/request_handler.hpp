@@ -1,15 +1,14 @@
 // The one handler the HTTP server calls for every request.
 #pragma once
 
-#include <optional>
-
-#include "handlers/form.hpp"
+#include "handlers/request_context.hpp"
 #include "http/http.hpp"
 
 namespace vyrn::handlers {
 
-// Memory figures first (on the decoded path), then by method: GET and POST to their routers,
-// PUT and DELETE 501, anything else 405.
+// Every request passes the host check, then the cross-site check; the memory figures answer on
+// the decoded path whatever the method; a GET or POST is answered by the route table (answerRoute)
+// with a settings snapshot and its session checked; PUT and DELETE get 501, anything else 405.
 void requestHandler(http::HttpResponse& response, const http::HttpRequest& request);
 
 // Whether requestHandler answers the request without waiting on anything (no database, no VMS),
@@ -18,16 +17,9 @@ void requestHandler(http::HttpResponse& response, const http::HttpRequest& reque
 // the setting AllowedHosts must decide needs the database, so it goes to a thread of its own.
 bool answersAtOnce(const http::HttpRequest& request);
 
-// What a form's POST answers with: what the GET router gives for the same target, on a response
-// started afresh (so the router's session check sets any cookie once).
-void answerAsGet(http::HttpResponse& response, const http::HttpRequest& request);
-
-// The fields a page form posted, for a logged-in user. None when the request has been answered
-// already: without a login by the page itself (answerAsGet), a body that cannot be read by 400.
-std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http::HttpRequest& request,
-                                        bool isAuthUser);
-
-void getHandler(http::HttpResponse& response, const http::HttpRequest& request);
-void postHandler(http::HttpResponse& response, const http::HttpRequest& request);
+// The request's row of the route table under its access rule: a visitor without a login gets a
+// LoggedIn row's refusal, a peer not on this machine a Loopback row's 403; the others its handler.
+// A method without rows gets 405 (PUT and DELETE 501).
+void answerRoute(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 }  // namespace vyrn::handlers

@@ -7,10 +7,9 @@
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
-#include "handlers/page_modes.hpp"
-#include "handlers/request_handler.hpp"
+#include "handlers/page_answers.hpp"
 #include "handlers/schedule_model.hpp"
-#include "handlers/timer_view.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
@@ -32,47 +31,54 @@ std::vector<std::string> timerNames() {
     return names;
 }
 
-std::vector<std::string> groupNames(const std::vector<db::Profile>& groups) {
+std::vector<std::string> groupNames() {
+    const std::vector<db::Profile> groups = db::getProfiles();
     std::vector<std::string> names;
     names.reserve(groups.size());
     for (const auto& group : groups) names.push_back(group.ProfileId);
     return names;
 }
 
-void addUpcomingRuns(HtmlOut& page, const platform::Clock& clock) {
-    page.UpcomingRuns.clear();
-    for (const auto& schedule : page.Schedules) {
-        page.UpcomingRuns.push_back(
+void addUpcomingRuns(SchedulePage& page, const platform::Clock& clock) {
+    page.upcomingRuns.clear();
+    for (const auto& schedule : page.schedules) {
+        page.upcomingRuns.push_back(
             automation::upcomingRuns(schedule.CronString, schedule.Skip, kUpcomingRunsShown, clock));
     }
+}
+
+SchedulePage pageFor(const RequestContext& ctx, PageMode mode) {
+    SchedulePage page;
+    page.common = commonFor(ctx);
+    page.mode = mode;
+    return page;
 }
 
 // The stores and run times are read only for a visitor who is shown the data; the others get the
 // login prompt.
 
 void handleScheduleListGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "Schedule");
-    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
+    SchedulePage page = pageFor(ctx, PageMode::List);
+    if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
-        page.Schedules = automation::getSchedules(clock);
+        page.schedules = automation::getSchedules(clock);
         addUpcomingRuns(page, clock);
     }
     renderSchedulePage(response, page);
 }
 
 void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "New Schedule");
+    SchedulePage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
-    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
+    if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        page.Profiles = db::getProfiles();
-        page.Schedules.push_back(newSchedulePlaceholder(offeredTargets({}, groupNames(page.Profiles), timerNames())));
+        page.schedules.push_back(newSchedulePlaceholder(offeredTargets({}, groupNames(), timerNames())));
         auto clock = pageClock();
         addUpcomingRuns(page, clock);
         // The placeholder is not stored, so its run times come from the preview.
-        db::Schedule& placeholder = page.Schedules.front();
-        const auto& runs = page.UpcomingRuns.front();
+        db::Schedule& placeholder = page.schedules.front();
+        const auto& runs = page.upcomingRuns.front();
         if (!runs.empty()) placeholder.NextRun = placeholder.ScheduledTime = runs.front().Time;
     }
     renderSchedulePage(response, page);
@@ -84,22 +90,29 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
     std::string name = firstValue(*query, "name");
     if (name.empty()) return redirect(response, "/schedule.html");
 
-    HtmlOut page = pageFor(ctx, "Edit Schedule");
-    page.ErrorMessage = firstValue(*query, "error");
+    SchedulePage page = pageFor(ctx, PageMode::Edit);
+    page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
         db::Schedule schedule = automation::getSchedule(name, clock);
         if (schedule.ScheduleId.empty()) return redirect(response, "/schedule.html");
-        page.Profiles = db::getProfiles();
-        schedule.Targets = offeredTargets(schedule.Targets, groupNames(page.Profiles), timerNames());
-        page.Schedules.push_back(std::move(schedule));
+        schedule.Targets = offeredTargets(schedule.Targets, groupNames(), timerNames());
+        page.schedules.push_back(std::move(schedule));
         addUpcomingRuns(page, clock);
     }
     renderSchedulePage(response, page);
 }
 
-// The form's preview of what is being typed; read-only, so no cross-site check is needed. A visitor
-// without a login learns nothing from it.
+// Removes a schedule with its notification rules, then lets the cron scheduler drop it.
+void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
+    automation::removeSchedule(ctx.vms(), id);
+    automation::loadSchedulesFromDatabase();
+    platform::logDebug("Deleted schedule", {{"scheduleId", id}});
+}
+
+}  // namespace
+
+// Read-only, so no cross-site check is needed. A visitor without a login learns nothing from it.
 void handleSchedulePreviewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     response.setHeader("Content-Type", "application/json");
     response.setHeader("Cache-Control", "no-store");
@@ -114,36 +127,27 @@ void handleSchedulePreviewGet(http::HttpResponse& response, const http::HttpRequ
                                         kUpcomingRunsShown, platform::systemClock());
 }
 
-// Removes a schedule with its notification rules, then lets the cron scheduler drop it.
-void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
-    automation::removeSchedule(ctx.vms(), id);
-    automation::loadSchedulesFromDatabase();
-    platform::logDebug("Deleted schedule", {{"scheduleId", id}});
-}
-
 void handleScheduleDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    if (ctx.isAuthUser) {
-        auto query = parseQuery(request.target);
-        std::string id = query ? firstValue(*query, "id") : std::string();
-        if (!id.empty()) deleteScheduleAndReload(ctx, id);
-    }
+    auto query = parseQuery(request.target);
+    std::string id = query ? firstValue(*query, "id") : std::string();
+    if (!id.empty()) deleteScheduleAndReload(ctx, id);
     redirect(response, "/schedule.html");
 }
 
-}  // namespace
-
 void handleScheduleGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     switch (selectScheduleGet(request.target)) {
-        case ScheduleGet::Preview: return handleSchedulePreviewGet(response, request, ctx);
         case ScheduleGet::New: return handleScheduleNewGet(response, request, ctx);
         case ScheduleGet::Edit: return handleScheduleEditGet(response, request, ctx);
-        case ScheduleGet::Delete: return handleScheduleDeleteGet(response, request, ctx);
+        // The preview and the delete link have routes of their own; a form posted to them is
+        // answered with the list.
+        case ScheduleGet::Preview:
+        case ScheduleGet::Delete:
         case ScheduleGet::List: return handleScheduleListGet(response, request, ctx);
     }
 }
 
 void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    auto fields = readPostedForm(response, request);
     if (!fields) return;
     ScheduleForm form = readScheduleForm(*fields, timerNames());
     if (form.Delete) {
@@ -161,10 +165,11 @@ void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& r
 }
 
 void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, {});
+    ScheduleStatusPage page;
+    page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.Schedules = automation::getSchedules();
-        page.RecentActions = automation::getRecentActions(kRecentActionsShown);
+        page.schedules = automation::getSchedules();
+        page.recentActions = automation::getRecentActions(kRecentActionsShown);
     }
     renderScheduleStatusPage(response, page);
 }

@@ -2,17 +2,39 @@
 // the status table and the recent actions.
 #include <ctemplate/template.h>
 
+#include <array>
 #include <string>
 
 #include "automation/schedules.hpp"
+#include "handlers/entry_form_view.hpp"
 #include "handlers/page_modes.hpp"
 #include "handlers/render.hpp"
 #include "handlers/schedule_pages.hpp"
-#include "handlers/timer_view.hpp"
+#include "handlers/status_board_view.hpp"
 
 namespace vyrn::handlers {
 
 namespace {
+
+constexpr PageChrome kScheduleChrome{"templates/schedule.html", "Schedules", "Create and manage scheduled tasks",
+                                     "calendar-event", "to manage schedules"};
+constexpr PageChrome kScheduleStatusChrome{"templates/schedule-status.html", "Schedule Status",
+                                           "Monitor active scheduled tasks and execution status", "calendar-check",
+                                           "to view schedule status"};
+
+constexpr EntryForms kScheduleForms{"schedule",      "Schedule",      "schedule", "schedule",
+                                    "configuration", "schedule.html", true,       "schedule-status.html",
+                                    "calendar-check"};
+
+constexpr std::array<std::string_view, 5> kScheduleColumns = {"Schedule ID", "Next Run", "Scheduled Time", "Skip Count",
+                                                              "Cron String"};
+constexpr StatusBoard kScheduleBoard{
+    "/schedule.html",
+    "Schedules",
+    "/schedule-status.html",
+    "Active Schedules",
+    {"calendar-event", "Active Schedules", kScheduleColumns, "templates/schedule-status.html", "ScheduleRow",
+     "No active schedules", "Schedules appear here once they are saved on the schedules page."}};
 
 void fillTarget(ctemplate::TemplateDictionary& row, const db::ScheduleTarget& target, PageMode mode) {
     showPageMode(row, mode);
@@ -43,10 +65,8 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
     entry.SetValue("SCHEDULE_ID", schedule.ScheduleId);
     // Element IDs come from the position, so no name has to be a valid ID; the form's single
     // schedule keeps the plain field IDs its script and labels use.
-    entry.SetIntValue("SCHEDULE_INDEX", static_cast<long>(index));
+    if (mode == PageMode::List) includeListEntryStart(entry, kScheduleForms, index);
     entry.SetValue("ID_SUFFIX", mode == PageMode::List ? "_" + std::to_string(index) : std::string());
-    // The edit form remembers the name it was opened with; a new form has none.
-    entry.SetValue("SCHEDULE_NAME_OLD", mode == PageMode::Edit ? schedule.ScheduleId : std::string());
     entry.SetValue("CRON_STRING", schedule.CronString);
     entry.SetValue("SKIP", std::to_string(schedule.Skip));
     entry.SetValue("NEXT_RUN", schedule.NextRun);
@@ -57,15 +77,15 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
     for (const auto& target : schedule.Targets) fillTarget(*entry.AddSectionDictionary("TARGET"), target, mode);
 }
 
-void fillScheduleSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    PageMode mode = pageModeOf(page.Content, "New Schedule", "Edit Schedule");
+void fillScheduleSections(ctemplate::TemplateDictionary& dict, const SchedulePage& page) {
+    const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Schedules.empty()) dict.ShowSection("NO_SCHEDULES");
+    includeEntryForms(dict, kScheduleForms, mode, page.schedules.size(),
+                      page.schedules.empty() ? std::string() : page.schedules.front().ScheduleId);
     static const std::vector<automation::UpcomingRun> kNoRuns;
-    for (std::size_t i = 0; i < page.Schedules.size(); ++i) {
-        const auto& runs = i < page.UpcomingRuns.size() ? page.UpcomingRuns[i] : kNoRuns;
-        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.Schedules[i], runs, i, mode);
+    for (std::size_t i = 0; i < page.schedules.size(); ++i) {
+        const auto& runs = i < page.upcomingRuns.size() ? page.upcomingRuns[i] : kNoRuns;
+        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.schedules[i], runs, i, mode);
     }
 }
 
@@ -78,23 +98,21 @@ void fillStatusRow(ctemplate::TemplateDictionary& row, const db::Schedule& sched
     row.ShowSection(schedule.Skip > 0 ? "SKIPPING" : "NOT_SKIPPING");
 }
 
-void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    dict.SetIntValue("ACTIVE_SCHEDULES", static_cast<long>(page.Schedules.size()));
-    dict.ShowSection(page.Schedules.empty() ? "NO_SCHEDULES" : "HAS_SCHEDULES");
-    for (const auto& schedule : page.Schedules) fillStatusRow(*dict.AddSectionDictionary("SCHEDULE_ROW"), schedule);
-    includeRecentActions(dict, page.RecentActions);
+void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const ScheduleStatusPage& page) {
+    includeStatusBoard(
+        dict, kScheduleBoard, page.common.isAuthUser, page.schedules.size(),
+        [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillStatusRow(cells, page.schedules[i]); },
+        page.recentActions);
 }
 
 }  // namespace
 
-void renderSchedulePage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/schedule.html"}, page, fillScheduleSections);
+void renderSchedulePage(http::HttpResponse& response, const SchedulePage& page) {
+    renderPage(response, kScheduleChrome, page, fillScheduleSections);
 }
 
-void renderScheduleStatusPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/schedule-status.html", kRecentActionsPartial}, page,
-               fillScheduleStatusSections);
+void renderScheduleStatusPage(http::HttpResponse& response, const ScheduleStatusPage& page) {
+    renderPage(response, kScheduleStatusChrome, page, fillScheduleStatusSections);
 }
 
 }  // namespace vyrn::handlers

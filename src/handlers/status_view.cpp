@@ -13,6 +13,16 @@ namespace vyrn::handlers {
 
 namespace {
 
+constexpr PageChrome kStatusChrome{"templates/status.html",
+                                   "System Status",
+                                   "Connection, settings and database maintenance",
+                                   "activity",
+                                   "",
+                                   "Version:"};
+constexpr PageChrome kLoggingConfigChrome{"templates/logging-config.html", "Recent Actions Logging Configuration",
+                                          "Configure logging settings for recent actions", "journal-text",
+                                          "to configure logging settings"};
+
 struct LevelChoice {
     const char* value;
     const char* label;
@@ -20,20 +30,20 @@ struct LevelChoice {
 constexpr LevelChoice kLevelChoices[] = {
     {"", "All records"}, {"INFO", "INFO and above"}, {"WARN", "WARN and above"}, {"ERROR", "ERROR only"}};
 
-void fillLogRecords(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
+void fillLogRecords(ctemplate::TemplateDictionary& dict, const LoggingPage& page) {
     for (const auto& choice : kLevelChoices) {
         auto* option = dict.AddSectionDictionary("LEVEL_OPTION");
         option->SetValue("LEVEL_VALUE", choice.value);
         option->SetValue("LEVEL_LABEL", choice.label);
-        if (page.LogLevelFilter == choice.value) option->ShowSection("LEVEL_SELECTED");
+        if (page.levelFilter == choice.value) option->ShowSection("LEVEL_SELECTED");
     }
-    dict.SetIntValue("LOG_RECORD_COUNT", static_cast<long>(page.LogRecords.size()));
+    dict.SetIntValue("LOG_RECORD_COUNT", static_cast<long>(page.logRecords.size()));
     dict.SetIntValue("LOG_RECORD_CAPACITY", static_cast<long>(platform::kRecentLogRecords));
-    if (page.LogRecords.empty())
+    if (page.logRecords.empty())
         dict.ShowSection("NO_LOG_RECORDS");
     else
         dict.ShowSection("HAS_LOG_RECORDS");
-    for (const auto& record : page.LogRecords) {
+    for (const auto& record : page.logRecords) {
         auto* row = dict.AddSectionDictionary("LOG_RECORD");
         row->SetValue("LOG_TIME", record.Time);
         row->SetValue("LOG_LEVEL", record.Level);
@@ -42,42 +52,44 @@ void fillLogRecords(ctemplate::TemplateDictionary& dict, const HtmlOut& page) {
     }
 }
 
-void fillStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    const db::systemStatus& s = page.Status;
-    dict.ShowSection(s.NxStatus == "Connected" ? "NX_CONNECTED" : "NX_NOT_CONNECTED");
+void fillStatusSections(ctemplate::TemplateDictionary& dict, const StatusPage& page) {
+    const StatusSettings& s = page.settings;
+    dict.SetValue("STATUS_NX_USERNAME", s.nxUsername);
+    dict.SetValue("STATUS_NX_PORT", s.nxPort);
+    dict.SetValue("STATUS_VYRN_PORT", s.vyrnPort);
+    dict.SetValue("STATUS_ALLOWED_HOSTS", s.allowedHosts);
+    dict.ShowSection(s.nxStatus == "Connected" ? "NX_CONNECTED" : "NX_NOT_CONNECTED");
     // Before the VMS has ever answered the setting is empty; the badge says what that means.
-    if (s.NxStatus.empty()) dict.SetValue("STATUS_NX_STATUS", "Not Connected");
+    dict.SetValue("STATUS_NX_STATUS", s.nxStatus.empty() ? std::string("Not Connected") : s.nxStatus);
     // The one card that works before anybody can log in: a fresh installation is connected here.
-    if (page.IsAuthUser || connectionOpenToVisitors(s.NxStatus)) dict.ShowSection("SHOW_CONNECTION");
-    if (s.Debug == "true" || s.Debug == "debug") dict.ShowSection("DEBUG_ON");
-    for (const auto& file : s.BackupFiles)
+    if (page.common.isAuthUser || connectionOpenToVisitors(s.nxStatus)) dict.ShowSection("SHOW_CONNECTION");
+    if (s.debug == "true" || s.debug == "debug") dict.ShowSection("DEBUG_ON");
+    for (const auto& file : s.backupFiles)
         dict.AddSectionDictionary("BACKUP_FILE_OPTION")->SetValue("BACKUP_FILE", file);
-    if (page.IsAuthUser) {
+    if (page.common.isAuthUser) {
         std::string names;
         for (const auto& name : platform::machineHostNames()) names += (names.empty() ? "" : ", ") + name;
         if (!names.empty()) dict.SetValueAndShowSection("MACHINE_HOST_NAME_LIST", names, "MACHINE_HOST_NAMES");
     }
 }
 
-void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    const db::systemStatus& s = page.Status;
-    dict.ShowSection(s.RecentActionsLogging == "true" ? "LOGGING_ENABLED" : "LOGGING_DISABLED");
-    if (s.RecentActionsLogging == "true") dict.ShowSection("LOGGING_TRUE_SELECTED");
-    if (s.RecentActionsLogging == "false") dict.ShowSection("LOGGING_FALSE_SELECTED");
-    dict.SetValue("MAX_RECENT_ACTIONS", shownMaxRecentActions(s.MaxRecentActions));
-    if (page.IsAuthUser) fillLogRecords(dict, page);
+void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const LoggingPage& page) {
+    const std::string& logging = page.recentActionsLogging;
+    dict.ShowSection(logging == "true" ? "LOGGING_ENABLED" : "LOGGING_DISABLED");
+    if (logging == "true") dict.ShowSection("LOGGING_TRUE_SELECTED");
+    if (logging == "false") dict.ShowSection("LOGGING_FALSE_SELECTED");
+    dict.SetValue("MAX_RECENT_ACTIONS", shownMaxRecentActions(page.maxRecentActions));
+    if (page.common.isAuthUser) fillLogRecords(dict, page);
 }
 
 }  // namespace
 
-void renderStatusPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/status.html"}, page, fillStatusSections);
+void renderStatusPage(http::HttpResponse& response, const StatusPage& page) {
+    renderPage(response, kStatusChrome, page, fillStatusSections);
 }
 
-void renderLoggingConfigPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/logging-config.html"}, page, fillLoggingConfigSections);
+void renderLoggingConfigPage(http::HttpResponse& response, const LoggingPage& page) {
+    renderPage(response, kLoggingConfigChrome, page, fillLoggingConfigSections);
 }
 
 }  // namespace vyrn::handlers

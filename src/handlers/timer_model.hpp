@@ -2,6 +2,7 @@
 // edit form's rule groups and the running flags read from the timer queue.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,9 +10,16 @@
 #include "automation/timer_queue.hpp"
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
-#include "handlers/html_out.hpp"
 
 namespace vyrn::handlers {
+
+// One entry of the timer queue as the timer status page shows it.
+struct TimerEvent {
+    std::string TimerId;
+    std::string RuleID;        // the rule group, with "_stop" for an entry that applies when the timer runs out
+    std::int64_t Counter = 0;  // seconds left
+    bool Retrigger = false;
+};
 
 // The page a GET of "/timers.html..." asks for.
 enum class TimersGet { New, Edit, List, Delete };

@@ -6,13 +6,11 @@
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
-#include "handlers/page_modes.hpp"
-#include "handlers/request_handler.hpp"
+#include "handlers/page_answers.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/timer_model.hpp"
-#include "handlers/timer_view.hpp"
 #include "handlers/validation.hpp"
 #include "platform/log.hpp"
-#include "platform/percent_encoding.hpp"
 
 namespace vyrn::handlers {
 
@@ -30,35 +28,31 @@ std::string firstFormError(const TimerForm& form) {
     return message;
 }
 
-}  // namespace
-
-void handleTimersGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    switch (selectTimersGet(request.target)) {
-        case TimersGet::New: return handleTimersNewGet(response, request, ctx);
-        case TimersGet::Edit: return handleTimersEditGet(response, request, ctx);
-        case TimersGet::List: return handleTimersListGet(response, request, ctx);
-        case TimersGet::Delete: return handleTimersDeleteGet(response, request, ctx);
-    }
+TimersPage pageFor(const RequestContext& ctx, PageMode mode) {
+    TimersPage page;
+    page.common = commonFor(ctx);
+    page.mode = mode;
+    return page;
 }
 
 // The stores and the queue are read only for a visitor who is shown the data; the others get the
 // login prompt.
 
 void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "Timers");
+    TimersPage page = pageFor(ctx, PageMode::List);
     if (ctx.isAuthUser) {
-        page.Timers = db::getTimers();
+        page.timers = db::getTimers();
         // One copy of the queue, so every badge on the page reflects the same moment.
-        markRunning(page.Timers, automation::timerEngine().snapshot());
+        markRunning(page.timers, automation::timerEngine().snapshot());
     }
     renderTimersPage(response, page);
 }
 
 void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, "New Timer");
+    TimersPage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
-    if (auto query = parseQuery(request.target)) page.ErrorMessage = firstValue(*query, "error");
-    if (ctx.isAuthUser) page.Timers.push_back(newTimerPlaceholder(db::getProfilesForTimers()));
+    if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
+    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers()));
     renderTimersPage(response, page);
 }
 
@@ -68,19 +62,30 @@ void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& 
     std::string name = firstValue(*query, "name");
     if (name.empty()) return redirect(response, "/timers.html");
 
-    HtmlOut page = pageFor(ctx, "Edit Timer");
-    page.ErrorMessage = firstValue(*query, "error");
+    TimersPage page = pageFor(ctx, PageMode::Edit);
+    page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         db::Timer timer = db::getTimer(name);
         if (timer.TimerId.empty()) return redirect(response, "/timers.html");
         timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers());
-        page.Timers.push_back(std::move(timer));
+        page.timers.push_back(std::move(timer));
     }
     renderTimersPage(response, page);
 }
 
+}  // namespace
+
+void handleTimersGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    switch (selectTimersGet(request.target)) {
+        case TimersGet::New: return handleTimersNewGet(response, request, ctx);
+        case TimersGet::Edit: return handleTimersEditGet(response, request, ctx);
+        // The delete link has a route of its own; a form posted to it is answered with the list.
+        case TimersGet::List:
+        case TimersGet::Delete: return handleTimersListGet(response, request, ctx);
+    }
+}
+
 void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    if (!ctx.isAuthUser) return redirect(response, "/timers.html");
     auto query = parseQuery(request.target);
     std::string id = query ? firstValue(*query, "id") : std::string();
     if (id.empty()) {
@@ -94,7 +99,7 @@ void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest
 }
 
 void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
-    auto fields = readPostedForm(response, request, ctx.isAuthUser);
+    auto fields = readPostedForm(response, request);
     if (!fields) return;
     TimerForm form = readTimerForm(*fields);
     std::string message = firstFormError(form);
@@ -103,14 +108,15 @@ void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& req
     }
     // A rename moves the schedule targets and the VMS rules too; the queue is left as it is.
     automation::saveTimer(ctx.vms(), form.Timer, form.OldName);
-    answerAsGet(response, request);
+    answerWithPage(response, request, ctx, handleTimersGet);
 }
 
 void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    HtmlOut page = pageFor(ctx, {});
+    TimerStatusPage page;
+    page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.TimerEvents = timerEvents(automation::timerEngine().snapshot());
-        page.RecentActions = automation::getRecentActions(kRecentActionsShown);
+        page.events = timerEvents(automation::timerEngine().snapshot());
+        page.recentActions = automation::getRecentActions(kRecentActionsShown);
     }
     renderTimerStatusPage(response, page);
 }

@@ -2,31 +2,46 @@
 // "/timer-status.html" (the timer queue and the recent actions).
 #pragma once
 
-#include "handlers/html_out.hpp"
+#include <vector>
+
+#include "automation/recent_actions.hpp"
+#include "db/timers.hpp"
+#include "handlers/page_modes.hpp"
+#include "handlers/render.hpp"
 #include "handlers/request_context.hpp"
+#include "handlers/timer_model.hpp"
 #include "http/http.hpp"
 
 namespace vyrn::handlers {
 
-// Picks the page by the query's keys: "new" the new form, "edit" the edit form, no "delete" the
-// list, else the delete handler (selectTimersGet).
-void handleTimersGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
-void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// What the timer page shows.
+struct TimersPage {
+    PageCommon common;
+    PageMode mode = PageMode::List;
+    std::vector<db::Timer> timers;  // the list's timers, or the form's one timer, with their groups
+};
 
-// Saves a timer form, then answers as the GET router does for the same request.
+// What the timer status page shows.
+struct TimerStatusPage {
+    PageCommon common;
+    std::vector<TimerEvent> events;                       // the queue, in queue order
+    std::vector<automation::RecentAction> recentActions;  // newest first, at most kRecentActionsShown
+};
+
+// The list, or the new or edit form, by the query (selectTimersGet); a visitor gets the login
+// prompt, and nothing is read for them.
+void handleTimersGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// The delete link ("delete" in the query): deletes the timer the query's "id" names.
+void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// Saves a timer form, then answers with the page of the same address.
 void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
-// layout.html with timers.html; page.Content picks the mode ("Timers", "New Timer", "Edit Timer"),
-// page.Timers the timers with their groups.
-void renderTimersPage(http::HttpResponse& response, const HtmlOut& page);
+// layout.html with timers.html in the page's mode.
+void renderTimersPage(http::HttpResponse& response, const TimersPage& page);
 
-// layout.html with timer-status.html and partials/recent-actions.html, from page.TimerEvents and
-// page.RecentActions.
-void renderTimerStatusPage(http::HttpResponse& response, const HtmlOut& page);
+// layout.html with timer-status.html, its queue table and the recent actions.
+void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page);
 
 }  // namespace vyrn::handlers

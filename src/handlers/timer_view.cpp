@@ -1,13 +1,14 @@
 // The timer pages' sections: the mode, the timers with their rule groups, the queue entries and
 // the recent actions.
-#include "handlers/timer_view.hpp"
-
 #include <ctemplate/template.h>
 
+#include <array>
 #include <string>
 
+#include "handlers/entry_form_view.hpp"
 #include "handlers/page_modes.hpp"
 #include "handlers/render.hpp"
+#include "handlers/status_board_view.hpp"
 #include "handlers/timer_model.hpp"
 #include "handlers/timer_pages.hpp"
 
@@ -15,9 +16,26 @@ namespace vyrn::handlers {
 
 namespace {
 
-// renderPage registers each block of a file under "<file>#<block>"; the partial is among the
-// page's files, so its named template is registered by the time a block includes it.
-const std::string kRecentActionsTemplate = std::string(kRecentActionsPartial) + "#RecentActions";
+constexpr PageChrome kTimersChrome{"templates/timers.html", "Timers", "Create and manage timer configurations",
+                                   "stopwatch", "to manage timers"};
+constexpr PageChrome kTimerStatusChrome{"templates/timer-status.html", "Timer Status",
+                                        "Monitor active timer events and execution status", "activity",
+                                        "to view timer status"};
+
+constexpr EntryForms kTimerForms{
+    "timer", "Timer", "timer", "timer", "configuration", "timers.html", true, "timer-status.html", "activity"};
+
+constexpr std::array<std::string_view, 5> kTimerEventColumns = {"Timer ID", "Rule Group", "Time Remaining", "Retrigger",
+                                                                "Status"};
+constexpr StatusBoard kTimerBoard{
+    "/timers.html",
+    "Timers",
+    "/timer-status.html",
+    "Queued Events",
+    {"hourglass-split", "Queued Timer Events", kTimerEventColumns, "templates/timer-status.html", "TimerEventRow",
+     "No timer events in queue",
+     "Entries appear here while a timer runs: one for each rule group it applies when it starts and when it runs "
+     "out."}};
 
 void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& group, PageMode mode) {
     showPageMode(row, mode);
@@ -31,9 +49,7 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
     showPageMode(entry, mode);
     entry.SetValue("TIMER_ID", timer.TimerId);
     // The collapsible entry's element ID comes from the position, so no name has to be a valid ID.
-    entry.SetIntValue("TIMER_INDEX", static_cast<long>(index));
-    // The edit form remembers the name it was opened with; a new form has none.
-    entry.SetValue("TIMER_NAME_OLD", mode == PageMode::Edit ? timer.TimerId : std::string());
+    if (mode == PageMode::List) includeListEntryStart(entry, kTimerForms, index);
     entry.SetValue("TIMER_HR", std::to_string(timer.Hr));
     entry.SetValue("TIMER_MIN", std::to_string(timer.Min));
     entry.SetValue("TIMER_SEC", std::to_string(timer.Sec));
@@ -51,13 +67,12 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
     for (const auto& group : timer.RulesGroups) fillGroup(*entry.AddSectionDictionary("GROUP"), group, mode);
 }
 
-void fillTimerSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    PageMode mode = pageModeOf(page.Content, "New Timer", "Edit Timer");
-    showPageMode(dict, mode);
-    if (mode == PageMode::List && page.Timers.empty()) dict.ShowSection("NO_TIMERS");
-    for (std::size_t i = 0; i < page.Timers.size(); ++i) {
-        fillTimer(*dict.AddSectionDictionary("TIMER"), page.Timers[i], i, mode);
+void fillTimerSections(ctemplate::TemplateDictionary& dict, const TimersPage& page) {
+    showPageMode(dict, page.mode);
+    includeEntryForms(dict, kTimerForms, page.mode, page.timers.size(),
+                      page.timers.empty() ? std::string() : page.timers.front().TimerId);
+    for (std::size_t i = 0; i < page.timers.size(); ++i) {
+        fillTimer(*dict.AddSectionDictionary("TIMER"), page.timers[i], i, page.mode);
     }
 }
 
@@ -72,45 +87,21 @@ void fillTimerEvent(ctemplate::TemplateDictionary& row, const TimerEvent& event)
     }
 }
 
-void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const HtmlOut& page, std::string_view block) {
-    if (block != "Content") return;
-    dict.SetIntValue("QUEUED_EVENTS", static_cast<long>(page.TimerEvents.size()));
-    if (page.TimerEvents.empty())
-        dict.ShowSection("NO_TIMER_EVENTS");
-    else
-        dict.ShowSection("HAS_TIMER_EVENTS");
-    for (const auto& event : page.TimerEvents) fillTimerEvent(*dict.AddSectionDictionary("TIMER_EVENT"), event);
-    includeRecentActions(dict, page.RecentActions);
+void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const TimerStatusPage& page) {
+    includeStatusBoard(
+        dict, kTimerBoard, page.common.isAuthUser, page.events.size(),
+        [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillTimerEvent(cells, page.events[i]); },
+        page.recentActions);
 }
 
 }  // namespace
 
-void includeRecentActions(ctemplate::TemplateDictionary& dict, const std::vector<automation::RecentAction>& actions) {
-    auto* table = dict.AddIncludeDictionary("RECENT_ACTIONS");
-    table->SetFilename(kRecentActionsTemplate);
-    if (actions.empty()) return;
-    table->ShowSection("HAS_RECENT_ACTIONS");
-    for (const auto& action : actions) {
-        auto* row = table->AddSectionDictionary("RECENT_ACTION");
-        row->SetValue("ACTION_TIME", action.Timestamp);
-        row->SetValue("ACTION_NAME", action.TimerId);
-        row->SetValue("ACTION", action.Action);
-        if (action.RuleGroup.empty()) {
-            row->ShowSection("NO_TARGET");
-        } else {
-            row->SetValueAndShowSection("ACTION_TARGET", action.RuleGroup, "HAS_TARGET");
-        }
-        row->ShowSection(action.Success ? "ACTION_SUCCEEDED" : "ACTION_FAILED");
-    }
+void renderTimersPage(http::HttpResponse& response, const TimersPage& page) {
+    renderPage(response, kTimersChrome, page, fillTimerSections);
 }
 
-void renderTimersPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/timers.html"}, page, fillTimerSections);
-}
-
-void renderTimerStatusPage(http::HttpResponse& response, const HtmlOut& page) {
-    renderPage(response, {"templates/layout.html", "templates/timer-status.html", kRecentActionsPartial}, page,
-               fillTimerStatusSections);
+void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page) {
+    renderPage(response, kTimerStatusChrome, page, fillTimerStatusSections);
 }
 
 }  // namespace vyrn::handlers

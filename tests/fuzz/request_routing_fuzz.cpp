@@ -1,10 +1,9 @@
-// A request's routing decisions: the session cookie, the query, the GET and POST routes, the
-// automation API's operation, the cross-site guard and the host check, on a request read from the
-// input as "METHOD target" then "Name: value" header lines.
+// A request's routing decisions: the session cookie, the query, the row of the route table, the
+// cross-site guard and the host check, on a request read from the input as "METHOD target" then
+// "Name: value" header lines.
 #include <string>
 
 #include "fuzz_checks.hpp"
-#include "handlers/api_v1.hpp"
 #include "handlers/cookies.hpp"
 #include "handlers/cross_site.hpp"
 #include "handlers/form.hpp"
@@ -57,29 +56,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     auto query = handlers::parseQuery(request.target);
-    handlers::ApiV1Get operation = handlers::ApiV1Get::None;
-    if (query) {
-        operation = handlers::selectApiV1Get(*query);
-        if (operation == handlers::ApiV1Get::None) {
-            for (const char* key : {"thumbnail", "eventrules", "callback", "timer", "timers", "schedule"})
-                fuzz::check(!query->contains(key), "an operation key names an operation", key);
-        }
-    }
-
-    handlers::GetRoute get = handlers::routeGet(request.target);
-    handlers::PostRoute post = handlers::routePost(request.target);
-    if (request.target.starts_with("/api/v1/"))
-        fuzz::check(get == handlers::GetRoute::ApiV1, "an API target routes to the API", request.target);
-    if (post == handlers::PostRoute::None)
-        fuzz::check(request.target.find("/api/v1/") == std::string::npos, "a POST to the API is routed",
+    const handlers::TargetParts parts = handlers::splitTarget(request.target);
+    const handlers::Route* route = handlers::findRoute(request.method, request.target);
+    bool routed = request.method == "GET" || request.method == "POST";
+    fuzz::check((route != nullptr) == routed, "GET and POST, and only they, find a row", request.method);
+    if (route) {
+        fuzz::check(route->path.empty() || route->path == parts.path, "a row's path is the target's whole path",
                     request.target);
+        fuzz::check(parts.path != "/api/v1/" || route->path == "/api/v1/", "an API target routes to the API",
+                    request.target);
+        fuzz::check(route->access != handlers::Access::LoggedIn || !route->refusal.redirectTo.empty() ||
+                        route->refusal.answer != nullptr,
+                    "a row that refuses visitors says how", request.target);
+    }
 
     bool changing = handlers::isStateChangingRequest(request);
     bool crossSite = handlers::isCrossSiteRequest(request);
     if (request.method != "GET" && request.method != "HEAD")
         fuzz::check(changing, "every POST, PUT and DELETE changes something", request.method);
-    if ((request.method == "GET" || request.method == "HEAD") && get == handlers::GetRoute::ApiV1 && query) {
-        bool acts = operation != handlers::ApiV1Get::None && operation != handlers::ApiV1Get::Thumbnail;
+    if ((request.method == "GET" || request.method == "HEAD") && parts.path == "/api/v1/") {
+        // The first key present picks the operation; the thumbnail, first of all, only reads.
+        bool acts = query && !query->contains("thumbnail");
+        if (acts) {
+            acts = false;
+            for (const char* key : {"eventrules", "callback", "timer", "timers", "schedule"})
+                acts |= query->contains(key);
+        }
         fuzz::check(changing == acts, "an API GET changes something exactly when it names an action", request.target);
     }
     if (request.header("Origin").empty() && request.header("Sec-Fetch-Site").empty())

@@ -384,6 +384,17 @@ TEST_P(TimerPages, DeleteRemovesTheTimerItsTargetsAndItsVmsRules) {
     EXPECT_TRUE(engine().isRunning("Porch")) << "its queued entries are still carried out";
 }
 
+// A form answers with its page: a POST to the delete link's address saves and shows the list, and
+// deletes nothing (the delete is a link of its own, under its own route).
+TEST_P(TimerPages, AFormPostedToTheDeleteAddressOnlySaves) {
+    savePorch();
+    auto reply = send("POST", "/timers.html?delete&id=Porch", "timer_name=Gate&sec=5", token_);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.header("Location"), "");
+    EXPECT_TRUE(has(reply.body, "Timer Actions")) << "the list";
+    EXPECT_EQ(timers(), (std::vector<std::string>{"Gate 0:0:5 -", "Porch 0:1:30 R Lights:1/1 Doors:0/1"}));
+}
+
 TEST_P(TimerPages, InvalidFormsGoBackWithTheMessageAndStoreNothing) {
     savePorch();
     const std::string letters = "%20can%20only%20contain%20letters%2C%20numbers%2C%20underscores%2C%20and%20hyphens";

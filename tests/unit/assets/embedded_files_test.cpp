@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "assets/template_blocks.hpp"
 
@@ -229,7 +231,7 @@ TEST(Templates, LayoutHasTheSkeletonAndTheDefaultBlocks) {
     const auto blocks = splitTemplateBlocks(fileOrEmpty("templates/layout.html"));
     std::set<std::string> names;
     for (const auto& [name, body] : blocks) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"", "Page_Controls", "Footer", "TableFooter"}));
+    EXPECT_EQ(names, (std::set<std::string>{"", "Header", "Page_Controls", "Footer", "TableFooter"}));
 
     // The skeleton places the five blocks in their order.
     const std::string& skeleton = blocks.at("");
@@ -269,9 +271,10 @@ TEST(Templates, EveryTemplateFileParses) {
             EXPECT_GE(blocks.size(), 2u) << "no blocks";
         }
         if (!path.starts_with("templates/partials/") && path != "templates/layout.html") {
+            // A page defines the layout's blocks, and the named templates of its own table rows.
             for (const auto& [name, body] : blocks) {
                 if (!name.empty()) {
-                    EXPECT_TRUE(kPageBlocks.contains(name)) << "unknown block " << name;
+                    EXPECT_TRUE(kPageBlocks.contains(name) || name.ends_with("Row")) << "unknown block " << name;
                 }
             }
         }
@@ -280,19 +283,26 @@ TEST(Templates, EveryTemplateFileParses) {
     }
 }
 
-// Renders layout.html with a page: each block an include dictionary. An include dictionary
-// inherits nothing from its parent, so values are set template-global and the sections are shown
-// in every block's dictionary (a template-global section would hide the include dictionaries of
-// its block, such as TABLE_FOOTER, from the text inside it).
+// Renders layout.html with a page: each block an include dictionary, with the named templates of
+// the page chrome (templates/partials/chrome.html) and the layout's TableFooter placed in every
+// one. An include dictionary inherits nothing from its parent, so values are set template-global,
+// and the sections are shown in every block's dictionary as well (the text of a template-global
+// section sees nothing of the block it stands in, such as its TABLE_FOOTER).
 std::string renderPage(std::string_view page, bool authenticated, const std::string& version) {
     ctemplate::TemplateCache cache;
     registerTemplateFile(cache, "templates/layout.html");
+    registerTemplateFile(cache, "templates/partials/chrome.html");
     registerTemplateFile(cache, page);
 
     const char* section = authenticated ? "IS_AUTH_USER" : "NOT_AUTH_USER";
     ctemplate::TemplateDictionary dict("page");
-    dict.ShowSection(section);
+    dict.ShowTemplateGlobalSection(section);
     dict.SetTemplateGlobalValue("STATUS_VYRN_VERSION", version);
+    dict.SetTemplateGlobalValue("VERSION_LABEL", "Version");
+    std::vector<std::pair<std::string, std::string>> named = {{"TABLE_FOOTER", "templates/layout.html#TableFooter"}};
+    for (const auto& [name, body] : splitTemplateBlocks(fileOrEmpty("templates/partials/chrome.html"))) {
+        if (!name.empty()) named.emplace_back(includeMarkerName(name), "templates/partials/chrome.html#" + name);
+    }
 
     const auto layoutBlocks = splitTemplateBlocks(fileOrEmpty("templates/layout.html"));
     const auto pageBlocks = splitTemplateBlocks(fileOrEmpty(page));
@@ -308,6 +318,7 @@ std::string renderPage(std::string_view page, bool authenticated, const std::str
         auto* include = dict.AddIncludeDictionary(includeMarkerName(block));
         include->SetFilename(key);
         include->ShowSection(section);
+        for (const auto& [marker, file] : named) include->AddIncludeDictionary(marker)->SetFilename(file);
     }
 
     std::string out;

@@ -4,35 +4,11 @@
 
 #include "handlers/form.hpp"
 #include "handlers/peer_address.hpp"
+#include "handlers/request_handler.hpp"
 #include "support/fake_vms.hpp"
 
 namespace vyrn::handlers {
 namespace {
-
-TEST(ApiV1Get, TheFirstPresentKeyInTheFixedOrderWins) {
-    struct Case {
-        const char* target;
-        ApiV1Get operation;
-    };
-    const Case cases[] = {
-        {"/api/v1/?timer=1&timers&enable&id=T1", ApiV1Get::Timer},
-        {"/api/v1/?timers&enable&id=T1&timer", ApiV1Get::Timer},
-        {"/api/v1/?eventrules&create&enable&id=G1", ApiV1Get::EventRules},
-        {"/api/v1/?schedule&eventrules", ApiV1Get::EventRules},
-        {"/api/v1/?callback&thumbnail=cam", ApiV1Get::Thumbnail},
-        {"/api/v1/?timers=&id=T1", ApiV1Get::Timers},
-        {"/api/v1/?schedule&enable&id=S", ApiV1Get::Schedule},
-        {"/api/v1/?callback", ApiV1Get::Callback},
-        {"/api/v1/?id=enable_me", ApiV1Get::None},
-        {"/api/v1/?EventRules", ApiV1Get::None},
-        {"/api/v1/", ApiV1Get::None},
-    };
-    for (const auto& c : cases) {
-        auto query = parseQuery(c.target);
-        ASSERT_TRUE(query.ok()) << c.target;
-        EXPECT_EQ(selectApiV1Get(*query), c.operation) << c.target;
-    }
-}
 
 // What a request answers when nothing is carried out: no login for the page-facing keys, a
 // foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS (the
@@ -70,7 +46,7 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
         RequestContext ctx({});
         ctx.isAuthUser = c.isAuthUser;
         ctx.useVms(vms.client());
-        handleAPIV1Get(response, request, ctx);
+        answerRoute(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
         EXPECT_TRUE(response.body.empty()) << c.target;
@@ -88,7 +64,7 @@ TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
     testing::FakeVms vms;
     RequestContext ctx({});
     ctx.useVms(vms.client());
-    handleAPIV1Post(response, request, ctx);
+    answerRoute(response, request, ctx);
     EXPECT_EQ(response.status, 403);
     EXPECT_TRUE(response.body.empty());
     EXPECT_TRUE(vms.requests().empty());

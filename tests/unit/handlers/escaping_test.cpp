@@ -33,10 +33,10 @@ TEST(Escaping, HostileValuesAreEscapedForTheirPlace) {
 }
 
 TEST(Escaping, PageModelValuesReachThePageEscaped) {
-    HtmlOut page;
-    page.Status.VyrnVersion = "<img src=x onerror=alert(1)>";
+    PageCommon page;
+    page.version = "<img src=x onerror=alert(1)>";
     http::HttpResponse response;
-    renderPage(response, {"templates/layout.html", "templates/about.html"}, page);
+    renderPage(response, PageChrome{"templates/about.html"}, page);
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.body.find("<img src=x"), std::string::npos);
     EXPECT_NE(response.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
@@ -45,24 +45,25 @@ TEST(Escaping, PageModelValuesReachThePageEscaped) {
 TEST(Rendering, UnknownPagesGiveAnEmpty500) {
     for (const char* file : {"templates/nosuch.html", "templates/about.html?x", "templates/status.html?tab=1"}) {
         http::HttpResponse response;
-        renderPage(response, {"templates/layout.html", file}, {});
+        renderPage(response, PageChrome{file}, {});
         EXPECT_EQ(response.status, 500) << file;
         EXPECT_TRUE(response.body.empty());
     }
     // Unknown targets are not remembered, however many there are.
     http::HttpResponse first;
-    renderPage(first, {"templates/layout.html", "templates/nosuch-0.html"}, {});
+    renderPage(first, PageChrome{"templates/nosuch-0.html"}, {});
     const std::size_t registered = registeredTemplateFiles();
     for (int i = 1; i < 10000; ++i) {
         http::HttpResponse response;
-        renderPage(response, {"templates/layout.html", "templates/nosuch-" + std::to_string(i) + ".html"}, {});
+        const std::string file = "templates/nosuch-" + std::to_string(i) + ".html";
+        renderPage(response, PageChrome{file}, {});
     }
     EXPECT_EQ(registeredTemplateFiles(), registered);
 
     http::HttpResponse login;
-    HtmlOut page;
-    page.IsAuthUser = true;
-    renderPage(login, {"templates/layout.html", "templates/login.html"}, page);
+    PageCommon page;
+    page.isAuthUser = true;
+    renderPage(login, PageChrome{"templates/login.html"}, page);
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.header("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(login.body.find("Logged In"), std::string::npos);

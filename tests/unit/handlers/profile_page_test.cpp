@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "handlers/profile_pages.hpp"
+#include "handlers/request_handler.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -22,11 +23,11 @@ records::EventRulesJson rule(std::string id, std::string comment, bool enabled, 
     return r;
 }
 
-HtmlOut pageOf(const char* content, std::vector<db::Profile> profiles) {
-    HtmlOut page;
-    page.Content = content;
-    page.IsAuthUser = true;
-    page.Profiles = std::move(profiles);
+ProfilesPage pageOf(PageMode mode, std::vector<db::Profile> profiles) {
+    ProfilesPage page;
+    page.mode = mode;
+    page.common.isAuthUser = true;
+    page.profiles = std::move(profiles);
     return page;
 }
 
@@ -37,7 +38,7 @@ db::Profile group(std::string name, std::vector<records::EventRulesJson> rules) 
     return p;
 }
 
-std::string render(const HtmlOut& page) {
+std::string render(const ProfilesPage& page) {
     http::HttpResponse response;
     renderProfilesPage(response, page);
     EXPECT_EQ(response.status, 200);
@@ -49,29 +50,30 @@ std::string render(const HtmlOut& page) {
 TEST(ProfilesPage, HostileValuesStayInert) {
     const std::string hostile = "<script>alert(1)</script>\"'&";
     const std::string hostileId = "');alert(1);//\"";
-    for (const char* mode : {"Profiles", "New Rule", "Edit Rule"}) {
+    for (PageMode mode : {PageMode::List, PageMode::New, PageMode::Edit}) {
+        SCOPED_TRACE(static_cast<int>(mode));
         std::string html = render(pageOf(mode, {group(hostile, {rule(hostileId, hostile, true, true)})}));
-        EXPECT_EQ(html.find("<script>alert"), std::string::npos) << mode;
-        EXPECT_EQ(html.find("');alert"), std::string::npos) << mode;
-        EXPECT_EQ(html.find("\"'&"), std::string::npos) << mode;
-        EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos) << mode;
-        EXPECT_NE(html.find("CopyToClipboard('\\x27);alert(1);//\\x22')"), std::string::npos) << mode;
-        EXPECT_NE(html.find("value=\"&#39;);alert(1);//&quot;\""), std::string::npos) << mode;
+        EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+        EXPECT_EQ(html.find("');alert"), std::string::npos);
+        EXPECT_EQ(html.find("\"'&"), std::string::npos);
+        EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
+        EXPECT_NE(html.find("CopyToClipboard('\\x27);alert(1);//\\x22')"), std::string::npos);
+        EXPECT_NE(html.find("value=\"&#39;);alert(1);//&quot;\""), std::string::npos);
     }
-    std::string list = render(pageOf("Profiles", {group("A&b=c d", {})}));
+    std::string list = render(pageOf(PageMode::List, {group("A&b=c d", {})}));
     EXPECT_NE(list.find("href=\"/profiles.html?edit&name=A%26b%3Dc+d\""), std::string::npos);
     EXPECT_NE(list.find("href=\"/api/v1/?eventrules&create&id=A%26b%3Dc+d\""), std::string::npos);
     EXPECT_NE(list.find("href=\"/api/v1/?eventrules&enable&id=A%26b%3Dc+d\""), std::string::npos);
 
-    HtmlOut filtered = pageOf("Profiles", {});
-    filtered.Filter = "\"><script>";
+    ProfilesPage filtered = pageOf(PageMode::List, {});
+    filtered.filter = "\"><script>";
     EXPECT_NE(render(filtered).find("placeholder=\"&quot;&gt;&lt;script&gt;\""), std::string::npos);
 }
 
 TEST(ProfilesPage, ListShowsEachGroupReadOnly) {
     std::string html =
-        render(pageOf("Profiles", {group("Day", {rule("aa", "Door", true, true), rule("bb", "Siren", false, true)}),
-                                   group("Night", {rule("aa", "Door", false, true)})}));
+        render(pageOf(PageMode::List, {group("Day", {rule("aa", "Door", true, true), rule("bb", "Siren", false, true)}),
+                                       group("Night", {rule("aa", "Door", false, true)})}));
     EXPECT_NE(html.find("Filter &amp; Actions"), std::string::npos);
     EXPECT_NE(html.find("href=\"/profiles.html?new\""), std::string::npos);
     EXPECT_NE(html.find("id=\"filter_form\""), std::string::npos);
@@ -91,16 +93,16 @@ TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
     std::vector<records::EventRulesJson> rules = {rule("aa", "Door", true, true), rule("bb", "Siren", true, false),
                                                   rule("cc", "Light", false, false)};
     struct Case {
-        const char* mode;
+        PageMode mode;
         const char* oldName;
         bool deleteButton;
     };
-    for (const Case& c : {Case{"New Rule", "", false}, Case{"Edit Rule", "Night", true}}) {
+    for (const Case& c : {Case{PageMode::New, "", false}, Case{PageMode::Edit, "Night", true}}) {
+        SCOPED_TRACE(c.oldName);
         std::string html = render(pageOf(c.mode, {group("Night", rules)}));
-        EXPECT_NE(html.find("Rule Group Configuration"), std::string::npos) << c.mode;
-        EXPECT_NE(html.find("name=\"profile_name\" value=\"Night\""), std::string::npos) << c.mode;
-        EXPECT_NE(html.find("name=\"profile_name_old\" value=\"" + std::string(c.oldName) + "\""), std::string::npos)
-            << c.mode;
+        EXPECT_NE(html.find("Rule Group Configuration"), std::string::npos);
+        EXPECT_NE(html.find("name=\"profile_name\" value=\"Night\""), std::string::npos);
+        EXPECT_NE(html.find("name=\"profile_name_old\" value=\"" + std::string(c.oldName) + "\""), std::string::npos);
         EXPECT_EQ(count(html, "name=\"rule_enable\""), 3u);
         EXPECT_EQ(count(html, "name=\"rule_include\""), 3u);
         EXPECT_EQ(count(html, " checked "), 2u) << "State of Door and Siren";
@@ -116,9 +118,9 @@ TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
 }
 
 TEST(ProfilesPage, VisitorsWithoutLoginSeeOnlyThePrompt) {
-    HtmlOut page = pageOf("Profiles", {group("Night", {rule("aa", "Door", true, true)})});
-    page.IsAuthUser = false;
-    page.ErrorMessage = "Rule group name cannot contain spaces";
+    ProfilesPage page = pageOf(PageMode::List, {group("Night", {rule("aa", "Door", true, true)})});
+    page.common.isAuthUser = false;
+    page.common.errorMessage = "Rule group name cannot contain spaces";
     std::string html = render(page);
     EXPECT_NE(html.find("Please Login"), std::string::npos);
     EXPECT_NE(html.find("href=\"./login.html\""), std::string::npos);
@@ -126,12 +128,13 @@ TEST(ProfilesPage, VisitorsWithoutLoginSeeOnlyThePrompt) {
     EXPECT_EQ(html.find("filter_form"), std::string::npos);
     EXPECT_EQ(html.find("cannot contain spaces"), std::string::npos);
 
-    page.IsAuthUser = true;
+    page.common.isAuthUser = true;
     html = render(page);
     EXPECT_NE(html.find("Error:</strong> Rule group name cannot contain spaces"), std::string::npos);
 }
 
-// The answers that come before any store or VMS is read.
+// The answers that come before any store or VMS is read, through the route table (a visitor's
+// delete link is refused there).
 TEST(ProfilesPage, EditAndDeleteRequestsWithoutAUsableName) {
     struct Case {
         const char* target;
@@ -155,7 +158,7 @@ TEST(ProfilesPage, EditAndDeleteRequestsWithoutAUsableName) {
         http::HttpResponse response;
         RequestContext ctx({});
         ctx.isAuthUser = c.isAuthUser;
-        handleProfilesGet(response, request, ctx);
+        answerRoute(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
         EXPECT_EQ(response.body, c.body) << c.target;
