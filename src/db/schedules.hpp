@@ -22,9 +22,9 @@ struct ScheduleTarget {
 struct Schedule {
     std::string ScheduleId;  // the schedule's name; its identity
     std::string CronString;
-    std::string NextRun;        // not stored: the next time the expression fires, as local time text
-    std::string ScheduledTime;  // not stored: the run that acts once Skip runs have passed
-    std::int64_t Skip = 0;      // coming runs to pass over; counted down as they pass
+    std::string NextRun;                  // not stored: the next time the expression fires, as local time text
+    std::string ScheduledTime;            // not stored: the run that acts once Skip runs have passed
+    std::int64_t Skip = 0;                // coming runs to pass over; counted down as they pass
     std::vector<ScheduleTarget> Targets;  // in stored order
 };
 
