@@ -16,6 +16,22 @@ constexpr std::size_t kMaxIdleConnections = 4;
 // hold (Database::exclusively), which waits for its leases to come back.
 thread_local int leasesHeldByThisThread = 0;
 
+// SQLite starts each connection's page cache with one allocation of 20 pages (some 85 KiB, made
+// and written when the connection first reads). The database here is a few pages, and the pool
+// opens a connection for every statement open at once (up to one per request under way), so each
+// page is allocated when it is first needed instead: 33 KiB a connection rather than 111 KiB.
+// Set before SQLite starts (the first open), where it takes effect; later it changes nothing.
+void configureSqlite() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+    (void)configured;
+}
+
+// Every connection of the program is opened here.
+int openSqlite(const std::string& name, sqlite3** handle, int flags) {
+    configureSqlite();
+    return sqlite3_open_v2(name.c_str(), handle, flags, nullptr);
+}
+
 Error sqliteError(sqlite3* handle, int code) {
     if (handle != nullptr) return Error(sqlite3_errmsg(handle));
     return Error(sqlite3_errstr(code));
@@ -194,7 +210,7 @@ Database::~Database() { (void)close(); }
 Result<std::unique_ptr<Connection>> Database::connect() {
     sqlite3* handle = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(uri_.c_str(), &handle, flags, nullptr);
+    int rc = openSqlite(uri_, &handle, flags);
     auto connection = std::make_unique<Connection>(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
     sqlite3_busy_timeout(handle, busyTimeoutMs.load());
@@ -271,7 +287,7 @@ Status execute(Connection& connection, std::string_view sql) { return execOn(con
 
 Status copyDatabase(Connection& from, const std::string& path) {
     sqlite3* target = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = openSqlite(path, &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     Connection closer(target);
     if (rc != SQLITE_OK) return sqliteError(target, rc);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.get(), "main");
@@ -299,7 +315,7 @@ Status checkDatabase(Connection& connection, const std::vector<std::string>& tab
 
 Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
     sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = openSqlite(path, &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     Connection connection(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
     return checkDatabase(connection, tables);
