@@ -301,7 +301,10 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor->async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec, tcp::socket socket) {
+    // The connection's work is serialised by the one I/O thread, so its socket needs no strand of
+    // its own: a strand per connection leaves a mutex of Asio's per connection slot in the heap
+    // for good, allocated in whichever page a burst of connections left free.
+    acceptor->async_accept(ioc, [self = this](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
             self->acceptBackoff.succeeded();
             std::make_shared<Session>(std::move(socket), self)->start();
