@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace vyrn::db {
 
@@ -11,6 +13,10 @@ namespace {
 // Writers wait for each other instead of failing.
 std::atomic<int> busyTimeoutMs{static_cast<int>(kBusyTimeout.count())};
 constexpr std::size_t kMaxIdleConnections = 4;
+
+bool madeEarlier(const std::unique_ptr<Connection>& a, const std::unique_ptr<Connection>& b) {
+    return a->serial() < b->serial();
+}
 
 // Connections of the pool this thread holds, of any database: such a thread is let through a
 // hold (Database::exclusively), which waits for its leases to come back.
@@ -55,6 +61,11 @@ std::string sqliteFileUri(const std::string& path) {
 void setBusyTimeoutForTesting(std::chrono::milliseconds timeout) { busyTimeoutMs = static_cast<int>(timeout.count()); }
 
 // --- Connection -------------------------------------------------------------------------------
+
+Connection::Connection(sqlite3* handle) : handle_(handle) {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = made.fetch_add(1, std::memory_order_relaxed);
+}
 
 Connection::~Connection() {
     if (handle_ != nullptr) sqlite3_close_v2(handle_);
@@ -246,8 +257,15 @@ void Database::giveBack(std::unique_ptr<Connection> connection) {
         std::lock_guard lock(mutex_);
         --leased_;
         if (leasesHeldByThisThread > 0) --leasesHeldByThisThread;
-        if (connection && !closed_ && !exclusive_ && idle_.size() < kMaxIdleConnections) {
-            idle_.push_back(std::move(connection));
+        if (connection && !closed_ && !exclusive_) {
+            if (idle_.size() < kMaxIdleConnections) {
+                idle_.push_back(std::move(connection));
+            } else {
+                // A full pool keeps its longest-standing connections and lets the one made last go
+                // (closed below, outside the lock): see closeIdleConnections.
+                auto newest = std::max_element(idle_.begin(), idle_.end(), madeEarlier);
+                if ((*newest)->serial() > connection->serial()) std::swap(*newest, connection);
+            }
         }
     }
     changed_.notify_all();
@@ -338,6 +356,28 @@ Result<Transaction> Database::begin() {
     if (!lease) return lease.error();
     if (auto error = execOn(lease->get(), "BEGIN IMMEDIATE"); !error.ok()) return error.error();
     return Transaction(std::move(*lease));
+}
+
+void Database::closeIdleConnections(std::size_t keep) {
+    std::vector<std::unique_ptr<Connection>> surplus;
+    {
+        std::lock_guard lock(mutex_);
+        std::sort(idle_.begin(), idle_.end(), madeEarlier);
+        if (idle_.size() > keep) {
+            surplus.assign(std::make_move_iterator(idle_.begin() + static_cast<std::ptrdiff_t>(keep)),
+                           std::make_move_iterator(idle_.end()));
+            idle_.resize(keep);
+        }
+        // The pages the kept ones cached during the burst lie among its memory too; read again
+        // when next needed.
+        for (auto& connection : idle_) sqlite3_db_release_memory(connection->get());
+    }
+    // Closed here, outside the lock: an idle connection has no statement open, so it closes.
+}
+
+std::size_t Database::idleConnections() {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
 }
 
 Status Database::close() {

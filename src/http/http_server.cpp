@@ -88,6 +88,7 @@ struct HttpServer::Impl {
     HttpHandler handler;
     HttpServerLimits limits;
     AnswersAtOnce answersAtOnce;
+    AfterBurst afterBurst;
 
     std::mutex mutex;
     std::condition_variable idleChanged;
@@ -105,20 +106,23 @@ struct HttpServer::Impl {
     std::thread ioThread;
     HandlerPool handlers;
 
-    Impl(HttpHandler h, HttpServerLimits l, AnswersAtOnce atOnce)
+    Impl(HttpHandler h, HttpServerLimits l, AnswersAtOnce atOnce, AfterBurst after)
         : handler(std::move(h)),
           limits(l),
           answersAtOnce(std::move(atOnce)),
+          afterBurst(std::move(after)),
           handlers({l.maxHandlerThreads, l.handlerIdleTimeout}, [this] { afterLastThread(); }) {}
 
-    // Once the last handler thread has ended, what a burst of requests left in the heap goes back
-    // to the system, so the idle figure returns. A moment later, on the I/O thread: the threads
-    // that ended just before the last one may still be handing their caches back to the heap.
+    // Once the last handler thread has ended, what a burst of requests left goes back, so the idle
+    // figure returns: first what the burst left outside the heap's free blocks, then the free pages.
+    // A moment later (releaseDelay), on the I/O thread.
     void afterLastThread() {
         asio::post(ioc, [this] {
-            memoryRelease.expires_after(std::chrono::seconds(1));
+            memoryRelease.expires_after(limits.releaseDelay);
             memoryRelease.async_wait([this](beast::error_code ec) {
-                if (!ec && handlers.threads() == 0) platform::releaseFreeMemory();
+                if (ec || handlers.threads() != 0) return;
+                if (afterBurst) afterBurst();
+                platform::releaseFreeMemory();
             });
         });
     }
@@ -321,8 +325,8 @@ void HttpServer::Impl::accept() {
     });
 }
 
-HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, AnswersAtOnce answersAtOnce)
-    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(answersAtOnce))) {}
+HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, AnswersAtOnce answersAtOnce, AfterBurst afterBurst)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(answersAtOnce), std::move(afterBurst))) {}
 
 HttpServer::~HttpServer() {
     if (impl_->ioThread.joinable()) (void)shutdown(std::chrono::milliseconds(0));
