@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "http/accept_backoff.hpp"
 #include "http/handler_pool.hpp"
@@ -125,6 +126,23 @@ struct HttpServer::Impl {
                 platform::releaseFreeMemory();
             });
         });
+    }
+
+    // Asio keeps the state of every socket it has served in a pool it never shrinks, each made when
+    // more sockets are open at once than ever before. Made during a burst, they would lie among the
+    // burst's freed memory for good, each keeping a page of it resident; made here, before any
+    // request, they sit together. As many as the handlers that may run at once; a socket the
+    // system refuses ends the reservation early, which only costs that saving.
+    void reserveSocketStates() {
+        std::vector<tcp::socket> sockets;
+        sockets.reserve(limits.maxHandlerThreads);
+        for (std::size_t i = 0; i < limits.maxHandlerThreads; ++i) {
+            tcp::socket socket(ioc);
+            beast::error_code ec;
+            socket.open(tcp::v4(), ec);
+            if (ec) break;
+            sockets.push_back(std::move(socket));
+        }
     }
 
     // Runs the handler; a handler that throws gives 500.
@@ -345,6 +363,7 @@ Status HttpServer::listen(const std::string& host, std::uint16_t port) {
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return Error("listen tcp " + host + ":" + std::to_string(port) + ": " + ec.message());
+    impl_->reserveSocketStates();
     impl_->boundPort = acceptor.local_endpoint().port();
     impl_->acceptor.emplace(std::move(acceptor));
     impl_->accept();
