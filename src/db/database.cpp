@@ -25,10 +25,13 @@ thread_local int leasesHeldByThisThread = 0;
 // SQLite starts each connection's page cache with one allocation of 20 pages (some 85 KiB, made
 // and written when the connection first reads). The database here is a few pages, and the pool
 // opens a connection for every statement open at once (up to one per request under way), so each
-// page is allocated when it is first needed instead: 33 KiB a connection rather than 111 KiB.
-// Set before SQLite starts (the first open), where it takes effect; later it changes nothing.
+// page is allocated when it is first needed instead: 33 KiB a connection rather than 111 KiB. Nor
+// does a connection get a lookaside buffer of its own (48 KiB where SQLite is built with its
+// defaults, as for Windows; Debian builds it without). Set before SQLite starts (the first
+// open), where it takes effect; later it changes nothing.
 void configureSqlite() {
-    static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+                                   sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0) == SQLITE_OK;
     (void)configured;
 }
 
