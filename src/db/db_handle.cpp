@@ -56,6 +56,11 @@ Database& handle() {
     fatalStoreError("sql: database is closed");
 }
 
+void releaseIdleConnections() {
+    std::lock_guard lock(handleMutex);
+    if (openHandle) openHandle->closeIdleConnections(1);
+}
+
 Status closeDatabase() {
     Database* closing = nullptr;
     {

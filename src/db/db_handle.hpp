@@ -36,6 +36,10 @@ void dbExec(std::string_view sql);
 // Ends the process with a store error's text; after closeDatabase, throws DatabaseClosed instead.
 [[noreturn]] void fatalStoreError(std::string_view text);
 
+// The moment a burst of requests has ended: the handle's idle connections go but the first made
+// (Database::closeIdleConnections). Nothing when the database is closed.
+void releaseIdleConnections();
+
 // Tests open a database of their own at a path of their choice.
 Status openDatabaseAt(const std::string& path);
 

@@ -100,7 +100,8 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
 
     std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
     logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
-    server = std::make_unique<http::HttpServer>(handler, http::HttpServerLimits{}, answersAtOnce);
+    server = std::make_unique<http::HttpServer>(handler, http::HttpServerLimits{}, answersAtOnce,
+                                                [] { db::releaseIdleConnections(); });
     if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
         logError("HTTP server error", {{"err", error.error().text()}});
         notifier->status("HTTP server error: " + error.error().text());
