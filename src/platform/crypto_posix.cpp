@@ -1,12 +1,15 @@
 // AES-128-GCM and the random source on POSIX systems: OpenSSL's cipher and the kernel's getrandom.
+#include <openssl/core_dispatch.h>
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/err.h>
-#include <openssl/evp.h>
+#include <openssl/params.h>
+#include <openssl/provider.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "platform/crypto.hpp"
@@ -14,11 +17,6 @@
 namespace vyrn::platform {
 
 namespace {
-
-struct CipherCtxDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter>;
 
 Error opensslError(const char* what) {
     unsigned long code = ERR_get_error();
@@ -53,77 +51,138 @@ void initCrypto() {
     (void)initialised;
 }
 
-struct CipherDeleter {
-    void operator()(EVP_CIPHER* cipher) const { EVP_CIPHER_free(cipher); }
+// OpenSSL's AES-128-GCM, called through the functions its default provider offers for it. The
+// EVP layer's first fetch would first build OpenSSL's tables of every algorithm name (over a MiB
+// of the library paged in at start-up, where every start seals the VMS password); the provider's
+// own functions are the same implementation without those tables.
+struct Gcm {
+    void* providerContext = nullptr;
+    OSSL_FUNC_cipher_newctx_fn* newContext = nullptr;
+    OSSL_FUNC_cipher_freectx_fn* freeContext = nullptr;
+    OSSL_FUNC_cipher_encrypt_init_fn* encryptInit = nullptr;
+    OSSL_FUNC_cipher_decrypt_init_fn* decryptInit = nullptr;
+    OSSL_FUNC_cipher_update_fn* update = nullptr;
+    OSSL_FUNC_cipher_final_fn* final = nullptr;
+    OSSL_FUNC_cipher_get_ctx_params_fn* getParams = nullptr;
+    OSSL_FUNC_cipher_set_ctx_params_fn* setParams = nullptr;
+
+    bool complete() const {
+        return newContext && freeContext && encryptInit && decryptInit && update && final && getParams && setParams;
+    }
 };
 
-// Fetched once: OpenSSL 3 looks the algorithm up in its providers on every use of
-// EVP_aes_128_gcm(), which costs more than sealing a setting (every VMS operation unseals two).
-const EVP_CIPHER* aes128Gcm() {
-    initCrypto();
-    static const std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(EVP_CIPHER_fetch(nullptr, "AES-128-GCM", nullptr));
-    return cipher ? cipher.get() : EVP_aes_128_gcm();
+// The first of an algorithm's names (they are joined by ':').
+bool namedFirst(const char* names, std::string_view name) {
+    std::string_view all(names);
+    return all.substr(0, all.find(':')) == name;
 }
+
+Gcm findGcm() {
+    initCrypto();
+    Gcm gcm;
+    OSSL_PROVIDER* provider = OSSL_PROVIDER_load(nullptr, "default");
+    if (provider == nullptr) return gcm;
+    int noCache = 0;
+    const OSSL_ALGORITHM* algorithms = OSSL_PROVIDER_query_operation(provider, OSSL_OP_CIPHER, &noCache);
+    for (const OSSL_ALGORITHM* a = algorithms; a != nullptr && a->algorithm_names != nullptr; ++a) {
+        if (!namedFirst(a->algorithm_names, "AES-128-GCM")) continue;
+        for (const OSSL_DISPATCH* f = a->implementation; f->function_id != 0; ++f) {
+            switch (f->function_id) {
+                case OSSL_FUNC_CIPHER_NEWCTX: gcm.newContext = OSSL_FUNC_cipher_newctx(f); break;
+                case OSSL_FUNC_CIPHER_FREECTX: gcm.freeContext = OSSL_FUNC_cipher_freectx(f); break;
+                case OSSL_FUNC_CIPHER_ENCRYPT_INIT: gcm.encryptInit = OSSL_FUNC_cipher_encrypt_init(f); break;
+                case OSSL_FUNC_CIPHER_DECRYPT_INIT: gcm.decryptInit = OSSL_FUNC_cipher_decrypt_init(f); break;
+                case OSSL_FUNC_CIPHER_UPDATE: gcm.update = OSSL_FUNC_cipher_update(f); break;
+                case OSSL_FUNC_CIPHER_FINAL: gcm.final = OSSL_FUNC_cipher_final(f); break;
+                case OSSL_FUNC_CIPHER_GET_CTX_PARAMS: gcm.getParams = OSSL_FUNC_cipher_get_ctx_params(f); break;
+                case OSSL_FUNC_CIPHER_SET_CTX_PARAMS: gcm.setParams = OSSL_FUNC_cipher_set_ctx_params(f); break;
+                default: break;
+            }
+        }
+        break;
+    }
+    OSSL_PROVIDER_unquery_operation(provider, OSSL_OP_CIPHER, algorithms);
+    gcm.providerContext = OSSL_PROVIDER_get0_provider_ctx(provider);
+    return gcm;
+}
+
+// Looked up once; the provider stays loaded for the life of the process.
+const Gcm* providerGcm() {
+    static const Gcm found = findGcm();
+    return found.complete() ? &found : nullptr;
+}
+
+// One sealing or opening: the provider's cipher context, freed on every path.
+class GcmContext {
+public:
+    explicit GcmContext(const Gcm& gcm) : gcm_(gcm), ctx_(gcm.newContext(gcm.providerContext)) {}
+    ~GcmContext() {
+        if (ctx_ != nullptr) gcm_.freeContext(ctx_);
+    }
+    GcmContext(const GcmContext&) = delete;
+    GcmContext& operator=(const GcmContext&) = delete;
+    void* get() const { return ctx_; }
+
+private:
+    const Gcm& gcm_;
+    void* ctx_;
+};
+
+OSSL_PARAM tagParam(std::uint8_t* tag) {
+    return OSSL_PARAM_construct_octet_string(OSSL_CIPHER_PARAM_AEAD_TAG, tag, kGcmTagSize);
+}
+
 }  // namespace
 
 Result<Bytes> aesGcmSeal(const AesKey& key, std::string_view plaintext) {
-    const EVP_CIPHER* cipher = aes128Gcm();
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return opensslError("cipher context");
-    if (EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
-        return opensslError("cipher setup");
-    }
+    const Gcm* gcm = providerGcm();
+    if (gcm == nullptr) return opensslError("cipher setup");
+    GcmContext ctx(*gcm);
+    if (ctx.get() == nullptr) return opensslError("cipher context");
     auto nonce = randomBytes(kGcmNonceSize);
     if (!nonce) return nonce.error();
-    if (EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), nonce->data()) != 1) {
+    if (gcm->encryptInit(ctx.get(), key.data(), key.size(), nonce->data(), kGcmNonceSize, nullptr) != 1) {
         return opensslError("cipher key");
     }
     Bytes out(kGcmNonceSize + plaintext.size() + kGcmTagSize);
     std::copy(nonce->begin(), nonce->end(), out.begin());
-    int len = 0;
-    if (!plaintext.empty() && EVP_EncryptUpdate(ctx.get(), out.data() + kGcmNonceSize, &len,
-                                                reinterpret_cast<const unsigned char*>(plaintext.data()),
-                                                static_cast<int>(plaintext.size())) != 1) {
+    std::uint8_t* body = out.data() + kGcmNonceSize;
+    std::size_t len = 0;
+    if (!plaintext.empty() &&
+        gcm->update(ctx.get(), body, &len, plaintext.size(), reinterpret_cast<const unsigned char*>(plaintext.data()),
+                    plaintext.size()) != 1) {
         return opensslError("encrypt");
     }
-    int finalLen = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), out.data() + kGcmNonceSize + len, &finalLen) != 1) {
-        return opensslError("encrypt final");
-    }
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagSize,
-                            out.data() + kGcmNonceSize + plaintext.size()) != 1) {
-        return opensslError("gcm tag");
-    }
+    std::size_t finalLen = 0;
+    if (gcm->final(ctx.get(), body + len, &finalLen, 0) != 1) return opensslError("encrypt final");
+    OSSL_PARAM params[] = {tagParam(body + plaintext.size()), OSSL_PARAM_construct_end()};
+    if (gcm->getParams(ctx.get(), params) != 1) return opensslError("gcm tag");
     return out;
 }
 
 Result<std::string> aesGcmOpen(const AesKey& key, const Bytes& sealed) {
-    const EVP_CIPHER* cipher = aes128Gcm();
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return opensslError("cipher context");
-    if (EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmNonceSize, nullptr) != 1) {
-        return opensslError("cipher setup");
-    }
+    const Gcm* gcm = providerGcm();
+    if (gcm == nullptr) return opensslError("cipher setup");
+    GcmContext ctx(*gcm);
+    if (ctx.get() == nullptr) return opensslError("cipher context");
     if (sealed.size() < kGcmNonceSize) return Error("ciphertext too short");
     if (sealed.size() < kGcmNonceSize + kGcmTagSize) return Error("message authentication failed");
-    if (EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), sealed.data()) != 1) {
+    if (gcm->decryptInit(ctx.get(), key.data(), key.size(), sealed.data(), kGcmNonceSize, nullptr) != 1) {
         return opensslError("cipher key");
     }
     std::size_t cipherLen = sealed.size() - kGcmNonceSize - kGcmTagSize;
     std::string out(cipherLen, '\0');
-    int len = 0;
-    if (cipherLen > 0 && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len,
-                                           sealed.data() + kGcmNonceSize, static_cast<int>(cipherLen)) != 1) {
+    auto* plain = reinterpret_cast<unsigned char*>(out.data());
+    std::size_t len = 0;
+    if (cipherLen > 0 &&
+        gcm->update(ctx.get(), plain, &len, cipherLen, sealed.data() + kGcmNonceSize, cipherLen) != 1) {
         return Error("message authentication failed");
     }
     Bytes tag(sealed.end() - kGcmTagSize, sealed.end());
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagSize, tag.data()) != 1) {
-        return opensslError("gcm tag");
-    }
-    int finalLen = 0;
-    if (EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len, &finalLen) != 1) {
+    OSSL_PARAM params[] = {tagParam(tag.data()), OSSL_PARAM_construct_end()};
+    if (gcm->setParams(ctx.get(), params) != 1) return opensslError("gcm tag");
+    std::size_t finalLen = 0;
+    if (gcm->final(ctx.get(), plain + len, &finalLen, 0) != 1) {
         ERR_clear_error();
         return Error("message authentication failed");
     }
