@@ -56,12 +56,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids = bench::addMotionRules(sim, schedules, "Schedule rule");
     for (int i = 0; i < schedules; ++i) {
         db::Profile group = bench::groupOf("Group_" + scheduleName(i), ids, static_cast<std::size_t>(i), 1);
-        db::createProfile(group);
+        db::createProfile(db::handle(), group);
         db::Schedule schedule;
         schedule.ScheduleId = scheduleName(i);
         schedule.CronString = "* * * * *";
         schedule.Targets = {{"rulegroup", group.ProfileId, true}};
-        db::createSchedule(schedule);
+        db::createSchedule(db::handle(), schedule);
     }
 
     std::mutex mutex;

@@ -39,11 +39,11 @@ struct InProcessProgram {
         std::filesystem::create_directories(dir.path() / "var" / "backup");
         db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
         if (!db::openDatabaseAt(platform::programPaths().dbFile.string()).ok()) std::exit(1);
-        db::createSchema();
+        db::createSchema(db::handle());
         if (!sim.start().ok()) std::exit(1);
-        db::createSetting("NxPort", std::to_string(sim.port()));
-        db::createSetting("Username", sim.adminName());
-        db::createSetting("Password", sim.adminPassword());
+        db::createSetting(db::handle(), "NxPort", std::to_string(sim.port()));
+        db::createSetting(db::handle(), "Username", sim.adminName());
+        db::createSetting(db::handle(), "Password", sim.adminPassword());
     }
 
     // Learns the VMS's identity as start-up does; a client of the settings as they are then.

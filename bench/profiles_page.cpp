@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
     (void)automation::refreshRules(vms);
     for (int g = 0; g < 20; ++g) {
-        db::createProfile(bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
+        db::createProfile(db::handle(),
+                          bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 
     http::HttpServer server(handlers::requestHandler);

@@ -98,14 +98,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids = bench::addMotionRules(sim, timers, "Timer rule");
     for (int i = 0; i < timers; ++i) {
         db::Profile group = bench::groupOf("Group " + timerName(i), ids, static_cast<std::size_t>(i), 1);
-        db::createProfile(group);
+        db::createProfile(db::handle(), group);
         db::Timer timer;
         timer.TimerId = timerName(i);
         timer.Sec = durationOf(i);
         timer.RulesGroups.push_back({group.ProfileId, group.ProfileId, true, true});
-        db::createTimer(timer);
+        db::createTimer(db::handle(), timer);
     }
-    if (db::getProfileRules("Group " + timerName(0)).size() != 1) {
+    if (db::getProfileRules(db::handle(), "Group " + timerName(0)).size() != 1) {
         std::fprintf(stderr, "the rule groups have no member in the rule table\n");
         return 1;
     }

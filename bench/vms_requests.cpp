@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
     auto wrappedRequest = [&] { return nx::VmsClient::fromSettings().nxAPIRequest(endpoint, "GET", {}).status == 200; };
     if (!wrappedRequest()) return 1;  // logs in once
-    std::string token = db::getSetting("BearerToken");
+    std::string token = db::getSetting(db::handle(), "BearerToken");
 
     http::HttpsRequest bare;
     bare.method = "GET";

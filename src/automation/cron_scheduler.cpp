@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "automation/schedules.hpp"
+#include "db/db_handle.hpp"
 #include "db/schedules.hpp"
 #include "db/system_status.hpp"
 #include "platform/log.hpp"
@@ -223,9 +224,9 @@ void loadSchedulesFromDatabase(CronScheduler& scheduler) {
     // older read could replace the newer.
     static std::mutex loads;
     std::lock_guard lock(loads);
-    if (db::isDebugEnabled()) testScheduledTimeCalculation();
+    if (db::isDebugEnabled(db::handle())) testScheduledTimeCalculation();
     std::vector<std::pair<std::string, CronExpression>> valid;
-    for (const auto& schedule : db::getSchedules()) {
+    for (const auto& schedule : db::getSchedules(db::handle())) {
         auto expression = parseCronExpression(schedule.CronString);
         if (!expression) {
             platform::logError("Invalid cron string", {{"scheduleId", schedule.ScheduleId},

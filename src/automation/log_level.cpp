@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/log_file.hpp"
@@ -16,7 +17,7 @@ platform::LogLevel levelForDebugSetting(std::string_view value) {
     return platform::LogLevel::Info;
 }
 
-void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::kDebug))); }
+void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::handle(), db::keys::kDebug))); }
 
 std::uint64_t logFileBoundForSetting(std::string_view value) {
     std::uint64_t bytes = 0;
@@ -34,7 +35,7 @@ LogFileChoice logFileChoiceForSetting(std::string_view value) {
 }
 
 void applyLogFileSettings() {
-    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(db::keys::kLogFile));
+    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(db::handle(), db::keys::kLogFile));
     if (choice == LogFileChoice::Off) {
         if (platform::logFileRunning()) platform::logInfo("Log file turned off by the setting LogFile");
         platform::stopLogFile();
@@ -43,7 +44,7 @@ void applyLogFileSettings() {
     if (choice == LogFileChoice::AsStarted && !platform::logFileRunning()) return;
     platform::LogFileOptions options;
     options.path = platform::programPaths().logFile;
-    options.maxBytes = logFileBoundForSetting(db::getSetting(db::keys::kLogFileMaxBytes));
+    options.maxBytes = logFileBoundForSetting(db::getSetting(db::handle(), db::keys::kLogFileMaxBytes));
     platform::startLogFile(options);
     platform::logInfo("Log file", {{"path", platform::pathUtf8(options.path)}, {"maxBytes", options.maxBytes}});
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/log.hpp"
@@ -12,7 +13,7 @@ namespace vyrn::automation {
 void RecentActionsLog::add(std::string_view timerId, std::string_view action, std::string_view ruleGroup,
                            bool success) {
     // The setting is read before the lock is taken.
-    if (db::getSetting(db::keys::kRecentActionsLogging) != "true") {
+    if (db::getSetting(db::handle(), db::keys::kRecentActionsLogging) != "true") {
         platform::logDebug("Recent actions logging is disabled");
         return;
     }
@@ -59,14 +60,15 @@ RecentActionsLog& recentActions() {
 }
 
 void initTimerLogging() {
-    if (db::getSetting(db::keys::kRecentActionsLogging).empty())
-        db::createSetting(db::keys::kRecentActionsLogging, "true");
-    if (db::getSetting(db::keys::kMaxRecentActions).empty()) db::createSetting(db::keys::kMaxRecentActions, "20");
+    if (db::getSetting(db::handle(), db::keys::kRecentActionsLogging).empty())
+        db::createSetting(db::handle(), db::keys::kRecentActionsLogging, "true");
+    if (db::getSetting(db::handle(), db::keys::kMaxRecentActions).empty())
+        db::createSetting(db::handle(), db::keys::kMaxRecentActions, "20");
     recentActions().setCapacity(getMaxRecentActions());
     logRecentAction("System", "Recent Actions Logging Initialized", "System", true);
-    platform::logInfo(
-        "Recent actions logging initialized",
-        {{"enabled", db::getSetting(db::keys::kRecentActionsLogging)}, {"maxActions", recentActions().capacity()}});
+    platform::logInfo("Recent actions logging initialized",
+                      {{"enabled", db::getSetting(db::handle(), db::keys::kRecentActionsLogging)},
+                       {"maxActions", recentActions().capacity()}});
 }
 
 void logRecentAction(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success) {
@@ -77,11 +79,11 @@ std::vector<RecentAction> getRecentActions(std::size_t limit) { return recentAct
 
 void setMaxRecentActions(std::int64_t limit) {
     recentActions().setCapacity(limit);
-    db::createSetting(db::keys::kMaxRecentActions, std::to_string(limit));
+    db::createSetting(db::handle(), db::keys::kMaxRecentActions, std::to_string(limit));
 }
 
 std::int64_t getMaxRecentActions() {
-    std::string text = db::getSetting(db::keys::kMaxRecentActions);
+    std::string text = db::getSetting(db::handle(), db::keys::kMaxRecentActions);
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {

@@ -1,6 +1,7 @@
 #include "automation/rule_groups.hpp"
 
 #include "automation/rule_sync.hpp"
+#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/rule_api.hpp"
@@ -18,7 +19,7 @@ std::unique_lock<std::mutex> lockAutomationWrites() {
 }
 
 void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
-    std::vector<EventRulesJson> rules = db::getProfileRules(profileName);
+    std::vector<EventRulesJson> rules = db::getProfileRules(db::handle(), profileName);
     if (rules.empty()) {
         logDebug("No rules found for profile", {{"profileName", profileName}});
         return;
@@ -42,17 +43,17 @@ void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_vie
     auto writes = lockAutomationWrites();
     if (rename) {
         // References move first, so deleting the old name finds none of them left.
-        db::updateProfileScheduleTargets(oldName, group.ProfileId);
-        db::updateProfileTimerRuleGroups(oldName, group.ProfileId);
-        db::deleteProfile(oldName);
+        db::updateProfileScheduleTargets(db::handle(), oldName, group.ProfileId);
+        db::updateProfileTimerRuleGroups(db::handle(), oldName, group.ProfileId);
+        db::deleteProfile(db::handle(), oldName);
     }
-    db::createProfile(group);
+    db::createProfile(db::handle(), group);
 }
 
 void deleteRuleGroup(nx::VmsClient& vms, std::string_view name) {
     nx::deleteSoftTriggerRules(vms, name, nx::kModuleEventRules);
     auto writes = lockAutomationWrites();
-    db::deleteProfile(name);
+    db::deleteProfile(db::handle(), name);
 }
 
 std::optional<std::string> createRuleGroupSoftTrigger(nx::VmsClient& vms, std::string_view name) {

@@ -1,5 +1,6 @@
 #include "automation/rule_sync.hpp"
 
+#include "db/db_handle.hpp"
 #include "db/rule_table.hpp"
 #include "nx/rule_api.hpp"
 #include "nx/soft_triggers.hpp"
@@ -52,7 +53,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         }
         kept.push_back(rule);
     }
-    db::replaceRuleTable(kept);
+    db::replaceRuleTable(db::handle(), kept);
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {
@@ -70,7 +71,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
 
 RuleListing synchronisedRules(nx::VmsClient& vms) {
     bool fresh = refreshRules(vms).ok();
-    return {db::getRules(), fresh};
+    return {db::getRules(db::handle()), fresh};
 }
 
 }  // namespace vyrn::automation

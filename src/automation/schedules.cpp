@@ -4,6 +4,7 @@
 #include "automation/recent_actions.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/timer_engine.hpp"
+#include "db/db_handle.hpp"
 #include "nx/generic_events.hpp"
 #include "platform/log.hpp"
 #include "platform/time_text.hpp"
@@ -30,7 +31,7 @@ void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_
     const bool renamed = !oldScheduleId.empty() && oldScheduleId != schedule.ScheduleId;
     {
         auto writes = lockAutomationWrites();
-        db::createSchedule(schedule, oldScheduleId);
+        db::createSchedule(db::handle(), schedule, oldScheduleId);
     }
     // The VMS once the store is written: the requests may take seconds each. A save under the same
     // name keeps the rule it has. A rename carries the old name's rule over, after dropping any
@@ -46,17 +47,17 @@ void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_
 void removeSchedule(nx::VmsClient& vms, std::string_view scheduleId) {
     nx::deleteNxGenericEventRules(vms, kScheduleEventType, scheduleId);
     auto writes = lockAutomationWrites();
-    db::deleteSchedule(scheduleId);
+    db::deleteSchedule(db::handle(), scheduleId);
 }
 
 db::Schedule getSchedule(std::string_view scheduleId, const platform::Clock& clock) {
-    db::Schedule schedule = db::getSchedule(scheduleId);
+    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
     if (!schedule.ScheduleId.empty()) fillRunTimes(schedule, clock);
     return schedule;
 }
 
 std::vector<db::Schedule> getSchedules(const platform::Clock& clock) {
-    std::vector<db::Schedule> schedules = db::getSchedules();
+    std::vector<db::Schedule> schedules = db::getSchedules(db::handle());
     for (auto& schedule : schedules) fillRunTimes(schedule, clock);
     return schedules;
 }
@@ -84,7 +85,7 @@ std::string getScheduleActions(const db::Schedule& schedule) {
 }
 
 void applyScheduleNow(nx::VmsClient& vms, std::string_view scheduleId) {
-    db::Schedule schedule = db::getSchedule(scheduleId);
+    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
     if (schedule.ScheduleId.empty()) {
         platform::logError("Schedule not found", {{"scheduleId", scheduleId}});
         return;
@@ -105,10 +106,10 @@ void applyScheduleNow(nx::VmsClient& vms, std::string_view scheduleId) {
 }
 
 void executeSchedule(nx::VmsClient& vms, std::string_view scheduleId) {
-    db::Schedule schedule = db::getSchedule(scheduleId);
+    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
     if (schedule.Skip <= 0) return applyScheduleNow(vms, scheduleId);
     const std::int64_t remaining = schedule.Skip - 1;
-    db::updateScheduleSkip(scheduleId, remaining);
+    db::updateScheduleSkip(db::handle(), scheduleId, remaining);
     logDebug("Skipping schedule execution", {{"scheduleId", scheduleId}, {"skipRemaining", remaining}});
 }
 

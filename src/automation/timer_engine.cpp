@@ -2,6 +2,7 @@
 
 #include "automation/recent_actions.hpp"
 #include "automation/rule_groups.hpp"
+#include "db/db_handle.hpp"
 #include "db/timers.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/local_server.hpp"
@@ -98,7 +99,7 @@ void TimerEngine::addTimerEvent(timerRule entry) { queue_.add(std::move(entry));
 void TimerEngine::triggerTimer(std::string_view timerId, TriggerOrigin origin) {
     const OriginTexts& texts = textsFor(origin);
     if (texts.received) logDebug(texts.received, {{"timerId", timerId}});
-    db::Timer timer = db::getTimer(timerId);
+    db::Timer timer = db::getTimer(db::handle(), timerId);
     if (timer.TimerId.empty()) {
         if (texts.notFound) platform::logError(texts.notFound, {{"timerId", timerId}});
         return;

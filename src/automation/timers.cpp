@@ -1,6 +1,7 @@
 #include "automation/timers.hpp"
 
 #include "automation/rule_groups.hpp"
+#include "db/db_handle.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/soft_triggers.hpp"
@@ -15,8 +16,8 @@ void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldT
     const bool renamed = !oldTimerId.empty() && oldTimerId != timer.TimerId;
     {
         auto writes = lockAutomationWrites();
-        if (renamed) db::updateTimerScheduleTargets(oldTimerId, timer.TimerId);
-        db::createTimer(timer, oldTimerId);
+        if (renamed) db::updateTimerScheduleTargets(db::handle(), oldTimerId, timer.TimerId);
+        db::createTimer(db::handle(), timer, oldTimerId);
     }
     // The VMS once the store is written: the requests may take seconds each. A save under the same
     // name keeps the rules it has. A rename carries the old name's notification rule and soft
@@ -37,7 +38,7 @@ void removeTimer(nx::VmsClient& vms, std::string_view timerId) {
     nx::deleteNxGenericEventRules(vms, kTimerEventType, timerId);
     nx::deleteSoftTriggerRules(vms, timerId, nx::kModuleTimers);
     auto writes = lockAutomationWrites();
-    db::deleteTimer(timerId);
+    db::deleteTimer(db::handle(), timerId);
 }
 
 }  // namespace vyrn::automation

@@ -1,5 +1,6 @@
 #include "automation/vms_connection.hpp"
 
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "nx/local_server.hpp"
@@ -9,11 +10,11 @@
 namespace vyrn::automation {
 
 bool adoptNewConnection(const VmsClientFactory& makeClient) {
-    db::createSetting(db::keys::kBearerToken, "");
+    db::createSetting(db::handle(), db::keys::kBearerToken, "");
     nx::VmsClient identity = makeClient();
     nx::refreshLocalServerInfo(identity);
     nx::VmsClient vms = makeClient();
-    bool isAdmin = nx::isNxAdmin(vms, db::getSetting(db::keys::kUsername));
+    bool isAdmin = nx::isNxAdmin(vms, db::getSetting(db::handle(), db::keys::kUsername));
     platform::logInfo(isAdmin ? "NxAdmin is set" : "Not an NxAdmin");
     return isAdmin;
 }

@@ -342,6 +342,11 @@ Result<Transaction> Database::begin() {
     return Transaction(std::move(*lease));
 }
 
+bool Database::isClosed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
 Status Database::close() {
     std::vector<std::unique_ptr<Connection>> idle;
     {

@@ -136,6 +136,8 @@ public:
     Result<Transaction> begin();
     // Closes the idle connections; an error when one refuses to close.
     Status close();
+    // Whether close() has been called: new statements are refused from then on.
+    bool isClosed();
 
     // Runs `work` while no connection of the pool is in use, so that it may replace the file:
     // waits until every leased connection has come back, closes the idle ones, and holds back new

@@ -28,11 +28,6 @@ bool closedAfterUse() {
 }
 }  // namespace
 
-void fatalStoreError(std::string_view text) {
-    if (closedAfterUse()) throw DatabaseClosed(std::string(text));
-    platform::fatal(text);
-}
-
 Status openDatabaseAt(const std::string& path) {
     auto opened = Database::open(sqliteFileUri(path));
     if (!opened) return Error("failed to open database", opened.error());
@@ -53,7 +48,8 @@ Database& handle() {
         std::lock_guard lock(handleMutex);
         if (openHandle) return *openHandle;
     }
-    fatalStoreError("sql: database is closed");
+    if (closedAfterUse()) throw DatabaseClosed("sql: database is closed");
+    platform::fatal("sql: database is closed");
 }
 
 Status closeDatabase() {
@@ -67,23 +63,20 @@ Status closeDatabase() {
     return closing->close();
 }
 
-void dbExec(std::string_view sql) {
-    if (auto error = handle().exec(sql); !error.ok()) fatalStoreError(error.error().text());
-}
-
 Status initSQLite() {
     if (auto error = initDatabase(); !error.ok()) return Error("failed to initialize database", error.error());
-    createSchema();
-    migrateRuleIDsToCanonical();
+    Database& db = handle();
+    createSchema(db);
+    migrateRuleIDsToCanonical(db);
 
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(db, platform::programPaths().configFile);
     if (!loaded.error.ok()) return Error("failed to load configuration", loaded.error.error());
     const Config& config = loaded.config;
     platform::logDebug("Populating settings table with loaded config", {{"config", maskedConfig(config)}});
-    createSettings({{keys::kUsername, config.Username},
-                    {keys::kPassword, config.Password},
-                    {keys::kPort, config.Port},
-                    {keys::kDebug, config.Debug}});
+    createSettings(db, {{keys::kUsername, config.Username},
+                        {keys::kPassword, config.Password},
+                        {keys::kPort, config.Port},
+                        {keys::kDebug, config.Debug}});
     return {};
 }
 

@@ -1,10 +1,10 @@
 // The process-wide database handle and the start-up that brings it into being.
 #pragma once
 
-#include <stdexcept>
-#include <string_view>
+#include <string>
 
 #include "db/database.hpp"
+#include "db/statements.hpp"
 
 namespace vyrn::db {
 
@@ -21,20 +21,6 @@ Database& handle();
 // memory until the process ends: a request still running past the shutdown deadline may hold it,
 // and its statements finish on their own connections.
 Status closeDatabase();
-
-// Raised by handle() and by the store statements once the database has been closed, so a request
-// still running at shutdown unwinds to the request handler (which answers 503) instead of using
-// a database that is gone or ending the process.
-class DatabaseClosed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Runs a statement without parameters; a failure ends the process.
-void dbExec(std::string_view sql);
-
-// Ends the process with a store error's text; after closeDatabase, throws DatabaseClosed instead.
-[[noreturn]] void fatalStoreError(std::string_view text);
 
 // Tests open a database of their own at a path of their choice.
 Status openDatabaseAt(const std::string& path);

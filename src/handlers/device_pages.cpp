@@ -1,5 +1,6 @@
 #include "handlers/device_pages.hpp"
 
+#include "db/db_handle.hpp"
 #include "db/lists.hpp"
 #include "db/sealing.hpp"
 #include "handlers/page_answers.hpp"
@@ -40,7 +41,7 @@ void handlePasswordsWithThumbnailsGet(http::HttpResponse& response, const http::
 void handleListsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     ListsPage page;
     page.common = commonFor(ctx);
-    if (ctx.isAuthUser) page.items = db::getAllListItems();
+    if (ctx.isAuthUser) page.items = db::getAllListItems(db::handle());
     renderListsPage(response, page);
 }
 

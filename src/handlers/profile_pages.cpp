@@ -2,6 +2,7 @@
 
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
+#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "handlers/form.hpp"
@@ -37,7 +38,7 @@ ProfilesPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     ProfilesPage page = pageFor(ctx, PageMode::List);
     page.filter = ctx.status.RuleFilter;
-    if (ctx.isAuthUser) page.profiles = db::getProfiles();
+    if (ctx.isAuthUser) page.profiles = db::getProfiles(db::handle());
     renderProfilesPage(response, page);
 }
 
@@ -73,12 +74,12 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
         // Synchronised before the members are read, so they are joined with the VMS's rules as
         // they are now.
         automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
-        db::Profile stored = db::getProfile(name);
+        db::Profile stored = db::getProfile(db::handle(), name);
         group.Rules = mergeEditRules(stored.Rules, listing.rules);
         if (!listing.fresh) {
             addMessage(page, std::string(kStaleRules) + std::string(kStaleMembers));
-            auto unlisted = unlistedMemberRows(db::getProfileLinks(name), group.Rules,
-                                               [](std::string_view id) { return db::getRule(id); });
+            auto unlisted = unlistedMemberRows(db::getProfileLinks(db::handle(), name), group.Rules,
+                                               [](std::string_view id) { return db::getRule(db::handle(), id); });
             group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
             db::sortRulesByComment(group.Rules);
         }

@@ -35,7 +35,7 @@ std::string hostsForLog(const http::HttpRequest& request) {
 // names and the setting are read only for a name that is neither localhost nor an IP literal.
 bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& request) {
     HostVerdict verdict = checkRequestHost(request, [] {
-        return KnownHostNames{platform::machineHostNames(), db::getSetting(db::keys::kAllowedHosts)};
+        return KnownHostNames{platform::machineHostNames(), db::getSetting(db::handle(), db::keys::kAllowedHosts)};
     });
     if (verdict == HostVerdict::Accepted) return false;
     platform::logWarn("Request for another host refused", {{"reason", verdictName(verdict)},
@@ -107,7 +107,7 @@ void serveRequest(http::HttpResponse& response, const http::HttpRequest& request
     if (!route) return answerMethod(response, request);
     // One snapshot of the settings for the request, and its session checked before any handler,
     // static files and the API included.
-    RequestContext ctx(db::getSystemDb());
+    RequestContext ctx(db::getSystemDb(db::handle()));
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     serveRoute(*route, response, request, ctx);
 }

@@ -3,6 +3,7 @@
 #include "automation/cron_scheduler.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/schedules.hpp"
+#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
@@ -27,12 +28,12 @@ platform::ManualClock pageClock() { return platform::ManualClock(platform::syste
 
 std::vector<std::string> timerNames() {
     std::vector<std::string> names;
-    for (const auto& timer : db::getTimers()) names.push_back(timer.TimerId);
+    for (const auto& timer : db::getTimers(db::handle())) names.push_back(timer.TimerId);
     return names;
 }
 
 std::vector<std::string> groupNames() {
-    const std::vector<db::Profile> groups = db::getProfiles();
+    const std::vector<db::Profile> groups = db::getProfiles(db::handle());
     std::vector<std::string> names;
     names.reserve(groups.size());
     for (const auto& group : groups) names.push_back(group.ProfileId);

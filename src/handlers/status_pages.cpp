@@ -6,6 +6,7 @@
 #include "automation/vms_connection.hpp"
 #include "db/backup_restore.hpp"
 #include "db/config_file.hpp"
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
@@ -45,7 +46,7 @@ StatusPage pageFor(const RequestContext& ctx) {
 }
 
 void createBackup(Messages& page) {
-    if (auto made = db::backupDatabase(); !made.ok()) {
+    if (auto made = db::backupDatabase(db::handle()); !made.ok()) {
         platform::logError("Failed to create backup", {{"err", made.error().text()}});
         page.error = "Failed to create backup: " + made.error().text();
         return;
@@ -94,7 +95,7 @@ void checkNewConnection(Messages& page) {
 
 void rebuildConfigFile() {
     platform::logDebug("Rebuilding config.json from settings table");
-    if (auto rebuilt = db::rebuildConfigFile(platform::programPaths().configFile); !rebuilt.ok()) {
+    if (auto rebuilt = db::rebuildConfigFile(db::handle(), platform::programPaths().configFile); !rebuilt.ok()) {
         platform::logError("Failed to rebuild config file", {{"err", rebuilt.error().text()}});
     }
 }
@@ -133,12 +134,12 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
     runMaintenance(form, messages);
     // A restore has replaced the database by now: the posted fields go into the restored one.
     for (const auto& [key, value] : form.Settings) {
-        db::createSetting(key, value);
+        db::createSetting(db::handle(), key, value);
         if (key == keys::kDebug) automation::setLogLevel();
     }
     if (form.ConnectionChange) checkNewConnection(messages);
     if (form.DebugOff) {
-        db::createSetting(keys::kDebug, "false");
+        db::createSetting(db::handle(), keys::kDebug, "false");
         automation::setLogLevel();
     }
     if (!form.ConnectionChange) nx::refreshLocalServerInfo(ctx.vms());  // else refreshed before the check
@@ -146,7 +147,7 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
 
     if (messages.error.empty() && messages.success.empty())
         return answerWithPage(response, request, ctx, handleStatusGet);
-    ctx.status = db::getSystemDb();
+    ctx.status = db::getSystemDb(db::handle());
     StatusPage page = pageFor(ctx);
     page.common.errorMessage = std::move(messages.error);
     page.common.successMessage = std::move(messages.success);
@@ -157,7 +158,8 @@ void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpReque
     auto fields = parseForm(request.body);
     if (!fields) return answerBadForm(response);
     LoggingForm form = readLoggingForm(*fields);
-    if (form.RecentActionsLogging) db::createSetting(keys::kRecentActionsLogging, *form.RecentActionsLogging);
+    if (form.RecentActionsLogging)
+        db::createSetting(db::handle(), keys::kRecentActionsLogging, *form.RecentActionsLogging);
     if (form.MaxRecentActions) automation::setMaxRecentActions(*form.MaxRecentActions);
     if (form.ClearLogRecords) {
         platform::recentLogRecords().clear();
@@ -171,8 +173,8 @@ void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpReque
 void handleLoggingConfigGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     LoggingPage page;
     page.common = commonFor(ctx);
-    page.recentActionsLogging = db::getSetting(keys::kRecentActionsLogging);
-    page.maxRecentActions = db::getSetting(keys::kMaxRecentActions);
+    page.recentActionsLogging = db::getSetting(db::handle(), keys::kRecentActionsLogging);
+    page.maxRecentActions = db::getSetting(db::handle(), keys::kMaxRecentActions);
     if (ctx.isAuthUser) {
         auto query = parseQuery(request.target);
         LogLevelFilter filter = query ? readLogLevelFilter(*query) : LogLevelFilter{};

@@ -3,6 +3,7 @@
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
 #include "automation/timers.hpp"
+#include "db/db_handle.hpp"
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
@@ -41,7 +42,7 @@ TimersPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     TimersPage page = pageFor(ctx, PageMode::List);
     if (ctx.isAuthUser) {
-        page.timers = db::getTimers();
+        page.timers = db::getTimers(db::handle());
         // One copy of the queue, so every badge on the page reflects the same moment.
         markRunning(page.timers, automation::timerEngine().snapshot());
     }
@@ -52,7 +53,7 @@ void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& r
     TimersPage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
-    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers()));
+    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers(db::handle())));
     renderTimersPage(response, page);
 }
 
@@ -65,9 +66,9 @@ void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& 
     TimersPage page = pageFor(ctx, PageMode::Edit);
     page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        db::Timer timer = db::getTimer(name);
+        db::Timer timer = db::getTimer(db::handle(), name);
         if (timer.TimerId.empty()) return redirect(response, "/timers.html");
-        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers());
+        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers(db::handle()));
         page.timers.push_back(std::move(timer));
     }
     renderTimersPage(response, page);

@@ -1,5 +1,6 @@
 #include "nx/session.hpp"
 
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/percent_encoding.hpp"
@@ -17,7 +18,7 @@ bool isAdminGroup(const std::string& id) {
 }  // namespace
 
 Session getSessionDetails(VmsClient& vms, std::string_view token) {
-    if (db::getSetting(db::keys::kNxStatus) == "Not Connected") return {};
+    if (db::getSetting(db::handle(), db::keys::kNxStatus) == "Not Connected") return {};
     // Encoded all the same: the token is one path piece, whatever the caller let through.
     auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + platform::percentEncode(token), "GET", {});
     if (reply.status == 404) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "nx/rule_api.hpp"
@@ -30,8 +31,8 @@ http::HttpsTimeouts currentTimeouts() {
 
 VmsSettings readVmsSettings() {
     namespace keys = db::keys;
-    auto v = db::getSettings({keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID, keys::kUsername,
-                              keys::kPassword, keys::kPort});
+    auto v = db::getSettings(db::handle(), {keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID,
+                                            keys::kUsername, keys::kPassword, keys::kPort});
     auto take = [&](std::string_view key) { return db::takeSetting(v, key); };
     return {take(keys::kNxPort),   take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
             take(keys::kUsername), take(keys::kPassword),    take(keys::kPort)};
@@ -40,7 +41,8 @@ VmsSettings readVmsSettings() {
 // Written only when it changes: the value is the same either way, and a write costs a disk sync
 // on every VMS request.
 void setNxStatus(std::string_view status) {
-    if (db::getSetting(db::keys::kNxStatus) != status) db::createSetting(db::keys::kNxStatus, status);
+    if (db::getSetting(db::handle(), db::keys::kNxStatus) != status)
+        db::createSetting(db::handle(), db::keys::kNxStatus, status);
 }
 
 void setNxTimeouts(NxTimeouts timeouts) {
@@ -106,7 +108,7 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
         logDebug("Bearer token expired, refreshing...");
         std::string fresh = mayLogIn ? refreshBearerToken(settings_.Username, settings_.Password) : std::string();
         if (!fresh.empty()) {
-            db::createSetting(db::keys::kBearerToken, fresh);
+            db::createSetting(db::handle(), db::keys::kBearerToken, fresh);
             settings_.BearerToken = std::move(fresh);
             logDebug("Bearer token refreshed successfully.");
             // Once only: a VMS that refuses a fresh token again is not asked a third time.

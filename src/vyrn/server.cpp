@@ -71,7 +71,7 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
     automation::setLogLevel();
     automation::applyLogFileSettings();
     automation::initTimerLogging();
-    db::migrateDebugSetting();
+    db::migrateDebugSetting(db::handle());
     {
         nx::VmsClient vms = nx::VmsClient::fromSettings();
         nx::refreshLocalServerInfo(vms);
@@ -82,7 +82,7 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
     bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);
     if (debugAtStart) startMemoryMonitoring(shutdownToken(), shutdownTasks());
 
-    std::string port = db::getSetting(db::keys::kPort);
+    std::string port = db::getSetting(db::handle(), db::keys::kPort);
     if (!isWellFormedPort(port)) {
         logError("Something's really wrong with the port number in config.json. Please check the settings.");
         platform::exitProcess(1);
@@ -94,7 +94,7 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
         platform::exitProcess(1);
     }
 
-    logInfo("Debug mode", {{"debug", db::getSetting(db::keys::kDebug)}});
+    logInfo("Debug mode", {{"debug", db::getSetting(db::handle(), db::keys::kDebug)}});
     logInfo("Vyrn version", {{"version", platform::kVyrnVersion}});
     logInfo("Vyrn build date", {{"buildDate", platform::kBuildDate}});
 

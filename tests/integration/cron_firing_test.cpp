@@ -24,7 +24,7 @@ class CronFiring : public nx::NxSimFixture {
 protected:
     void SetUp() override {
         NxSimFixture::SetUp();
-        db::createSetting("recentActionsLogging", "true");
+        db::createSetting(database(), "recentActionsLogging", "true");
         recentActions().setCapacity(20);
         recentActions().clear();
         doorRule_ = addPlainRule("d0000000-0000-4000-8000-000000000001", "Door", false);
@@ -36,7 +36,7 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = true;
         night.Rules = {member};
-        db::createProfile(night);
+        db::createProfile(database(), night);
         sim_->clearRequests();
     }
 
@@ -71,7 +71,7 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     schedule.CronString = "* * * * *";
     schedule.Skip = 2;
     schedule.Targets = {{"rulegroup", "Night", true}};
-    db::createSchedule(schedule);
+    db::createSchedule(database(), schedule);
 
     testing::LogCapture log;
     platform::ManualClock clock(WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s));
@@ -85,8 +85,9 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     for (std::int64_t remaining : {1, 0}) {
         clock.advance(60s);
         ASSERT_TRUE(scheduler.waitIdle(5s));
-        for (int i = 0; i < 500 && db::getSchedule("S1").Skip != remaining; ++i) std::this_thread::sleep_for(10ms);
-        EXPECT_EQ(db::getSchedule("S1").Skip, remaining);
+        for (int i = 0; i < 500 && db::getSchedule(database(), "S1").Skip != remaining; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(db::getSchedule(database(), "S1").Skip, remaining);
     }
     EXPECT_TRUE(log.contains("Skipping schedule execution"));
     EXPECT_TRUE(received().empty()) << "skipped firings send nothing";
@@ -101,7 +102,7 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].Action, "Apply Targets");
     EXPECT_EQ(actions[0].RuleGroup, "rulegroup:Night");
-    EXPECT_EQ(db::getSchedule("S1").Skip, 0);
+    EXPECT_EQ(db::getSchedule(database(), "S1").Skip, 0);
     scheduler.stop();
 }
 

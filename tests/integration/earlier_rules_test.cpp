@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
-    const std::string hardwareId = db::getSetting("HardwareID");
+    const std::string hardwareId = db::getSetting(database(), "HardwareID");
     Json rule = Json::parse(testing::earlierCallbackRule(kRuleId, hardwareId, "8080"));
     rule["enabled"] = false;
     ASSERT_TRUE(sim_->addRule(rule));
@@ -50,7 +50,8 @@ TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
 }
 
 TEST_P(EarlierRules, ASoftTriggerIsRenamedAndDeleted) {
-    const std::string endpoint = "/proxy/https-insecure/{" + db::getSetting("HardwareID") + "}/rest/v4/events/generic";
+    const std::string endpoint =
+        "/proxy/https-insecure/{" + db::getSetting(database(), "HardwareID") + "}/rest/v4/events/generic";
     addEarlier(testing::earlierSoftTriggerRule(kRuleId, "e0e0e0e0-0000-4000-8000-0000000000ff", "Early",
                                                std::string(kModuleTimers), endpoint));
     testing::LogCapture capture;

@@ -21,12 +21,13 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     if (mode == "make" && argc == 5) {
         if (!db::openDatabaseAt(argv[2]).ok()) return 1;
-        db::createSchema();
-        db::createSetting("marker", argv[3]);
+        db::createSchema(db::handle());
+        db::createSetting(db::handle(), "marker", argv[3]);
         // Bulk that makes the copies take a while.
-        db::dbExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                   std::to_string(std::stoi(argv[4])) +
-                   ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
+        db::dbExec(db::handle(),
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       std::to_string(std::stoi(argv[4])) +
+                       ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
         return db::closeDatabase().ok() ? 0 : 1;
     }
     if (mode == "restore" && argc == 4) {
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         std::printf("restoring\n");
         std::fflush(stdout);
         const auto started = std::chrono::steady_clock::now();
-        auto status = db::restoreDatabase(argv[3]);
+        auto status = db::restoreDatabase(db::handle(), argv[3]);
         const auto took =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         std::printf("%s in %lld us\n", status.ok() ? "restored" : status.error().text().c_str(),

@@ -26,11 +26,13 @@ class RuleSync : public NxSimFixture {
 protected:
     void SetUp() override {
         NxSimFixture::SetUp();
-        db::createSetting("Port", "8181");
+        db::createSetting(database(), "Port", "8181");
     }
 
     bool legacy() const { return legacyRuleApi(); }
-    std::string callbackComment() const { return std::string(kSoftTriggerPrefix) + db::getSetting("HardwareID"); }
+    std::string callbackComment() const {
+        return std::string(kSoftTriggerPrefix) + db::getSetting(database(), "HardwareID");
+    }
 
     bool enabledInSim(const Json& rule) const {
         return legacy() ? !rule.value("disabled", false) : rule.value("enabled", false);
@@ -58,7 +60,7 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u) << "the callback rule is created";
     EXPECT_TRUE(enabledInSim(handlers[0]));
-    EXPECT_TRUE(db::getRule(kLight).Disabled);
+    EXPECT_TRUE(db::getRule(database(), kLight).Disabled);
 
     // A second synchronisation finds it and creates nothing; the callback rule is never stored.
     ASSERT_TRUE(automation::refreshRules(vms()).ok());
@@ -113,7 +115,7 @@ TEST_P(RuleSync, RuleFilterMatchesCommentsWithoutRegardToCase) {
                                            {"door", {"Front DOOR"}},
                                            {"it's", {"it's a light"}},
                                            {"nothing", {}}}) {
-        db::createSetting("rulePrefix", c.prefix);
+        db::createSetting(database(), "rulePrefix", c.prefix);
         std::vector<std::string> got;
         for (const auto& rule : automation::synchronisedRules(vms()).rules) {
             if (rule.Comment.rfind(kSoftTriggerPrefix, 0) != 0) got.push_back(rule.Comment);
@@ -136,11 +138,11 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
         rule.VyrnEnabled = enable;
         night.Rules.push_back(rule);
     }
-    db::createProfile(night);
+    db::createProfile(database(), night);
     sim_->clearRequests();
 
     automation::enableProfile(vms(), "Night");
-    std::string hw = db::getSetting("HardwareID");
+    std::string hw = db::getSetting(database(), "HardwareID");
     std::vector<std::string> got;
     for (const auto& r : sim_->requests()) got.push_back(r.method + " " + r.target + " " + r.body);
     std::string door = "1a2b3c4d-0000-4000-8000-00000000000a";
@@ -178,7 +180,7 @@ TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     member.ID = kDoor;
     member.VyrnActivated = true;
     p.Rules = {member};
-    db::createProfile(p);
+    db::createProfile(database(), p);
     const auto stored = storedIds();
     const auto simRules = sim_->rules().size();
     ASSERT_EQ(rulesWithComment(callbackComment()).size(), 1u);
@@ -203,7 +205,7 @@ TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
         EXPECT_FALSE(automation::synchronisedRules(vms()).fresh) << fault.name;
         fault.set(false);
         EXPECT_EQ(storedIds(), stored) << fault.name;
-        EXPECT_EQ(db::getProfileRules("G").size(), 1u) << fault.name;
+        EXPECT_EQ(db::getProfileRules(database(), "G").size(), 1u) << fault.name;
         for (const auto& r : sim_->requests()) {
             EXPECT_TRUE(r.method == "GET" || r.target.find("login/sessions") != std::string::npos)
                 << fault.name << ": " << r.method << " " << r.target;

@@ -29,8 +29,8 @@ protected:
     void SetUp() override {
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
-        db::createSetting("Port", "8181");
-        db::createSetting("recentActionsLogging", "true");
+        db::createSetting(database(), "Port", "8181");
+        db::createSetting(database(), "recentActionsLogging", "true");
         automation::recentActions().clear();
 
         addPlainRule(kDoor, "Door", false);
@@ -54,13 +54,13 @@ protected:
         rule.VyrnActivated = true;
         rule.VyrnEnabled = true;
         group.Rules.push_back(rule);
-        db::createProfile(group);
+        db::createProfile(database(), group);
     }
     static void addTimer(const std::string& name) {
         db::Timer timer;
         timer.TimerId = name;
         timer.Sec = 30;
-        db::createTimer(timer);
+        db::createTimer(database(), timer);
     }
 
     http::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
@@ -69,7 +69,7 @@ protected:
     // The stored schedules as "name|cron|skip|type:target,...".
     static std::vector<std::string> schedules() {
         std::vector<std::string> out;
-        for (const auto& s : db::getSchedules()) {
+        for (const auto& s : db::getSchedules(database())) {
             std::string line = s.ScheduleId + "|" + s.CronString + "|" + std::to_string(s.Skip) + "|";
             for (std::size_t i = 0; i < s.Targets.size(); ++i) {
                 line += (i ? "," : "") + s.Targets[i].TargetType + ":" + s.Targets[i].TargetId;
@@ -326,7 +326,7 @@ TEST_P(SchedulePages, ApplyNowAppliesTheTargetsAndLeavesTheSkipCount) {
     EXPECT_TRUE(log.contains("level=INFO msg=\"Manually executing schedule\" scheduleId=S1"));
     EXPECT_EQ(ruleWrites(kDoor), 1u) << "the group's rule set to its state";
     EXPECT_EQ(ruleWrites(kLight), 0u);
-    EXPECT_EQ(db::getSchedule("S1").Skip, 2) << "Apply Now does not use up a skip";
+    EXPECT_EQ(db::getSchedule(database(), "S1").Skip, 2) << "Apply Now does not use up a skip";
 
     auto status = get("/schedule-status.html");
     const std::string& html = status.body;

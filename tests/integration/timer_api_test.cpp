@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
-        db::createSetting("Port", "8181");
+        db::createSetting(database(), "Port", "8181");
         logInAsAdministrator("/index.html");
         drain();
     }
@@ -46,7 +46,7 @@ protected:
         t.Sec = 5;
         t.Retrigger = retrigger;
         t.RulesGroups = {{"Night", "Night", true, false}, {"Day", "Day", false, true}};
-        db::createTimer(t);
+        db::createTimer(database(), t);
     }
 };
 

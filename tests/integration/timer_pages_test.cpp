@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
-        db::createSetting("Port", "8181");
+        db::createSetting(database(), "Port", "8181");
         ASSERT_TRUE(engine().snapshot().empty()) << "an earlier test left entries queued";
 
         addPlainRule(kDoor, "Door", false);
@@ -63,7 +63,7 @@ protected:
             rule.VyrnActivated = true;
             group.Rules.push_back(rule);
         }
-        db::createProfile(group);
+        db::createProfile(database(), group);
     }
 
     http::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
@@ -72,7 +72,7 @@ protected:
     // The stored timers as "name hh:mm:ss R|- group:S/E ...".
     static std::vector<std::string> timers() {
         std::vector<std::string> out;
-        for (const auto& t : db::getTimers()) {
+        for (const auto& t : db::getTimers(database())) {
             std::string line = t.TimerId + " " + std::to_string(t.Hr) + ":" + std::to_string(t.Min) + ":" +
                                std::to_string(t.Sec) + (t.Retrigger ? " R" : " -");
             for (const auto& g : t.RulesGroups)
@@ -232,7 +232,8 @@ TEST_P(TimerPages, ListShowsRunningTimersWithTheirButtons) {
 
 TEST_P(TimerPages, EditFormShowsTheStoredTimer) {
     savePorch();
-    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('Porch', 'Gone', 1, 1)");
+    db::dbExec(database(),
+               "INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('Porch', 'Gone', 1, 1)");
     auto edit = get("/timers.html?edit&name=Porch");
     ASSERT_EQ(edit.status, 200);
     EXPECT_TRUE(has(edit.body, "name=\"timer_name\" value=\"Porch\""));
@@ -273,8 +274,10 @@ TEST_P(TimerPages, EditFormShowsTheStoredTimer) {
 // A rename moves the schedule targets and the VMS rules to the new name; the queue is not touched.
 TEST_P(TimerPages, RenameKeepsScheduleTargetsAndQueuedEntries) {
     savePorch();
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'timer', 'Porch')");
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S2', 'rulegroup', 'Porch')");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'timer', 'Porch')");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S2', 'rulegroup', 'Porch')");
     EXPECT_EQ(get("/api/v1/?timers&create&id=Porch").status, 302);
     ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Porch"), 1u);
     queue(30, "Lights_stop", "Porch", true);
@@ -347,7 +350,8 @@ TEST_P(TimerPages, RenameAndDeleteLeaveTheButtonOfARuleGroupOfTheSameName) {
 
 TEST_P(TimerPages, DeleteRemovesTheTimerItsTargetsAndItsVmsRules) {
     savePorch();
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'timer', 'Porch')");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'timer', 'Porch')");
     get("/api/v1/?timers&create&id=Porch");
     ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Porch"), 1u);
     queue(30, "Lights_stop", "Porch", true);
@@ -487,7 +491,7 @@ TEST_P(TimerPages, StatusPageShowsTheQueueAndTheNewestRecentActions) {
     queue(42, "Lights_stop", "Hall", true);
     queue(7, "Doors", "", false);
 
-    db::createSetting("recentActionsLogging", "true");
+    db::createSetting(database(), "recentActionsLogging", "true");
     const auto capacity = automation::recentActions().capacity();
     automation::recentActions().setCapacity(30);
     for (int i = 0; i < 25; ++i) {
@@ -542,7 +546,7 @@ TEST_P(TimerPages, HostileValuesStayInert) {
     auto insert = db::handle().prepare("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, 0, 0, 1, 1)");
     ASSERT_TRUE(insert->bind(1, hostile).run().ok());
     queue(3, hostile, hostile, true);
-    db::createSetting("recentActionsLogging", "true");
+    db::createSetting(database(), "recentActionsLogging", "true");
     automation::logRecentAction(hostile, hostile, hostile, true);
 
     for (const char* target : {"/timers.html", "/timer-status.html"}) {

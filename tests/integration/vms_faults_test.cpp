@@ -66,19 +66,19 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = true;
         night.Rules = {member};
-        db::createProfile(night);
+        db::createProfile(database(), night);
 
         db::Timer timer;
         timer.TimerId = "Hall";
         timer.Sec = 5;
         timer.RulesGroups = {{"Night", "Night", true, true}};
-        db::createTimer(timer);
+        db::createTimer(database(), timer);
 
         db::Schedule schedule;
         schedule.ScheduleId = "Every minute";
         schedule.CronString = "* * * * *";
         schedule.Targets = {{"rulegroup", "Night", true}};
-        db::createSchedule(schedule);
+        db::createSchedule(database(), schedule);
         sim_->clearRequests();
     }
 };
@@ -141,9 +141,9 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
 
         fault.set(*sim_, false);
         // Within a minute of the VMS's return the status says so by itself.
-        db::createSetting("nxstatus", "Not Connected");
+        db::createSetting(database(), "nxstatus", "Not Connected");
         clock.advance(60s);
-        EXPECT_TRUE(eventually([&] { return db::getSetting("nxstatus") == "Connected"; }, 20s));
+        EXPECT_TRUE(eventually([&] { return db::getSetting(database(), "nxstatus") == "Connected"; }, 20s));
         ASSERT_TRUE(engine.waitIdle(20s));
         ASSERT_TRUE(scheduler.waitIdle(20s));
     }

@@ -54,8 +54,8 @@ protected:
 
 TEST_F(LogFileSettingsTest, TrueStartsTheFileWithItsBound) {
     testing::LogCapture capture(platform::LogLevel::Info);
-    db::createSetting("LogFile", "true");
-    db::createSetting("LogFileMaxBytes", "200");
+    db::createSetting(database(), "LogFile", "true");
+    db::createSetting(database(), "LogFileMaxBytes", "200");
 
     applyLogFileSettings();
 
@@ -69,7 +69,7 @@ TEST_F(LogFileSettingsTest, TrueStartsTheFileWithItsBound) {
 TEST_F(LogFileSettingsTest, FalseStopsAFileTheServiceStarted) {
     testing::LogCapture capture(platform::LogLevel::Info);
     platform::startLogFile({logFile(), platform::kDefaultLogFileBytes, platform::kKeptLogFiles});
-    db::createSetting("LogFile", "false");
+    db::createSetting(database(), "LogFile", "false");
 
     applyLogFileSettings();
     platform::logInfo("not in the file");
@@ -80,7 +80,7 @@ TEST_F(LogFileSettingsTest, FalseStopsAFileTheServiceStarted) {
 
 TEST_F(LogFileSettingsTest, AnyOtherWordKeepsWhatTheStartChose) {
     testing::LogCapture capture(platform::LogLevel::Info);
-    db::createSetting("LogFileMaxBytes", "300");
+    db::createSetting(database(), "LogFileMaxBytes", "300");
 
     applyLogFileSettings();
     EXPECT_FALSE(platform::logFileRunning()) << "off in the foreground";

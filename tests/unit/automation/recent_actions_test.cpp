@@ -26,7 +26,7 @@ protected:
 };
 
 TEST_F(RecentActionsTest, NewestFirstUpToTheCapacityCutAtTheNextEntry) {
-    db::createSetting("recentActionsLogging", "true");
+    db::createSetting(database(), "recentActionsLogging", "true");
     for (int i = 1; i <= 21; ++i) logTimerAction("T", "Apply Rule Group", "G" + std::to_string(i), true);
     auto all = groups();
     ASSERT_EQ(all.size(), 20u);
@@ -36,12 +36,12 @@ TEST_F(RecentActionsTest, NewestFirstUpToTheCapacityCutAtTheNextEntry) {
     EXPECT_EQ(groups(7).front(), "G21");
 
     setMaxRecentActions(5);
-    EXPECT_EQ(db::getSetting("maxRecentActions"), "5");
+    EXPECT_EQ(db::getSetting(database(), "maxRecentActions"), "5");
     EXPECT_EQ(groups().size(), 20u) << "not cut until the next entry";
     logScheduleAction("S", "Apply Targets", "rulegroup:Night", true);
     EXPECT_EQ(groups(), (std::vector<std::string>{"rulegroup:Night", "G21", "G20", "G19", "G18"}));
 
-    db::createSetting("recentActionsLogging", "false");
+    db::createSetting(database(), "recentActionsLogging", "false");
     logTimerAction("T", "Apply Rule Group", "ignored", true);
     EXPECT_EQ(groups().front(), "rulegroup:Night") << "off: kept, but nothing added";
 }
@@ -49,8 +49,8 @@ TEST_F(RecentActionsTest, NewestFirstUpToTheCapacityCutAtTheNextEntry) {
 TEST_F(RecentActionsTest, StartUpDefaultsAndStoredCapacities) {
     testing::LogCapture log(platform::LogLevel::Info);
     initTimerLogging();
-    EXPECT_EQ(db::getSetting("recentActionsLogging"), "true");
-    EXPECT_EQ(db::getSetting("maxRecentActions"), "20");
+    EXPECT_EQ(db::getSetting(database(), "recentActionsLogging"), "true");
+    EXPECT_EQ(db::getSetting(database(), "maxRecentActions"), "20");
     auto actions = getRecentActions(20);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].TimerId, "System");
@@ -60,14 +60,14 @@ TEST_F(RecentActionsTest, StartUpDefaultsAndStoredCapacities) {
     EXPECT_TRUE(log.contains("msg=\"Recent actions logging initialized\" enabled=true maxActions=20"));
 
     recentActions().clear();
-    db::createSetting("recentActionsLogging", "false");
+    db::createSetting(database(), "recentActionsLogging", "false");
     initTimerLogging();
-    EXPECT_EQ(db::getSetting("recentActionsLogging"), "false");
+    EXPECT_EQ(db::getSetting(database(), "recentActionsLogging"), "false");
     EXPECT_TRUE(getRecentActions(20).empty());
 
     for (const auto& [stored, capacity] : std::vector<std::pair<std::string, std::int64_t>>{
              {"abc", 20}, {"", 20}, {"-3", 20}, {"7x", 20}, {"0", 0}, {"50", 50}}) {
-        db::createSetting("maxRecentActions", stored);
+        db::createSetting(database(), "maxRecentActions", stored);
         EXPECT_EQ(getMaxRecentActions(), capacity) << stored;
     }
 }

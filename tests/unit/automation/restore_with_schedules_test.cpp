@@ -21,7 +21,7 @@ protected:
         db::Schedule schedule;
         schedule.ScheduleId = id;
         schedule.CronString = "0 0 * * *";
-        db::createSchedule(schedule);
+        db::createSchedule(database(), schedule);
     }
     static std::vector<std::string> loaded(const CronScheduler& scheduler) {
         std::vector<std::string> ids;
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(RestoreWithSchedules, TheRestoredSchedulesReplaceTheLoadedOnes) {
     store("Kept");
-    ASSERT_TRUE(db::backupDatabase().ok());
+    ASSERT_TRUE(db::backupDatabase(database()).ok());
     const auto backups = db::getBackupFiles();
     ASSERT_TRUE(backups.ok());
     ASSERT_EQ(backups->size(), 1u);

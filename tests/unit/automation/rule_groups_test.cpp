@@ -38,7 +38,7 @@ protected:
         for (auto& probe : probes_) EXPECT_TRUE(probe.get());
     }
     static std::int64_t count(const std::string& sql) {
-        auto select = db::prepareOrDie(sql);
+        auto select = db::prepareOrDie(database(), sql);
         EXPECT_EQ(select.step(), db::Step::Row);
         return select.integer(0);
     }
@@ -49,10 +49,10 @@ protected:
 };
 
 TEST_F(RuleGroupWorkflows, RenameAndDeleteWriteTheStoresWithoutHoldingTheLockAcrossVmsRequests) {
-    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
+    db::dbExec(database(), "INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
     db::Profile night;
     night.ProfileId = "Night";
-    db::createProfile(night);
+    db::createProfile(database(), night);
 
     nx::VmsClient vms = client();
     db::Profile renamed;

@@ -27,13 +27,13 @@ class ScheduleWorkflows : public db::DbFixture {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
-        db::createSetting("recentActionsLogging", "true");
+        db::createSetting(database(), "recentActionsLogging", "true");
         recentActions().setCapacity(20);
         recentActions().clear();
         std::vector<records::UnifiedEventRule> rules(1);
         rules[0].ID = kDoorRule;
         rules[0].Comment = "Door";
-        db::replaceRuleTable(rules);
+        db::replaceRuleTable(database(), rules);
         db::Profile night;
         night.ProfileId = "Night";
         records::EventRulesJson member;
@@ -41,7 +41,7 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = true;
         night.Rules = {member};
-        db::createProfile(night);
+        db::createProfile(database(), night);
         fake_.answerWith([](const http::HttpsRequest& request) {
             return testing::reply(200, request.method == "GET" ? "[]" : "{}");
         });
@@ -61,7 +61,7 @@ protected:
         s.CronString = cron;
         s.Skip = skip;
         s.Targets = std::move(targets);
-        db::createSchedule(s);
+        db::createSchedule(database(), s);
     }
     // "METHOD path" of every request sent so far.
     std::vector<std::string> calls() const {
@@ -79,14 +79,14 @@ TEST_F(ScheduleWorkflows, SkippedFiringsOnlyCountDownThenEveryFiringApplies) {
     timer.TimerId = "SkipT1";
     timer.Sec = 30;
     timer.RulesGroups = {{"Night", "Night", false, true}};
-    db::createTimer(timer);
+    db::createTimer(database(), timer);
     store("S1", "0 9 * * *", 2, {{"rulegroup", "Night", true}, {"timer", "SkipT1", true}});
     testing::LogCapture log;
     nx::VmsClient vms = client();
 
     for (std::int64_t remaining : {1, 0}) {
         executeSchedule(vms, "S1");
-        EXPECT_EQ(db::getSchedule("S1").Skip, remaining);
+        EXPECT_EQ(db::getSchedule(database(), "S1").Skip, remaining);
         EXPECT_TRUE(log.contains("Skipping schedule execution")) << remaining;
         EXPECT_TRUE(log.contains("skipRemaining=" + std::to_string(remaining)));
         log.clear();
@@ -106,7 +106,7 @@ TEST_F(ScheduleWorkflows, SkippedFiringsOnlyCountDownThenEveryFiringApplies) {
     EXPECT_EQ(actions[0].TimerId, "S1");
     EXPECT_EQ(actions[0].Action, "Apply Targets");
     EXPECT_EQ(actions[0].RuleGroup, "rulegroup:Night, timer:SkipT1");
-    EXPECT_EQ(db::getSchedule("S1").Skip, 0) << "and every later firing applies";
+    EXPECT_EQ(db::getSchedule(database(), "S1").Skip, 0) << "and every later firing applies";
 }
 
 TEST_F(ScheduleWorkflows, ApplyNowKeepsTheSkipCountAndReportsWhatIsMissing) {
@@ -114,7 +114,7 @@ TEST_F(ScheduleWorkflows, ApplyNowKeepsTheSkipCountAndReportsWhatIsMissing) {
     testing::LogCapture log;
     nx::VmsClient vms = client();
     applyScheduleNow(vms, "S2");
-    EXPECT_EQ(db::getSchedule("S2").Skip, 2);
+    EXPECT_EQ(db::getSchedule(database(), "S2").Skip, 2);
     EXPECT_EQ(calls(), std::vector<std::string>{"POST rest/v4/events/generic"}) << "sent without targets too";
     EXPECT_EQ(getRecentActions(1).at(0).RuleGroup, "");
 
@@ -123,7 +123,7 @@ TEST_F(ScheduleWorkflows, ApplyNowKeepsTheSkipCountAndReportsWhatIsMissing) {
     EXPECT_TRUE(log.contains("Schedule not found"));
     store("S3", "0 9 * * *", -1, {{"timer", "NoSuchTimer", true}});
     executeSchedule(vms, "S3");
-    EXPECT_EQ(db::getSchedule("S3").Skip, -1);
+    EXPECT_EQ(db::getSchedule(database(), "S3").Skip, -1);
     EXPECT_TRUE(log.contains("Timer not found when triggering from schedule"));
     EXPECT_TRUE(log.contains("Triggered timer from schedule"));
     EXPECT_EQ(fake_.requests().size(), 2u) << "one execute event per applied schedule, nothing for Gone";

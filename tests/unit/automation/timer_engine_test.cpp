@@ -25,7 +25,7 @@ class TimerEngineTest : public db::DbFixture {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
-        db::createSetting("recentActionsLogging", "true");
+        db::createSetting(database(), "recentActionsLogging", "true");
         recentActions().setCapacity(20);
         recentActions().clear();
         std::vector<records::UnifiedEventRule> rules(2);
@@ -33,7 +33,7 @@ protected:
         rules[0].Comment = "Door";
         rules[1].ID = "d0000000-0000-4000-8000-000000000002";
         rules[1].Comment = "Light";
-        db::replaceRuleTable(rules);
+        db::replaceRuleTable(database(), rules);
         addGroup("Night", rules[0].ID, true);
         addGroup("Day", rules[1].ID, false);
 
@@ -80,7 +80,7 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = on;
         p.Rules = {member};
-        db::createProfile(p);
+        db::createProfile(database(), p);
     }
     static void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
         db::Timer t;
@@ -88,7 +88,7 @@ protected:
         t.Sec = seconds;
         t.Retrigger = retrigger;
         t.RulesGroups = {{"Night", "Night", true, false}, {"Day", "Day", false, true}};
-        db::createTimer(t);
+        db::createTimer(database(), t);
     }
 
     void openGate(bool open) {

@@ -11,9 +11,9 @@ namespace {
 using DatabaseLifetime = DbFixture;
 
 TEST_F(DatabaseLifetime, StatementsOpenAtTheCloseFinishAndLaterOnesRaise) {
-    dbExec("CREATE TABLE numbers (n INTEGER)");
-    dbExec("INSERT INTO numbers VALUES (1), (2), (3)");
-    auto select = prepareOrDie("SELECT n FROM numbers ORDER BY n");
+    dbExec(database(), "CREATE TABLE numbers (n INTEGER)");
+    dbExec(database(), "INSERT INTO numbers VALUES (1), (2), (3)");
+    auto select = prepareOrDie(database(), "SELECT n FROM numbers ORDER BY n");
     ASSERT_EQ(select.step(), Step::Row);
 
     ASSERT_TRUE(closeDatabase().ok());
@@ -26,8 +26,8 @@ TEST_F(DatabaseLifetime, StatementsOpenAtTheCloseFinishAndLaterOnesRaise) {
 
     // Anything new is refused with an error the request handler can answer, not by ending the
     // process and not through freed memory.
-    EXPECT_THROW(handle(), DatabaseClosed);
-    EXPECT_THROW((void)getSetting("Username"), DatabaseClosed);
+    EXPECT_THROW(database(), DatabaseClosed);
+    EXPECT_THROW((void)getSetting(database(), "Username"), DatabaseClosed);
 }
 
 }  // namespace

@@ -26,12 +26,15 @@ protected:
         std::filesystem::create_directories(programDir / "var" / "backup");
         setKeySeedForTesting(kTestSeed);
         ASSERT_TRUE(openDatabaseAt(platform::programPaths().dbFile.string()).ok());
-        createSchema();
+        createSchema(database());
     }
     void TearDown() override {
         (void)closeDatabase();
         setKeySeedForTesting("");
     }
+
+    // The test's database.
+    static Database& database() { return handle(); }
 
     void writeConfig(const std::string& text) {
         std::ofstream(platform::programPaths().configFile, std::ios::binary) << text;
@@ -42,7 +45,7 @@ protected:
     }
     // The raw stored value of a setting (sealed values stay sealed).
     std::string storedValue(std::string_view key) {
-        auto stmt = handle().prepare("SELECT value FROM settings WHERE key = ?");
+        auto stmt = database().prepare("SELECT value FROM settings WHERE key = ?");
         stmt->bind(1, key);
         return stmt->step() == Step::Row ? stmt->text(0) : "<absent>";
     }
@@ -65,7 +68,7 @@ protected:
     // Holds the write lock on a connection of the test's own, as another process or a long
     // transaction would, until the connection goes.
     static std::unique_ptr<Connection> holdWriteLock() {
-        auto connection = handle().connect();
+        auto connection = database().connect();
         EXPECT_TRUE(connection);
         if (!connection) return nullptr;
         EXPECT_TRUE(execute(**connection, "BEGIN IMMEDIATE").ok());

@@ -195,7 +195,7 @@ TEST_F(DeviceReads, ACameraWithoutAPictureLeavesTheConnectionStatusAlone) {
                           // The service account refused even after a fresh login: that is the connection.
                           {"refused (401)", 401, "Not Connected"}};
     for (const auto& c : cases) {
-        db::createSetting("nxstatus", "Connected");
+        db::createSetting(database(), "nxstatus", "Connected");
         FakeVms fake;
         fake.answerWith([&](const http::HttpsRequest&) { return reply(c.status); });
         VmsSettings s = settingsOf("6.2.0");
@@ -203,14 +203,14 @@ TEST_F(DeviceReads, ACameraWithoutAPictureLeavesTheConnectionStatusAlone) {
         s.Password = "secret";
         VmsClient vms = fake.client(s);
         EXPECT_FALSE(getThumnail(vms, id).has_value()) << c.name;
-        EXPECT_EQ(db::getSetting("nxstatus"), c.wantNxStatus) << c.name;
+        EXPECT_EQ(db::getSetting(database(), "nxstatus"), c.wantNxStatus) << c.name;
     }
     // The other reads still count any failure against the connection.
     FakeVms fake;
     fake.answerWith([](const http::HttpsRequest&) { return reply(500); });
     VmsClient vms = fake.client(settingsOf("6.2.0"));
     EXPECT_TRUE(getCameraPasswordsJson(vms).empty());
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 }
 
 TEST_F(DeviceReads, AnythingButACameraIdNeverReachesTheVms) {

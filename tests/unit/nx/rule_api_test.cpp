@@ -190,13 +190,13 @@ TEST_F(RuleApiTest, AnUnknownVersionTakesTheOldestFormsAndSaysSoAtEachUse) {
         return n;
     };
     testing::LogCapture log;
-    db::createSetting("nxstatus", "Connected");
+    db::createSetting(database(), "nxstatus", "Connected");
     EXPECT_EQ(vms.rules().name(), "Legacy");
     EXPECT_EQ(vms.softTriggerRules().name(), "Legacy");
     EXPECT_EQ(vms.getLoginSessionsEndpoint(), "rest/v2/login/sessions");
     EXPECT_FALSE(vms.generation().softTriggersPostGenericEvents);
     EXPECT_EQ(warnings(log), 4);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 
     // A known version says nothing.
     log.clear();

@@ -71,13 +71,13 @@ TEST_F(VmsClientWrapper, AnswersSetTheConnectionStatus) {
         {"no answer", "vms-token", std::nullopt, 0, false, "before"},
     };
     for (const auto& c : cases) {
-        db::createSetting("nxstatus", "before");
+        db::createSetting(database(), "nxstatus", "before");
         FakeVms fake;
         if (c.status) fake.answerWith([&](const http::HttpsRequest&) { return reply(*c.status, "x"); });
         auto answer = fake.client(settings(c.token)).nxAPIRequest("rest/v2/users", "GET", {});
         EXPECT_EQ(answer.status, c.wantStatus) << c.name;
         EXPECT_EQ(answer.body.has_value(), c.wantBody) << c.name;
-        EXPECT_EQ(db::getSetting("nxstatus"), c.wantNxStatus) << c.name;
+        EXPECT_EQ(db::getSetting(database(), "nxstatus"), c.wantNxStatus) << c.name;
     }
 }
 
@@ -93,7 +93,7 @@ TEST_F(VmsClientWrapper, A401LogsInOnceAndRepeatsWithTheNewToken) {
     VmsClient vms = fake.client(settings("vms-stale"));
     auto answer = vms.nxAPIRequest("rest/v4/users", "GET", {});
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(db::getSetting("BearerToken"), "vms-fresh") << "stored for the other operations";
+    EXPECT_EQ(db::getSetting(database(), "BearerToken"), "vms-fresh") << "stored for the other operations";
     EXPECT_EQ(vms.settings().BearerToken, "vms-fresh");
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 3u);
@@ -109,7 +109,7 @@ TEST_F(VmsClientWrapper, A401LogsInOnceAndRepeatsWithTheNewToken) {
     auto refused = stubborn.client(settings()).nxAPIRequest("rest/v4/users", "GET", {});
     EXPECT_EQ(refused.status, 401);
     EXPECT_EQ(stubborn.requests().size(), 3u);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
     EXPECT_FALSE(log.contains("svc-Pass-1"));
 }
 
