@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::vector<double> lateness;
     std::size_t firings = 0;
     automation::CronScheduler scheduler(platform::systemClock(), [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
         automation::executeSchedule(vms, scheduleId);
     });
     scheduler.observeFirings([&](const std::string&, automation::WallTime due) {

@@ -48,9 +48,9 @@ struct InProcessProgram {
 
     // Learns the VMS's identity as start-up does; a client of the settings as they are then.
     nx::VmsClient connect() {
-        nx::VmsClient first = nx::VmsClient::fromSettings();
+        nx::VmsClient first = nx::VmsClient::fromSettings(db::handle());
         nx::refreshLocalServerInfo(first);
-        return nx::VmsClient::fromSettings();
+        return nx::VmsClient::fromSettings(db::handle());
     }
 
     testing::TempDir dir;

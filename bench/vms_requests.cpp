@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     bench::InProcessProgram program(options);
     auto& sim = program.sim;
     const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
-    auto wrappedRequest = [&] { return nx::VmsClient::fromSettings().nxAPIRequest(endpoint, "GET", {}).status == 200; };
+    auto wrappedRequest = [&] {
+        return nx::VmsClient::fromSettings(db::handle()).nxAPIRequest(endpoint, "GET", {}).status == 200;
+    };
     if (!wrappedRequest()) return 1;  // logs in once
     std::string token = db::getSetting(db::handle(), "BearerToken");
 

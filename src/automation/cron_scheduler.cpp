@@ -175,7 +175,7 @@ void CronScheduler::reapFinished() {
 
 CronScheduler& cronScheduler() {
     static CronScheduler scheduler(platform::systemClock(), [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
         executeSchedule(vms, scheduleId);
     });
     return scheduler;

@@ -15,6 +15,7 @@
 
 #include "automation/applier_queue.hpp"
 #include "automation/timer_queue.hpp"
+#include "db/db_handle.hpp"
 #include "nx/vms_client.hpp"
 #include "platform/clock.hpp"
 #include "platform/sync.hpp"
@@ -41,7 +42,7 @@ public:
     // `limits` bound the work waiting for the applier (applier_queue.hpp).
     explicit TimerEngine(
         const platform::Clock& clock = platform::systemClock(),
-        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(); }, ApplierLimits limits = {});
+        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(db::handle()); }, ApplierLimits limits = {});
     ~TimerEngine();
     TimerEngine(const TimerEngine&) = delete;
     TimerEngine& operator=(const TimerEngine&) = delete;

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "db/db_handle.hpp"
 #include "nx/vms_client.hpp"
 
 namespace vyrn::automation {
@@ -14,6 +15,6 @@ using VmsClientFactory = std::function<nx::VmsClient()>;
 // client made afresh (the administrator check asks in the form of the VMS's generation, which a
 // fresh installation learns only here), whether the stored account is a VMS administrator. The
 // outcome is logged. Logins the pages remember are the caller's to forget.
-bool adoptNewConnection(const VmsClientFactory& makeClient = [] { return nx::VmsClient::fromSettings(); });
+bool adoptNewConnection(const VmsClientFactory& makeClient = [] { return nx::VmsClient::fromSettings(db::handle()); });
 
 }  // namespace vyrn::automation

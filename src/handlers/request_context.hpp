@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "db/db_handle.hpp"
 #include "db/system_status.hpp"
 #include "http/http.hpp"
 #include "nx/vms_client.hpp"
@@ -19,7 +20,7 @@ public:
     // This request's VMS client, made from the stored settings on first use (a static file or a
     // remembered login needs none).
     nx::VmsClient& vms() {
-        if (!vms_) vms_.emplace(nx::VmsClient::fromSettings());
+        if (!vms_) vms_.emplace(nx::VmsClient::fromSettings(db::handle()));
         return *vms_;
     }
     // Tests hand in a client of their own.

@@ -73,7 +73,7 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
     automation::initTimerLogging();
     db::migrateDebugSetting(db::handle());
     {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
         nx::refreshLocalServerInfo(vms);
     }
     automation::startScheduler(shutdownToken(), shutdownTasks());

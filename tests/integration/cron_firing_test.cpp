@@ -76,7 +76,7 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     testing::LogCapture log;
     platform::ManualClock clock(WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s));
     CronScheduler scheduler(clock, [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::VmsClient vms = nx::VmsClient::fromSettings(database());
         executeSchedule(vms, scheduleId);
     });
     scheduler.start();

@@ -49,7 +49,7 @@ protected:
     // A VMS client of the settings as they are now (each call takes a fresh snapshot, as each
     // operation of the program does).
     VmsClient& vms() {
-        vms_.emplace(VmsClient::fromSettings());
+        vms_.emplace(VmsClient::fromSettings(database()));
         return *vms_;
     }
 

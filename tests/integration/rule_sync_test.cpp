@@ -224,7 +224,7 @@ TEST_P(RuleSync, SynchronisationsAtOnceCreateOneCallbackRule) {
     std::vector<std::thread> syncs;
     for (int i = 0; i < 4; ++i) {
         syncs.emplace_back([this] {
-            VmsClient client = VmsClient::fromSettings();
+            VmsClient client = VmsClient::fromSettings(database());
             EXPECT_TRUE(automation::refreshRules(client).ok());
         });
     }

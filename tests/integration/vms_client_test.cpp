@@ -55,7 +55,7 @@ protected:
 
     // A client of the settings as they are now.
     VmsClient& vms() {
-        vms_.emplace(VmsClient::fromSettings());
+        vms_.emplace(VmsClient::fromSettings(database()));
         return *vms_;
     }
 

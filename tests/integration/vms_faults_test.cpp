@@ -94,7 +94,7 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
     std::mutex firingsMutex;
     std::vector<WallTime> firings;
     automation::CronScheduler scheduler(clock, [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
+        nx::VmsClient vms = nx::VmsClient::fromSettings(database());
         automation::executeSchedule(vms, scheduleId);
     });
     scheduler.observeFirings([&](const std::string&, WallTime due) {

@@ -31,7 +31,7 @@ protected:
         settings.BearerToken = "vms-token";
         settings.NxVersion = "6.2.0";
         settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
-        return fake_.client(settings);
+        return fake_.client(database(), settings);
     }
     // Waits for the probes; none may still be blocked once the workflow is done.
     void finishProbes() {

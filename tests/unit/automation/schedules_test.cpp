@@ -52,7 +52,7 @@ protected:
         settings.BearerToken = "vms-token";
         settings.NxVersion = "6.2.0";
         settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
-        return fake_.client(settings);
+        return fake_.client(database(), settings);
     }
     static void store(const std::string& id, const std::string& cron, std::int64_t skip,
                       std::vector<db::ScheduleTarget> targets) {

@@ -51,7 +51,7 @@ protected:
                 settings.BearerToken = "vms-token";
                 settings.NxVersion = "6.2.0";
                 settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
-                return fake_.client(settings);
+                return fake_.client(database(), settings);
             },
             limits());
         engine_->observeApplied([this](const TimerEngine::Applied&) {

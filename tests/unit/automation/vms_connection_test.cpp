@@ -27,7 +27,7 @@ protected:
 
     // Each client of the settings as they are stored when it is made, as the program's are.
     VmsClientFactory factory() {
-        return [this] { return fake_.client(nx::readVmsSettings()); };
+        return [this] { return fake_.client(database(), nx::readVmsSettings(database())); };
     }
 
     // The identity of a 6.2 server; its users as `users` (the 6.x form lists the groups).

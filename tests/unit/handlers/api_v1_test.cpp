@@ -6,14 +6,18 @@
 #include "handlers/peer_address.hpp"
 #include "handlers/request_handler.hpp"
 #include "support/fake_vms.hpp"
+#include "unit/handlers/closed_database.hpp"
 
 namespace vyrn::handlers {
 namespace {
 
+using ApiV1Get = ClosedDatabaseTest;
+using ApiV1Post = ClosedDatabaseTest;
+
 // What a request answers when nothing is carried out: no login for the page-facing keys, a
 // foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS (the
-// fixture has no database; the VMS client records what it would have sent).
-TEST(ApiV1Get, ResponsesWithoutActing) {
+// fixture's database is closed; the VMS client records what it would have sent).
+TEST_F(ApiV1Get, ResponsesWithoutActing) {
     struct Case {
         const char* target;
         bool isAuthUser;
@@ -45,7 +49,7 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
         testing::FakeVms vms;
         RequestContext ctx({});
         ctx.isAuthUser = c.isAuthUser;
-        ctx.useVms(vms.client());
+        ctx.useVms(vms.client(closedDatabase()));
         answerRoute(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
@@ -54,7 +58,7 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
     }
 }
 
-TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
+TEST_F(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
     http::HttpRequest request;
     request.method = "POST";
     request.target = "/api/v1/?callback";
@@ -63,7 +67,7 @@ TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
     http::HttpResponse response;
     testing::FakeVms vms;
     RequestContext ctx({});
-    ctx.useVms(vms.client());
+    ctx.useVms(vms.client(closedDatabase()));
     answerRoute(response, request, ctx);
     EXPECT_EQ(response.status, 403);
     EXPECT_TRUE(response.body.empty());

@@ -8,6 +8,7 @@
 #include "handlers/request_handler.hpp"
 #include "handlers/routes.hpp"
 #include "support/fake_vms.hpp"
+#include "unit/handlers/closed_database.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -21,22 +22,24 @@ struct Case {
     const char* body;      // a text the answer holds; empty: the body is empty
 };
 
-// Answered with a fresh context in which nobody is logged in. The fixture has no database and its
-// VMS client records what it would have sent, so a handler that ran would fail the test or show.
-http::HttpResponse answerVisitor(const Case& c, testing::FakeVms& vms) {
+using RouteAccess = ClosedDatabaseTest;
+
+// Answered with a fresh context in which nobody is logged in. The fixture's database is closed and
+// its VMS client records what it would have sent, so a handler that ran would fail the test or show.
+http::HttpResponse answerVisitor(const Case& c, testing::FakeVms& vms, db::Database& closed) {
     http::HttpRequest request;
     request.method = c.method;
     request.target = c.target;
     request.peerAddress = c.peer;
     http::HttpResponse response;
     RequestContext ctx({});
-    ctx.useVms(vms.client());
+    ctx.useVms(vms.client(closed));
     answerRoute(response, request, ctx);
     return response;
 }
 
 // One request at least for every row that refuses somebody, so a new one is not left untried.
-TEST(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
+TEST_F(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
     const char* local = "127.0.0.1:5000";
     const char* foreign = "192.0.2.7:5000";
     const Case cases[] = {
@@ -66,7 +69,7 @@ TEST(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
         EXPECT_TRUE(route->access == Access::LoggedIn || route->access == Access::Loopback);
         tried.insert(route);
         testing::FakeVms vms;
-        http::HttpResponse response = answerVisitor(c, vms);
+        http::HttpResponse response = answerVisitor(c, vms, closedDatabase());
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.header("Location"), c.location);
         if (*c.body) {
@@ -84,13 +87,14 @@ TEST(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
     }
 }
 
-TEST(RouteAccess, ThumbnailsOfAVisitorAreNeverCached) {
+TEST_F(RouteAccess, ThumbnailsOfAVisitorAreNeverCached) {
     testing::FakeVms vms;
-    auto response = answerVisitor({"GET", "/api/v1/?thumbnail=cam", "127.0.0.1:5000", 401, "", ""}, vms);
+    auto response =
+        answerVisitor({"GET", "/api/v1/?thumbnail=cam", "127.0.0.1:5000", 401, "", ""}, vms, closedDatabase());
     EXPECT_EQ(response.header("Cache-Control"), "no-store");
 }
 
-TEST(RouteAccess, MethodsWithoutRows) {
+TEST_F(RouteAccess, MethodsWithoutRows) {
     struct MethodCase {
         const char* method;
         int status;
@@ -98,7 +102,7 @@ TEST(RouteAccess, MethodsWithoutRows) {
     for (const auto& c : {MethodCase{"PUT", 501}, MethodCase{"DELETE", 501}, MethodCase{"HEAD", 405},
                           MethodCase{"OPTIONS", 405}, MethodCase{"PATCH", 405}}) {
         testing::FakeVms vms;
-        auto response = answerVisitor({c.method, "/profiles.html", "127.0.0.1:5000", 0, "", ""}, vms);
+        auto response = answerVisitor({c.method, "/profiles.html", "127.0.0.1:5000", 0, "", ""}, vms, closedDatabase());
         EXPECT_EQ(response.status, c.status) << c.method;
         EXPECT_TRUE(response.body.empty()) << c.method;
     }
