@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     (void)automation::refreshRules(vms);
     db::createProfile(db::handle(), bench::groupOf("Big", ids, 0, ids.size()));
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     const std::string callback = R"({"module":"eventRules","name_action":"Big"})";

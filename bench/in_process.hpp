@@ -22,6 +22,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
+#include "vyrn/application.hpp"
 
 namespace vyrn::bench {
 
@@ -30,8 +31,9 @@ inline double medianMs(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-// The program's directory in a temp dir, its database open with the schema; the simulator
-// started and the program's settings pointing at it. Ends the process when either fails.
+// The program's directory in a temp dir, its database open with the schema and the application
+// object on it; the simulator started and the program's settings pointing at it. Ends the process
+// when either fails.
 struct InProcessProgram {
     explicit InProcessProgram(vms_sim::SimOptions options = {}) : sim(std::move(options)) {
         platform::setMemoryBudget();  // the program's allocator settings, as main sets them
@@ -44,6 +46,7 @@ struct InProcessProgram {
         db::createSetting(db::handle(), "NxPort", std::to_string(sim.port()));
         db::createSetting(db::handle(), "Username", sim.adminName());
         db::createSetting(db::handle(), "Password", sim.adminPassword());
+        app = std::make_unique<Application>(db::handle());
     }
 
     // Learns the VMS's identity as start-up does; a client of the settings as they are then.
@@ -55,6 +58,7 @@ struct InProcessProgram {
 
     testing::TempDir dir;
     vms_sim::VmsSimulator sim;
+    std::unique_ptr<Application> app;
 };
 
 // Logs in through the login form as the VMS administrator: the Cookie header to send. Ends the

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     bench::InProcessProgram program(options);
     (void)program.connect();
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", bench::loginCookie(port, program.sim)}};

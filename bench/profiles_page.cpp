@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
                           bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     std::string cookie = bench::loginCookie(port, sim);

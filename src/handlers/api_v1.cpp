@@ -9,7 +9,6 @@
 #include "automation/rule_groups.hpp"
 #include "automation/schedules.hpp"
 #include "automation/timer_engine.hpp"
-#include "db/db_handle.hpp"
 #include "db/schedules.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
@@ -65,7 +64,7 @@ void handleTimersApiGet(http::HttpResponse& response, const http::HttpRequest& r
 void handleScheduleApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     Query query = queryOf(request);
     std::string id = firstValue(query, "id");
-    if (query.contains("enable") && !id.empty() && !db::getSchedule(db::handle(), id).ScheduleId.empty()) {
+    if (query.contains("enable") && !id.empty() && !db::getSchedule(ctx.database(), id).ScheduleId.empty()) {
         platform::logInfo("Manually executing schedule", {{"scheduleId", id}});
         automation::applyScheduleNow(ctx.vms(), id);
     }

@@ -1,6 +1,5 @@
 #include "handlers/page_answers.hpp"
 
-#include "db/db_handle.hpp"
 #include "db/system_status.hpp"
 #include "handlers/auth.hpp"
 
@@ -35,7 +34,7 @@ std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http
 
 void answerWithPage(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx, Handler page) {
     response = http::HttpResponse{};
-    ctx.startAfresh(db::getSystemDb(db::handle()));
+    ctx.startAfresh(db::getSystemDb(ctx.database()));
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     page(response, request, ctx);
 }

@@ -2,7 +2,6 @@
 
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "handlers/form.hpp"
@@ -38,8 +37,8 @@ ProfilesPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     ProfilesPage page = pageFor(ctx, PageMode::List);
     page.filter = ctx.status.RuleFilter;
-    if (ctx.isAuthUser) page.profiles = db::getProfiles(db::handle());
-    renderProfilesPage(response, page);
+    if (ctx.isAuthUser) page.profiles = db::getProfiles(ctx.database());
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -56,7 +55,7 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         placeholder.Rules = std::move(listing.rules);
         page.profiles.push_back(std::move(placeholder));
     }
-    renderProfilesPage(response, page);
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -74,18 +73,18 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
         // Synchronised before the members are read, so they are joined with the VMS's rules as
         // they are now.
         automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
-        db::Profile stored = db::getProfile(db::handle(), name);
+        db::Profile stored = db::getProfile(ctx.database(), name);
         group.Rules = mergeEditRules(stored.Rules, listing.rules);
         if (!listing.fresh) {
             addMessage(page, std::string(kStaleRules) + std::string(kStaleMembers));
-            auto unlisted = unlistedMemberRows(db::getProfileLinks(db::handle(), name), group.Rules,
-                                               [](std::string_view id) { return db::getRule(db::handle(), id); });
+            auto unlisted = unlistedMemberRows(db::getProfileLinks(ctx.database(), name), group.Rules,
+                                               [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
             group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
             db::sortRulesByComment(group.Rules);
         }
         page.profiles.push_back(std::move(group));
     }
-    renderProfilesPage(response, page);
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // Saving a rule-group form or the rule filter.
 #include "automation/rule_groups.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
@@ -16,8 +15,9 @@ namespace vyrn::handlers {
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto fields = readPostedForm(response, request);
     if (!fields) return;
-    ProfileForm form = readProfileForm(*fields, [](std::string_view id) { return db::getRule(db::handle(), id); });
-    if (form.Filter) db::createSetting(db::handle(), db::keys::kRulePrefix, *form.Filter);
+    ProfileForm form =
+        readProfileForm(*fields, [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
+    if (form.Filter) db::createSetting(ctx.database(), db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.
     if (form.DeleteName && !form.DeleteName->empty()) automation::deleteRuleGroup(ctx.vms(), *form.DeleteName);
 
@@ -34,7 +34,7 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         group.Enable = form.Enable;
         group.Rules = std::move(form.Rules);
         dropUnknownRules(group.Rules,
-                         db::getProfileLinks(db::handle(), form.OldName.empty() ? form.Name : form.OldName));
+                         db::getProfileLinks(ctx.database(), form.OldName.empty() ? form.Name : form.OldName));
         automation::saveRuleGroup(ctx.vms(), group, form.OldName);
     }
     answerWithPage(response, request, ctx, handleProfilesGet);

@@ -3,7 +3,6 @@
 #include "automation/cron_scheduler.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/schedules.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
@@ -26,14 +25,14 @@ constexpr std::size_t kUpcomingRunsShown = 5;
 // counted from it, so they agree even when the page is built across a minute's turn.
 platform::ManualClock pageClock() { return platform::ManualClock(platform::systemClock().wallNow()); }
 
-std::vector<std::string> timerNames() {
+std::vector<std::string> timerNames(db::Database& database) {
     std::vector<std::string> names;
-    for (const auto& timer : db::getTimers(db::handle())) names.push_back(timer.TimerId);
+    for (const auto& timer : db::getTimers(database)) names.push_back(timer.TimerId);
     return names;
 }
 
-std::vector<std::string> groupNames() {
-    const std::vector<db::Profile> groups = db::getProfiles(db::handle());
+std::vector<std::string> groupNames(db::Database& database) {
+    const std::vector<db::Profile> groups = db::getProfiles(database);
     std::vector<std::string> names;
     names.reserve(groups.size());
     for (const auto& group : groups) names.push_back(group.ProfileId);
@@ -66,7 +65,7 @@ void handleScheduleListGet(http::HttpResponse& response, const http::HttpRequest
         page.schedules = automation::getSchedules(clock);
         addUpcomingRuns(page, clock);
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -74,7 +73,8 @@ void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest&
     // An unreadable query shows the form without a message.
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        page.schedules.push_back(newSchedulePlaceholder(offeredTargets({}, groupNames(), timerNames())));
+        page.schedules.push_back(
+            newSchedulePlaceholder(offeredTargets({}, groupNames(ctx.database()), timerNames(ctx.database()))));
         auto clock = pageClock();
         addUpcomingRuns(page, clock);
         // The placeholder is not stored, so its run times come from the preview.
@@ -82,7 +82,7 @@ void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest&
         const auto& runs = page.upcomingRuns.front();
         if (!runs.empty()) placeholder.NextRun = placeholder.ScheduledTime = runs.front().Time;
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -97,11 +97,11 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
         auto clock = pageClock();
         db::Schedule schedule = automation::getSchedule(name, clock);
         if (schedule.ScheduleId.empty()) return redirect(response, "/schedule.html");
-        schedule.Targets = offeredTargets(schedule.Targets, groupNames(), timerNames());
+        schedule.Targets = offeredTargets(schedule.Targets, groupNames(ctx.database()), timerNames(ctx.database()));
         page.schedules.push_back(std::move(schedule));
         addUpcomingRuns(page, clock);
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 // Removes a schedule with its notification rules, then lets the cron scheduler drop it.
@@ -150,7 +150,7 @@ void handleScheduleGet(http::HttpResponse& response, const http::HttpRequest& re
 void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto fields = readPostedForm(response, request);
     if (!fields) return;
-    ScheduleForm form = readScheduleForm(*fields, timerNames());
+    ScheduleForm form = readScheduleForm(*fields, timerNames(ctx.database()));
     if (form.Delete) {
         if (!form.Delete->empty()) deleteScheduleAndReload(ctx, *form.Delete);
         return redirect(response, "/schedule.html");
@@ -172,7 +172,7 @@ void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpReque
         page.schedules = automation::getSchedules();
         page.recentActions = automation::getRecentActions(kRecentActionsShown);
     }
-    renderScheduleStatusPage(response, page);
+    renderScheduleStatusPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

@@ -3,7 +3,6 @@
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
 #include "automation/timers.hpp"
-#include "db/db_handle.hpp"
 #include "db/timers.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
@@ -42,19 +41,19 @@ TimersPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     TimersPage page = pageFor(ctx, PageMode::List);
     if (ctx.isAuthUser) {
-        page.timers = db::getTimers(db::handle());
+        page.timers = db::getTimers(ctx.database());
         // One copy of the queue, so every badge on the page reflects the same moment.
         markRunning(page.timers, automation::timerEngine().snapshot());
     }
-    renderTimersPage(response, page);
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     TimersPage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
-    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers(db::handle())));
-    renderTimersPage(response, page);
+    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers(ctx.database())));
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -66,12 +65,12 @@ void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& 
     TimersPage page = pageFor(ctx, PageMode::Edit);
     page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        db::Timer timer = db::getTimer(db::handle(), name);
+        db::Timer timer = db::getTimer(ctx.database(), name);
         if (timer.TimerId.empty()) return redirect(response, "/timers.html");
-        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers(db::handle()));
+        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers(ctx.database()));
         page.timers.push_back(std::move(timer));
     }
-    renderTimersPage(response, page);
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 }  // namespace
@@ -119,7 +118,7 @@ void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest&
         page.events = timerEvents(automation::timerEngine().snapshot());
         page.recentActions = automation::getRecentActions(kRecentActionsShown);
     }
-    renderTimerStatusPage(response, page);
+    renderTimerStatusPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

@@ -9,6 +9,7 @@
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "db/system_status.hpp"
+#include "handlers/request_handler.hpp"
 #include "http/http_server.hpp"
 #include "nx/local_server.hpp"
 #include "platform/build_info.hpp"
@@ -16,6 +17,7 @@
 #include "platform/memory_stats.hpp"
 #include "platform/net.hpp"
 #include "platform/signal_watcher.hpp"
+#include "vyrn/application.hpp"
 #include "vyrn/memory_monitor.hpp"
 
 namespace vyrn {
@@ -28,6 +30,7 @@ namespace {
 constexpr std::chrono::seconds kShutdownDeadline{30};
 
 std::unique_ptr<platform::SignalWatcher> signalWatcher;
+std::unique_ptr<Application> application;
 std::unique_ptr<http::HttpServer> server;
 // Set by runServer for the life of the server; cleanupResources tells it the shutdown has begun.
 service::ServiceNotifier* notifier = nullptr;
@@ -58,8 +61,7 @@ void setupGracefulShutdown() {
     if (!signalWatcher) signalWatcher = std::make_unique<platform::SignalWatcher>(shutdownToken());
 }
 
-void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answersAtOnce,
-               service::ServiceNotifier& serviceNotifier) {
+void runServer(service::ServiceNotifier& serviceNotifier) {
     notifier = &serviceNotifier;
     platform::setMemoryBudget();
     setupGracefulShutdown();
@@ -68,6 +70,8 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
         logError("Failed to initialize database", {{"err", error.error().text()}});
         platform::exitProcess(1);
     }
+    application = std::make_unique<Application>(db::handle());
+    Application& app = *application;
     automation::setLogLevel();
     automation::applyLogFileSettings();
     automation::initTimerLogging();
@@ -100,7 +104,8 @@ void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answ
 
     std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
     logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
-    server = std::make_unique<http::HttpServer>(handler, http::HttpServerLimits{}, answersAtOnce);
+    server =
+        std::make_unique<http::HttpServer>(app.requestHandler(), http::HttpServerLimits{}, handlers::answersAtOnce);
     if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
         logError("HTTP server error", {{"err", error.error().text()}});
         notifier->status("HTTP server error: " + error.error().text());

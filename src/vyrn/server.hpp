@@ -15,12 +15,12 @@ platform::CancelToken& shutdownToken();
 // The background tasks that shutdown waits for (timer loop, memory monitor).
 platform::WaitGroup& shutdownTasks();
 
-// Runs the start-up sequence, serves with the handler until shutdown, cleans up and returns; the
-// requests `answersAtOnce` picks run on the server's I/O thread. Start-up failures end the process
+// Runs the start-up sequence (the database opened, the application object built on it), serves
+// the request handler until shutdown, cleans up and returns; the requests that
+// handlers::answersAtOnce picks run on the server's I/O thread. Start-up failures end the process
 // with status 1. The notifier hears when the server answers on its port and when the shutdown
 // begins (the service manager, when running as the service).
-void runServer(const http::HttpHandler& handler, const http::AnswersAtOnce& answersAtOnce,
-               service::ServiceNotifier& notifier);
+void runServer(service::ServiceNotifier& notifier);
 
 // Blocks SIGINT and SIGTERM in every thread and starts the watcher that turns the first of them
 // into a cancelled shutdown token. Later signals change nothing.

@@ -247,7 +247,7 @@ TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
             request.headers.push_back({"Host", kProgramHost});
             request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + value});
             http::HttpResponse page;
-            requestHandler(page, request);
+            handle(page, request);
             EXPECT_EQ(page.status, 200) << value.substr(0, 40) << " " << target;
             EXPECT_EQ(page.body.find("Logged In"), std::string::npos) << value.substr(0, 40) << " " << target;
             if (std::string(target) == "/profiles.html") {

@@ -443,7 +443,7 @@ TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
     db::createSetting(database(), "Username", "service");
     db::createSetting(database(), "Password", password);
     db::createSetting(database(), "BearerToken", "");
-    confirmedTokens().forgetAll();
+    app().services().confirmedTokens.forgetAll();
 
     testing::LogCapture log(platform::LogLevel::Debug);
     token_ = cookieValue(send("POST", "/login.html", "username=service&password=p%40ss+w%2Frd%2B%26%3D%25x"));
@@ -573,7 +573,7 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
         sim_->clearRequests();
         testing::LogCapture log(platform::LogLevel::Warn);
         http::HttpResponse reply;
-        requestHandler(reply, request);
+        handle(reply, request);
         std::string hosts;
         for (const auto& h : c.headers) {
             if (h.name == "Host") hosts += (hosts.empty() ? "" : ", ") + h.value;

@@ -8,7 +8,7 @@
 #include "handlers/request_handler.hpp"
 #include "handlers/routes.hpp"
 #include "support/fake_vms.hpp"
-#include "unit/handlers/closed_database.hpp"
+#include "unit/handlers/closed_services.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -22,24 +22,23 @@ struct Case {
     const char* body;      // a text the answer holds; empty: the body is empty
 };
 
-using RouteAccess = ClosedDatabaseTest;
-
-// Answered with a fresh context in which nobody is logged in. The fixture's database is closed and
-// its VMS client records what it would have sent, so a handler that ran would fail the test or show.
-http::HttpResponse answerVisitor(const Case& c, testing::FakeVms& vms, db::Database& closed) {
+// Answered with a fresh context in which nobody is logged in. Its database is closed and its VMS
+// client records what it would have sent, so a handler that ran would fail the test or show.
+http::HttpResponse answerVisitor(const Case& c, testing::FakeVms& vms) {
     http::HttpRequest request;
     request.method = c.method;
     request.target = c.target;
     request.peerAddress = c.peer;
     http::HttpResponse response;
-    RequestContext ctx({});
-    ctx.useVms(vms.client(closed));
+    ClosedServices services;
+    RequestContext ctx(services.services(), {});
+    ctx.useVms(vms.client(services.database()));
     answerRoute(response, request, ctx);
     return response;
 }
 
 // One request at least for every row that refuses somebody, so a new one is not left untried.
-TEST_F(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
+TEST(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
     const char* local = "127.0.0.1:5000";
     const char* foreign = "192.0.2.7:5000";
     const Case cases[] = {
@@ -69,7 +68,7 @@ TEST_F(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
         EXPECT_TRUE(route->access == Access::LoggedIn || route->access == Access::Loopback);
         tried.insert(route);
         testing::FakeVms vms;
-        http::HttpResponse response = answerVisitor(c, vms, closedDatabase());
+        http::HttpResponse response = answerVisitor(c, vms);
         EXPECT_EQ(response.status, c.status);
         EXPECT_EQ(response.header("Location"), c.location);
         if (*c.body) {
@@ -87,14 +86,13 @@ TEST_F(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
     }
 }
 
-TEST_F(RouteAccess, ThumbnailsOfAVisitorAreNeverCached) {
+TEST(RouteAccess, ThumbnailsOfAVisitorAreNeverCached) {
     testing::FakeVms vms;
-    auto response =
-        answerVisitor({"GET", "/api/v1/?thumbnail=cam", "127.0.0.1:5000", 401, "", ""}, vms, closedDatabase());
+    auto response = answerVisitor({"GET", "/api/v1/?thumbnail=cam", "127.0.0.1:5000", 401, "", ""}, vms);
     EXPECT_EQ(response.header("Cache-Control"), "no-store");
 }
 
-TEST_F(RouteAccess, MethodsWithoutRows) {
+TEST(RouteAccess, MethodsWithoutRows) {
     struct MethodCase {
         const char* method;
         int status;
@@ -102,7 +100,7 @@ TEST_F(RouteAccess, MethodsWithoutRows) {
     for (const auto& c : {MethodCase{"PUT", 501}, MethodCase{"DELETE", 501}, MethodCase{"HEAD", 405},
                           MethodCase{"OPTIONS", 405}, MethodCase{"PATCH", 405}}) {
         testing::FakeVms vms;
-        auto response = answerVisitor({c.method, "/profiles.html", "127.0.0.1:5000", 0, "", ""}, vms, closedDatabase());
+        auto response = answerVisitor({c.method, "/profiles.html", "127.0.0.1:5000", 0, "", ""}, vms);
         EXPECT_EQ(response.status, c.status) << c.method;
         EXPECT_TRUE(response.body.empty()) << c.method;
     }
