@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "db/db_handle.hpp"
 #include "db/key_seed.hpp"
+#include "db/program_database.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
@@ -22,6 +23,7 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "vms_sim/vms_simulator.hpp"
+#include "vyrn/application.hpp"
 
 namespace vyrn::bench {
 
@@ -30,31 +32,39 @@ inline double medianMs(std::vector<double> samples) {
     return samples[samples.size() / 2];
 }
 
-// The program's directory in a temp dir, its database open with the schema; the simulator
-// started and the program's settings pointing at it. Ends the process when either fails.
+// The program's directory in a temp dir, its database open with the schema and the application
+// object on it; the simulator started and the program's settings pointing at it. Ends the process
+// when either fails.
 struct InProcessProgram {
     explicit InProcessProgram(vms_sim::SimOptions options = {}) : sim(std::move(options)) {
         platform::setMemoryBudget();  // the program's allocator settings, as main sets them
         platform::setProgramPathsForTesting(dir.path());
         std::filesystem::create_directories(dir.path() / "var" / "backup");
         db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
-        if (!db::openDatabaseAt(platform::programPaths().dbFile.string()).ok()) std::exit(1);
-        db::createSchema();
+        auto opened = db::openDatabaseAt(platform::programPaths().dbFile.string());
+        if (!opened) std::exit(1);
+        database_ = std::move(*opened);
+        db::createSchema(database());
         if (!sim.start().ok()) std::exit(1);
-        db::createSetting("NxPort", std::to_string(sim.port()));
-        db::createSetting("Username", sim.adminName());
-        db::createSetting("Password", sim.adminPassword());
+        db::createSetting(database(), "NxPort", std::to_string(sim.port()));
+        db::createSetting(database(), "Username", sim.adminName());
+        db::createSetting(database(), "Password", sim.adminPassword());
+        app = std::make_unique<Application>(database());
     }
 
     // Learns the VMS's identity as start-up does; a client of the settings as they are then.
     nx::VmsClient connect() {
-        nx::VmsClient first = nx::VmsClient::fromSettings();
+        nx::VmsClient first = nx::VmsClient::fromSettings(database());
         nx::refreshLocalServerInfo(first);
-        return nx::VmsClient::fromSettings();
+        return nx::VmsClient::fromSettings(database());
     }
 
+    db::Database& database() { return *database_; }
+
     testing::TempDir dir;
+    std::unique_ptr<db::Database> database_;
     vms_sim::VmsSimulator sim;
+    std::unique_ptr<Application> app;
 };
 
 // Logs in through the login form as the VMS administrator: the Cookie header to send. Ends the

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     (void)program.connect();
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
 

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     bench::InProcessProgram program(options);
     (void)program.connect();
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     std::vector<std::pair<std::string, std::string>> headers = {{"Cookie", bench::loginCookie(port, program.sim)}};
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     bare.target =
         "/rest/v4/devices?_pretty=true&_with=name,mac,vendor,model,credentials.user,credentials.password,id,"
         "status&_orderBy=vendor&_orderBy=name";
-    bare.headers.push_back({"Authorization", "Bearer " + db::getSetting("BearerToken")});
+    bare.headers.push_back({"Authorization", "Bearer " + db::getSetting(program.database(), "BearerToken")});
     auto timedVmsMs = [&] {
         auto started = std::chrono::steady_clock::now();
         auto reply = http::httpsExchange(bare);

@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
-    (void)automation::refreshRules(vms);
+    (void)automation::refreshRules(vms, program.app->automation());
     for (int g = 0; g < 20; ++g) {
-        db::createProfile(bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
+        db::createProfile(program.database(),
+                          bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 
-    http::HttpServer server(handlers::requestHandler);
+    http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
     int port = server.port();
     std::string cookie = bench::loginCookie(port, sim);

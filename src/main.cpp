@@ -5,7 +5,6 @@
 #include <thread>
 #include <vector>
 
-#include "handlers/request_handler.hpp"
 #include "platform/command_line_args.hpp"
 #include "platform/fatal.hpp"
 #include "platform/paths.hpp"
@@ -32,10 +31,7 @@ int main(int argc, char** argv) {
     if (*runningAsService && argc <= 1) {
         service::startServiceLogging();
         service::runService(
-            kServiceName,
-            [](service::ServiceNotifier& notifier) {
-                runServer(handlers::requestHandler, handlers::answersAtOnce, notifier);
-            },
+            kServiceName, [](service::ServiceNotifier& notifier) { runServer(notifier); },
             [] { shutdownToken().cancel(); });
         platform::exitProcess(0);
     }
@@ -60,6 +56,6 @@ int main(int argc, char** argv) {
     }
 
     service::SilentNotifier foreground;
-    runServer(handlers::requestHandler, handlers::answersAtOnce, foreground);
+    runServer(foreground);
     platform::exitProcess(0);
 }

@@ -16,7 +16,9 @@ platform::LogLevel levelForDebugSetting(std::string_view value) {
     return platform::LogLevel::Info;
 }
 
-void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::keys::kDebug))); }
+void setLogLevel(db::Database& database) {
+    platform::setLoggerLevel(levelForDebugSetting(db::getSetting(database, db::keys::kDebug)));
+}
 
 std::uint64_t logFileBoundForSetting(std::string_view value) {
     std::uint64_t bytes = 0;
@@ -33,8 +35,8 @@ LogFileChoice logFileChoiceForSetting(std::string_view value) {
     return LogFileChoice::AsStarted;
 }
 
-void applyLogFileSettings() {
-    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(db::keys::kLogFile));
+void applyLogFileSettings(db::Database& database) {
+    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(database, db::keys::kLogFile));
     if (choice == LogFileChoice::Off) {
         if (platform::logFileRunning()) platform::logInfo("Log file turned off by the setting LogFile");
         platform::stopLogFile();
@@ -43,7 +45,7 @@ void applyLogFileSettings() {
     if (choice == LogFileChoice::AsStarted && !platform::logFileRunning()) return;
     platform::LogFileOptions options;
     options.path = platform::programPaths().logFile;
-    options.maxBytes = logFileBoundForSetting(db::getSetting(db::keys::kLogFileMaxBytes));
+    options.maxBytes = logFileBoundForSetting(db::getSetting(database, db::keys::kLogFileMaxBytes));
     platform::startLogFile(options);
     platform::logInfo("Log file", {{"path", platform::pathUtf8(options.path)}, {"maxBytes", options.maxBytes}});
 }

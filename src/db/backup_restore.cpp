@@ -8,7 +8,6 @@
 
 #include "db/backup_files.hpp"
 #include "db/backup_temporaries.hpp"
-#include "db/db_handle.hpp"
 #include "db/schema.hpp"
 #include "platform/file_io.hpp"
 #include "platform/log.hpp"
@@ -144,19 +143,19 @@ Status swapIn(Database& database, const fs::path& incoming, const fs::path& preR
 
 }  // namespace
 
-Status backupDatabase(const platform::Clock& clock) {
+Status backupDatabase(Database& db, const platform::Clock& clock) {
     std::lock_guard maintenance(maintenanceMutex);
     removeLeftoverTemporaries();
     if (auto made = makeBackupDirectory(); !made.ok()) return made;
     const fs::path path = platform::programPaths().backupDir / ("nxrules_backup_" + backupStamp(clock) + ".db");
     // A connection of the pool: one read transaction, while the others go on writing.
-    auto written = writeWhole(path, [](const std::string& partial) { return handle().copyTo(partial); });
+    auto written = writeWhole(path, [&db](const std::string& partial) { return db.copyTo(partial); });
     if (!written.ok()) return Error("failed to create database backup", written.error());
     platform::logInfo("Database backup created successfully", {{"backupPath", path.string()}});
     return {};
 }
 
-Status restoreDatabase(std::string_view backupFilename, const platform::Clock& clock) {
+Status restoreDatabase(Database& db, std::string_view backupFilename, const platform::Clock& clock) {
     const auto& paths = platform::programPaths();
     // Only a plain name stays inside the backup directory: joined on, "D:x.db" names a file of
     // drive D on Windows and "../x.db" one beside it. The message names the backup directory with
@@ -186,9 +185,7 @@ Status restoreDatabase(std::string_view backupFilename, const platform::Clock& c
 
     // Every database operation waits from here until the new database is in place and ready.
     platform::logInfo("Restoring database", {{"backupPath", backupPath.string()}});
-    Database& database = handle();
-    if (auto swapped = database.exclusively([&] { return swapIn(database, incoming->path(), preRestore); });
-        !swapped.ok()) {
+    if (auto swapped = db.exclusively([&] { return swapIn(db, incoming->path(), preRestore); }); !swapped.ok()) {
         return swapped;
     }
     platform::logInfo("Database restored successfully", {{"backupPath", backupPath.string()}});

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/database.hpp"
 #include "platform/clock.hpp"
 #include "platform/error.hpp"
 
@@ -17,7 +18,7 @@ namespace vyrn::db {
 
 // Writes nxrules_backup_<local time>.db into the backup directory (made when missing): a copy of
 // the database as it was at one moment, writes under way included or not, never half.
-platform::Status backupDatabase(const platform::Clock& clock = platform::systemClock());
+platform::Status backupDatabase(Database& db, const platform::Clock& clock = platform::systemClock());
 
 // Puts the backup of that name (a plain file name in the backup directory) in place of the
 // database. The backup must open as a database of this program and pass an integrity check;
@@ -28,7 +29,7 @@ platform::Status backupDatabase(const platform::Clock& clock = platform::systemC
 // has passed its check in place and has every table of this release; when it fails that check,
 // the database as it was is put back and the restore fails. A crash at any point leaves the old
 // or the new database whole. The schedules loaded elsewhere are the caller's to reload.
-platform::Status restoreDatabase(std::string_view backupFilename,
+platform::Status restoreDatabase(Database& db, std::string_view backupFilename,
                                  const platform::Clock& clock = platform::systemClock());
 
 // Deletes every backup file (regular files ending in ".db"); a file that cannot be deleted is

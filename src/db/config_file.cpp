@@ -205,7 +205,7 @@ std::string configFileText(std::initializer_list<std::pair<std::string_view, std
     return text;
 }
 
-LoadedConfig loadConfig(const std::filesystem::path& filename) {
+LoadedConfig loadConfig(Database& db, const std::filesystem::path& filename) {
     logDebug("loadConfig called", {{"filename", filename.string()}});
     LoadedConfig result;
     logDebug("Default config initialized", {{"defaultConfig", maskedConfig(result.config)}});
@@ -254,14 +254,14 @@ LoadedConfig loadConfig(const std::filesystem::path& filename) {
         logDebug("Config JSON unmarshaled successfully", {{"config", maskedConfig(decoded)}});
     }
     result.config = mergeConfig(
-        fileValues, [](std::string_view key) { return getSetting(key); }, haveFile);
+        fileValues, [&db](std::string_view key) { return getSetting(db, key); }, haveFile);
     return result;
 }
 
-platform::Status rebuildConfigFile(const std::filesystem::path& filename) {
+platform::Status rebuildConfigFile(Database& db, const std::filesystem::path& filename) {
     logDebug("rebuildConfigFile called", {{"filename", filename.string()}});
-    std::string port = getSetting(keys::kPort);
-    std::string debug = getSetting(keys::kDebug);
+    std::string port = getSetting(db, keys::kPort);
+    std::string debug = getSetting(db, keys::kDebug);
     logDebug("Config to write", {{"config", "map[Port:" + port + " debug:" + debug + "]"}});
     // Members in byte order of their names: "Port" sorts before "debug".
     std::string text = configFileText({{"Port", port}, {"debug", debug}});

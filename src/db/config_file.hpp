@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/database.hpp"
 #include "platform/build_info.hpp"
 #include "platform/error.hpp"
 
@@ -44,11 +45,12 @@ struct LoadedConfig {
     platform::Status error;
 };
 
-// Reads (creating with the default port when missing) and merges the configuration file.
-LoadedConfig loadConfig(const std::filesystem::path& filename);
+// Reads (creating with the default port when missing) and merges the configuration file with
+// the settings of `db`.
+LoadedConfig loadConfig(Database& db, const std::filesystem::path& filename);
 
 // Rewrites the file with "Port" and "debug" from the settings.
-platform::Status rebuildConfigFile(const std::filesystem::path& filename);
+platform::Status rebuildConfigFile(Database& db, const std::filesystem::path& filename);
 
 // The file the program writes: members in the given order, indented by two spaces, no final newline.
 std::string configFileText(std::initializer_list<std::pair<std::string_view, std::string_view>> members);

@@ -4,10 +4,10 @@
 
 namespace vyrn::db {
 
-std::vector<ListItem> getAllListItems() {
-    auto select = prepareOrDie("SELECT listName, value FROM lists ORDER BY listName, value");
+std::vector<ListItem> getAllListItems(Database& db) {
+    auto select = prepareOrDie(db, "SELECT listName, value FROM lists ORDER BY listName, value");
     std::vector<ListItem> items;
-    forEachRow(select, [&](const Statement& row) { items.push_back({row.text(0), row.text(1)}); });
+    forEachRow(db, select, [&](const Statement& row) { items.push_back({row.text(0), row.text(1)}); });
     return items;
 }
 

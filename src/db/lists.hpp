@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 // One entry of a named list.
@@ -13,6 +15,6 @@ struct ListItem {
 };
 
 // Every entry, ordered by list name, then value. A failure ends the process.
-std::vector<ListItem> getAllListItems();
+std::vector<ListItem> getAllListItems(Database& db);
 
 }  // namespace vyrn::db

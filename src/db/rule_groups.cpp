@@ -39,38 +39,38 @@ EventRulesJson memberFromRow(const Statement& row) {
 
 }  // namespace
 
-std::vector<EventRulesJson> getProfileRules(std::string_view profileName) {
-    auto select = prepareOrDie(kMemberQuery + " WHERE profile.profileID = ?");
+std::vector<EventRulesJson> getProfileRules(Database& db, std::string_view profileName) {
+    auto select = prepareOrDie(db, kMemberQuery + " WHERE profile.profileID = ?");
     select.bind(1, profileName);
     std::vector<EventRulesJson> rules;
-    forEachRow(select, [&](const Statement& row) { rules.push_back(memberFromRow(row)); });
+    forEachRow(db, select, [&](const Statement& row) { rules.push_back(memberFromRow(row)); });
     sortRulesByComment(rules);
     return rules;
 }
 
-std::vector<RuleSet> getProfileLinks(std::string_view profileName) {
+std::vector<RuleSet> getProfileLinks(Database& db, std::string_view profileName) {
     auto select =
-        prepareOrDie("SELECT profileID, ruleID, enable, activate FROM profile WHERE profileID = ? ORDER BY ruleID");
+        prepareOrDie(db, "SELECT profileID, ruleID, enable, activate FROM profile WHERE profileID = ? ORDER BY ruleID");
     select.bind(1, profileName);
     std::vector<RuleSet> links;
-    forEachRow(select, [&](const Statement& row) {
+    forEachRow(db, select, [&](const Statement& row) {
         links.push_back({row.text(0), records::normalizeRuleID(row.text(1)), row.integer(2), row.integer(3)});
     });
     return links;
 }
 
-void createProfile(const Profile& p) {
+void createProfile(Database& db, const Profile& p) {
     // One transaction, so a reader never sees the group half written.
-    Transaction tx = beginOrDie();
-    auto clearLinks = prepareOrDie("DELETE FROM profile WHERE profileID = ?", &tx);
+    Transaction tx = beginOrDie(db);
+    auto clearLinks = prepareOrDie(db, "DELETE FROM profile WHERE profileID = ?", &tx);
     clearLinks.bind(1, p.ProfileId);
-    runOrDie(clearLinks);
-    auto clearState = prepareOrDie("DELETE FROM profileState WHERE profileID = ?", &tx);
+    runOrDie(db, clearLinks);
+    auto clearState = prepareOrDie(db, "DELETE FROM profileState WHERE profileID = ?", &tx);
     clearState.bind(1, p.ProfileId);
-    runOrDie(clearState);
-    auto state = prepareOrDie("INSERT INTO profileState (profileName, profileID, enabled) VALUES (?, ?, ?)", &tx);
+    runOrDie(db, clearState);
+    auto state = prepareOrDie(db, "INSERT INTO profileState (profileName, profileID, enabled) VALUES (?, ?, ?)", &tx);
     state.bindAll(p.ProfileId, p.ProfileId, p.Enable);
-    runOrDie(state);
+    runOrDie(db, state);
     for (const auto& rule : p.Rules) {
         if (!rule.VyrnActivated) continue;
         std::string id = records::normalizeRuleID(rule.ID);
@@ -78,19 +78,20 @@ void createProfile(const Profile& p) {
             logDebug("Skipping profile rule link with empty ID", {{"profileId", p.ProfileId}});
             continue;
         }
-        auto link = prepareOrDie("INSERT INTO profile (profileID, ruleID, activate, enable) VALUES (?, ?, 1, ?)", &tx);
+        auto link =
+            prepareOrDie(db, "INSERT INTO profile (profileID, ruleID, activate, enable) VALUES (?, ?, 1, ?)", &tx);
         link.bindAll(p.ProfileId, id, rule.VyrnEnabled ? 1 : 0);
-        runOrDie(link);
+        runOrDie(db, link);
     }
-    commitOrDie(tx);
+    commitOrDie(db, tx);
 }
 
 namespace {
 
 // The rename statements log their outcome and carry on: a group rename never stops on them.
-void renameReferences(std::string_view sql, std::string_view oldProfileId, std::string_view newProfileId,
+void renameReferences(Database& db, std::string_view sql, std::string_view oldProfileId, std::string_view newProfileId,
                       std::string_view failure, std::string_view success) {
-    platform::Status status = runStatement(sql, newProfileId, oldProfileId);
+    platform::Status status = runStatement(db, sql, newProfileId, oldProfileId);
     if (!status.ok()) {
         logError(failure,
                  {{"err", status.error().text()}, {"oldProfileId", oldProfileId}, {"newProfileId", newProfileId}});
@@ -99,43 +100,43 @@ void renameReferences(std::string_view sql, std::string_view oldProfileId, std::
     logDebug(success, {{"oldProfileId", oldProfileId}, {"newProfileId", newProfileId}});
 }
 
-void deleteReferences(std::string_view sql, std::string_view id, std::string_view failure) {
-    platform::Status status = runStatement(sql, id);
+void deleteReferences(Database& db, std::string_view sql, std::string_view id, std::string_view failure) {
+    platform::Status status = runStatement(db, sql, id);
     if (!status.ok()) logError(failure, {{"err", status.error().text()}, {"profileId", id}});
 }
 
 }  // namespace
 
-void updateProfileScheduleTargets(std::string_view oldProfileId, std::string_view newProfileId) {
-    renameReferences("UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'rulegroup' AND targetId = ?",
+void updateProfileScheduleTargets(Database& db, std::string_view oldProfileId, std::string_view newProfileId) {
+    renameReferences(db, "UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'rulegroup' AND targetId = ?",
                      oldProfileId, newProfileId, "Error updating schedule targets for renamed rule group",
                      "Updated schedule targets for renamed rule group");
 }
 
-void updateProfileTimerRuleGroups(std::string_view oldProfileId, std::string_view newProfileId) {
-    renameReferences("UPDATE timerRuleGroup SET ruleGroup = ? WHERE ruleGroup = ?", oldProfileId, newProfileId,
+void updateProfileTimerRuleGroups(Database& db, std::string_view oldProfileId, std::string_view newProfileId) {
+    renameReferences(db, "UPDATE timerRuleGroup SET ruleGroup = ? WHERE ruleGroup = ?", oldProfileId, newProfileId,
                      "Error updating timer rule groups for renamed rule group",
                      "Updated timer rule groups for renamed rule group");
 }
 
-void deleteProfile(std::string_view id) {
-    deleteReferences("DELETE FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = ?", id,
+void deleteProfile(Database& db, std::string_view id) {
+    deleteReferences(db, "DELETE FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = ?", id,
                      "Error deleting schedule targets for rule group");
-    deleteReferences("DELETE FROM timerRuleGroup WHERE ruleGroup = ?", id,
+    deleteReferences(db, "DELETE FROM timerRuleGroup WHERE ruleGroup = ?", id,
                      "Error deleting timer rule groups for rule group");
-    auto links = prepareOrDie("DELETE FROM profile WHERE profileID = ?");
+    auto links = prepareOrDie(db, "DELETE FROM profile WHERE profileID = ?");
     links.bind(1, id);
-    runOrDie(links);
-    auto state = prepareOrDie("DELETE FROM profileState WHERE profileID = ?");
+    runOrDie(db, links);
+    auto state = prepareOrDie(db, "DELETE FROM profileState WHERE profileID = ?");
     state.bind(1, id);
-    runOrDie(state);
+    runOrDie(db, state);
 }
 
-std::vector<Profile> getProfiles() {
+std::vector<Profile> getProfiles(Database& db) {
     std::vector<Profile> profiles;
     {
-        auto select = prepareOrDie("SELECT DISTINCT profileID FROM profileState ORDER BY profileID ASC");
-        forEachRow(select, [&](const Statement& row) {
+        auto select = prepareOrDie(db, "SELECT DISTINCT profileID FROM profileState ORDER BY profileID ASC");
+        forEachRow(db, select, [&](const Statement& row) {
             Profile profile;
             profile.ProfileId = row.text(0);
             profiles.push_back(std::move(profile));
@@ -145,8 +146,8 @@ std::vector<Profile> getProfiles() {
     // getProfileRules gives each group.
     std::map<std::string, std::vector<EventRulesJson>, std::less<>> members;
     {
-        auto select = prepareOrDie(kMemberQuery);
-        forEachRow(select, [&](const Statement& row) { members[row.text(5)].push_back(memberFromRow(row)); });
+        auto select = prepareOrDie(db, kMemberQuery);
+        forEachRow(db, select, [&](const Statement& row) { members[row.text(5)].push_back(memberFromRow(row)); });
     }
     for (auto& profile : profiles) {
         auto found = members.find(profile.ProfileId);
@@ -158,15 +159,15 @@ std::vector<Profile> getProfiles() {
     return profiles;
 }
 
-Profile getProfile(std::string_view id) {
+Profile getProfile(Database& db, std::string_view id) {
     {
-        auto select = prepareOrDie("SELECT profileName FROM profileState WHERE profileName = ? LIMIT 1");
+        auto select = prepareOrDie(db, "SELECT profileName FROM profileState WHERE profileName = ? LIMIT 1");
         select.bind(1, id);
-        if (select.step() == Step::Error) fatalStoreError(select.errorText());
+        if (select.step() == Step::Error) fatalStoreError(db, select.errorText());
     }
     Profile profile;
     profile.ProfileId = std::string(id);
-    profile.Rules = getProfileRules(profile.ProfileId);
+    profile.Rules = getProfileRules(db, profile.ProfileId);
     return profile;
 }
 

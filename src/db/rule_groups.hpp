@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/database.hpp"
 #include "records/rule_records.hpp"
 
 namespace vyrn::db {
@@ -33,26 +34,26 @@ struct RuleSet {
 
 // The group's members present in the rule table: VyrnEnabled/VyrnActivated from the group, sorted
 // by comment.
-std::vector<EventRulesJson> getProfileRules(std::string_view profileName);
+std::vector<EventRulesJson> getProfileRules(Database& db, std::string_view profileName);
 
 // Every stored link of the group, whether or not the rule table has its rule; by rule ID.
-std::vector<RuleSet> getProfileLinks(std::string_view profileName);
+std::vector<RuleSet> getProfileLinks(Database& db, std::string_view profileName);
 
 // Replaces the group in one transaction; only rules with VyrnActivated are stored.
-void createProfile(const Profile& p);
+void createProfile(Database& db, const Profile& p);
 
 // Point the schedules' and timers' references from the old name to the new; a failure is logged
 // and the rename goes on.
-void updateProfileScheduleTargets(std::string_view oldProfileId, std::string_view newProfileId);
-void updateProfileTimerRuleGroups(std::string_view oldProfileId, std::string_view newProfileId);
+void updateProfileScheduleTargets(Database& db, std::string_view oldProfileId, std::string_view newProfileId);
+void updateProfileTimerRuleGroups(Database& db, std::string_view oldProfileId, std::string_view newProfileId);
 
 // Removes the group's rows and the schedules' and timers' references to it. Its soft triggers in
 // the VMS are the workflow's to remove.
-void deleteProfile(std::string_view id);
+void deleteProfile(Database& db, std::string_view id);
 
 // Every group by name (case ignored), with its members.
-std::vector<Profile> getProfiles();
-Profile getProfile(std::string_view id);
+std::vector<Profile> getProfiles(Database& db);
+Profile getProfile(Database& db, std::string_view id);
 
 // Ascending by lower-cased name (the exchange sort the pages show).
 void sortProfilesById(std::vector<Profile>& profiles);

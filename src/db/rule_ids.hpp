@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/database.hpp"
 #include "records/canonical_ids.hpp"
 
 namespace vyrn::db {
@@ -15,6 +16,6 @@ inline std::string sqlCanonicalId(std::string_view column) {
 
 // Start-up: rewrites stored rule IDs and rule-group members to the canonical form, in one
 // transaction. A failure ends the process.
-void migrateRuleIDsToCanonical();
+void migrateRuleIDsToCanonical(Database& db);
 
 }  // namespace vyrn::db

@@ -16,7 +16,7 @@ void sortRulesByComment(std::vector<EventRulesJson>& rules) {
     exchangeSort(rules, [](const EventRulesJson& r) -> const std::string& { return r.Comment; });
 }
 
-void createDbRuleFromUnified(const UnifiedEventRule& rule, Transaction* tx) {
+void createDbRuleFromUnified(Database& db, const UnifiedEventRule& rule, Transaction* tx) {
     std::string id = records::normalizeRuleID(rule.ID);
     if (id.empty()) {
         logDebug("Skipping unified rule with empty ID during createDbRuleFromUnified");
@@ -26,49 +26,49 @@ void createDbRuleFromUnified(const UnifiedEventRule& rule, Transaction* tx) {
 
     bool exists = false;
     {
-        auto find = prepareOrDie("SELECT ID FROM rule WHERE ID = ?", tx);
+        auto find = prepareOrDie(db, "SELECT ID FROM rule WHERE ID = ?", tx);
         find.bind(1, id);
         Step step = find.step();
-        if (step == Step::Error) fatalStoreError(find.errorText());
+        if (step == Step::Error) fatalStoreError(db, find.errorText());
         exists = step == Step::Row;
     }
     if (exists) {
-        auto remove = prepareOrDie("DELETE FROM rule WHERE ID = ?", tx);
+        auto remove = prepareOrDie(db, "DELETE FROM rule WHERE ID = ?", tx);
         remove.bind(1, id);
-        runOrDie(remove);
+        runOrDie(db, remove);
     }
-    auto insert = prepareOrDie("INSERT INTO rule (" + std::string(kRuleColumns) + ") VALUES (?, ?, ?, ?, ?)", tx);
+    auto insert = prepareOrDie(db, "INSERT INTO rule (" + std::string(kRuleColumns) + ") VALUES (?, ?, ?, ?, ?)", tx);
     insert.bindAll(id, rule.Comment, rule.EventType, rule.ActionType, rule.Enabled ? 0 : 1);
-    runOrDie(insert);
+    runOrDie(db, insert);
 }
 
-void replaceRuleTable(const std::vector<UnifiedEventRule>& rules) {
-    Transaction tx = beginOrDie();
-    if (auto status = tx.exec("DELETE FROM rule;"); !status.ok()) fatalStoreError(status.error().text());
+void replaceRuleTable(Database& db, const std::vector<UnifiedEventRule>& rules) {
+    Transaction tx = beginOrDie(db);
+    if (auto status = tx.exec("DELETE FROM rule;"); !status.ok()) fatalStoreError(db, status.error().text());
     for (const auto& rule : rules) {
-        createDbRuleFromUnified(rule, &tx);
+        createDbRuleFromUnified(db, rule, &tx);
         logDebug("Creating rule", {{"comment", rule.Comment}});
     }
-    commitOrDie(tx);
+    commitOrDie(db, tx);
 }
 
-EventRulesJson getRule(std::string_view id) {
-    auto select = prepareOrDie("SELECT " + std::string(kRuleColumns) + " FROM rule WHERE " + sqlCanonicalId("ID") +
-                               " = ? LIMIT 1");
+EventRulesJson getRule(Database& db, std::string_view id) {
+    auto select = prepareOrDie(
+        db, "SELECT " + std::string(kRuleColumns) + " FROM rule WHERE " + sqlCanonicalId("ID") + " = ? LIMIT 1");
     select.bind(1, records::normalizeRuleID(id));
     Step step = select.step();
-    if (step == Step::Error) fatalStoreError(select.errorText());
+    if (step == Step::Error) fatalStoreError(db, select.errorText());
     if (step == Step::Done) return {};
     return ruleFromRow(select);
 }
 
-std::vector<EventRulesJson> getRules() {
-    std::string prefix = getSetting(keys::kRulePrefix);
-    auto select =
-        prepareOrDie("SELECT " + std::string(kRuleColumns) + " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
+std::vector<EventRulesJson> getRules(Database& db) {
+    std::string prefix = getSetting(db, keys::kRulePrefix);
+    auto select = prepareOrDie(
+        db, "SELECT " + std::string(kRuleColumns) + " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
     select.bind(1, "%" + prefix + "%");
     std::vector<EventRulesJson> rules;
-    forEachRow(select, [&](const Statement& row) {
+    forEachRow(db, select, [&](const Statement& row) {
         EventRulesJson rule = ruleFromRow(row);
         rule.VyrnEnabled = !rule.Disabled;
         rules.push_back(std::move(rule));

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/database.hpp"
 #include "records/rule_records.hpp"
 
 namespace vyrn::db {
@@ -18,18 +19,18 @@ class Transaction;
 
 // Replaces the row with the rule's canonical ID; nothing for an empty ID. With a transaction
 // the statements run inside it.
-void createDbRuleFromUnified(const UnifiedEventRule& rule, Transaction* tx = nullptr);
+void createDbRuleFromUnified(Database& db, const UnifiedEventRule& rule, Transaction* tx = nullptr);
 
 // Empties the table and stores these rules, in one transaction: readers see the old or the new
 // contents, never a table half refilled.
-void replaceRuleTable(const std::vector<UnifiedEventRule>& rules);
+void replaceRuleTable(Database& db, const std::vector<UnifiedEventRule>& rules);
 
 // The stored rule; every field empty when absent.
-EventRulesJson getRule(std::string_view id);
+EventRulesJson getRule(Database& db, std::string_view id);
 
 // The rules whose comment contains the setting "rulePrefix" (ASCII case ignored),
 // VyrnEnabled = the rule's current state, sorted by comment without regard to case.
-std::vector<EventRulesJson> getRules();
+std::vector<EventRulesJson> getRules(Database& db);
 
 // (true, index) of the first rule whose canonical ID matches, else (false, -1).
 std::pair<bool, int> ContainsRuleset(const std::vector<EventRulesJson>& r, std::string_view ruleID);

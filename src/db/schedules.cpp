@@ -42,8 +42,8 @@ Status deleteScheduleRows(Transaction& tx, std::string_view scheduleId) {
 ScheduleTarget targetFromRow(const Statement& row, int first) { return {row.text(first), row.text(first + 1), true}; }
 
 // The targets of one schedule in stored order; an error when they cannot be read.
-Result<std::vector<ScheduleTarget>> readTargets(std::string_view scheduleId) {
-    auto select = handle().prepare("SELECT targetType, targetId FROM scheduleTarget WHERE scheduleId = ? ORDER BY ID");
+Result<std::vector<ScheduleTarget>> readTargets(Database& db, std::string_view scheduleId) {
+    auto select = db.prepare("SELECT targetType, targetId FROM scheduleTarget WHERE scheduleId = ? ORDER BY ID");
     if (!select) return select.error();
     select->bind(1, scheduleId);
     std::vector<ScheduleTarget> targets;
@@ -55,8 +55,8 @@ Result<std::vector<ScheduleTarget>> readTargets(std::string_view scheduleId) {
 }
 
 // Fills the stored fields of the schedule of that name; an error when there is none or it cannot be read.
-Status readScheduleRow(std::string_view scheduleId, Schedule& out) {
-    auto select = handle().prepare("SELECT cronString, skip FROM schedule WHERE scheduleId = ? LIMIT 1");
+Status readScheduleRow(Database& db, std::string_view scheduleId, Schedule& out) {
+    auto select = db.prepare("SELECT cronString, skip FROM schedule WHERE scheduleId = ? LIMIT 1");
     if (!select) return select.error();
     select->bind(1, scheduleId);
     switch (select->step()) {
@@ -73,14 +73,14 @@ Status readScheduleRow(std::string_view scheduleId, Schedule& out) {
 
 }  // namespace
 
-void createSchedule(const Schedule& s, std::string_view oldScheduleId) {
+void createSchedule(Database& db, const Schedule& s, std::string_view oldScheduleId) {
     const bool renamed = !oldScheduleId.empty() && oldScheduleId != s.ScheduleId;
     auto logFailure = [&](const Status& status) {
         logError("Error creating schedule", {{"err", status.error().text()}, {"scheduleId", s.ScheduleId}});
     };
     // A database held busy past the timeout refuses the transaction: the save fails and nothing
     // changes.
-    auto tx = handle().begin();
+    auto tx = db.begin();
     if (!tx) return logFailure(tx.error());
     // Leaving the function without the commit rolls back, so on any failure up to the schedule row
     // the schedule stored before (under either name) is what readers keep seeing.
@@ -106,13 +106,13 @@ void createSchedule(const Schedule& s, std::string_view oldScheduleId) {
     if (Status committed = tx->commit(); !committed.ok()) logFailure(committed);
 }
 
-Schedule getSchedule(std::string_view scheduleId) {
+Schedule getSchedule(Database& db, std::string_view scheduleId) {
     Schedule schedule;
-    if (Status found = readScheduleRow(scheduleId, schedule); !found.ok()) {
+    if (Status found = readScheduleRow(db, scheduleId, schedule); !found.ok()) {
         logDebug("Schedule not found", {{"scheduleId", scheduleId}, {"err", found.error().text()}});
         return {};
     }
-    auto targets = readTargets(scheduleId);
+    auto targets = readTargets(db, scheduleId);
     if (!targets) {
         logError("Error getting schedule targets", {{"err", targets.error().text()}, {"scheduleId", scheduleId}});
         return schedule;
@@ -121,10 +121,10 @@ Schedule getSchedule(std::string_view scheduleId) {
     return schedule;
 }
 
-std::vector<Schedule> getSchedules() {
+std::vector<Schedule> getSchedules(Database& db) {
     std::vector<Schedule> schedules;
     {
-        auto select = handle().prepare("SELECT scheduleId, cronString, skip FROM schedule ORDER BY scheduleId ASC");
+        auto select = db.prepare("SELECT scheduleId, cronString, skip FROM schedule ORDER BY scheduleId ASC");
         Status status = select ? Status{} : Status(select.error());
         if (status.ok()) {
             status = eachRow(*select, [&](const Statement& row) {
@@ -145,7 +145,7 @@ std::vector<Schedule> getSchedules() {
     std::vector<Schedule> readable;
     readable.reserve(schedules.size());
     for (auto& schedule : schedules) {
-        auto targets = readTargets(schedule.ScheduleId);
+        auto targets = readTargets(db, schedule.ScheduleId);
         if (!targets) {
             logError("Error getting schedule targets",
                      {{"err", targets.error().text()}, {"scheduleId", schedule.ScheduleId}});
@@ -157,19 +157,19 @@ std::vector<Schedule> getSchedules() {
     return readable;
 }
 
-void deleteSchedule(std::string_view scheduleId) {
-    Status status = runStatement("DELETE FROM scheduleTarget WHERE scheduleId = ?", scheduleId);
+void deleteSchedule(Database& db, std::string_view scheduleId) {
+    Status status = runStatement(db, "DELETE FROM scheduleTarget WHERE scheduleId = ?", scheduleId);
     if (!status.ok()) {
         logError("Error deleting schedule targets", {{"err", status.error().text()}, {"scheduleId", scheduleId}});
     }
-    status = runStatement("DELETE FROM schedule WHERE scheduleId = ?", scheduleId);
+    status = runStatement(db, "DELETE FROM schedule WHERE scheduleId = ?", scheduleId);
     if (!status.ok()) {
         logError("Error deleting schedule", {{"err", status.error().text()}, {"scheduleId", scheduleId}});
     }
 }
 
-void updateScheduleSkip(std::string_view scheduleId, std::int64_t skip) {
-    Status status = runStatement("UPDATE schedule SET skip = ? WHERE scheduleId = ?", skip, scheduleId);
+void updateScheduleSkip(Database& db, std::string_view scheduleId, std::int64_t skip) {
+    Status status = runStatement(db, "UPDATE schedule SET skip = ? WHERE scheduleId = ?", skip, scheduleId);
     if (!status.ok()) {
         logError("Error updating schedule skip", {{"err", status.error().text()}, {"scheduleId", scheduleId}});
     }

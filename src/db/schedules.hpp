@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 // What a schedule acts on when it fires.
@@ -33,17 +35,17 @@ struct Schedule {
 // or the new one, never half of it. A failed insert of the schedule row logs "Error creating
 // schedule" and leaves what was stored; a failed target logs "Error creating schedule target" and
 // the others are still stored. Only included targets are written.
-void createSchedule(const Schedule& s, std::string_view oldScheduleId = {});
+void createSchedule(Database& db, const Schedule& s, std::string_view oldScheduleId = {});
 
 // The schedule of that name with its targets; ScheduleId is empty when there is none.
-Schedule getSchedule(std::string_view scheduleId);
+Schedule getSchedule(Database& db, std::string_view scheduleId);
 // Every schedule by name ascending; a schedule whose targets cannot be read is left out.
-std::vector<Schedule> getSchedules();
+std::vector<Schedule> getSchedules(Database& db);
 
 // Removes the schedule's target rows and its row. Its VMS rules are the workflow's to remove.
-void deleteSchedule(std::string_view scheduleId);
+void deleteSchedule(Database& db, std::string_view scheduleId);
 
 // Stores the remaining skip count of one schedule; a failure logs "Error updating schedule skip".
-void updateScheduleSkip(std::string_view scheduleId, std::int64_t skip);
+void updateScheduleSkip(Database& db, std::string_view scheduleId, std::int64_t skip);
 
 }  // namespace vyrn::db

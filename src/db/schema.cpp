@@ -1,6 +1,6 @@
 #include "db/schema.hpp"
 
-#include "db/db_handle.hpp"
+#include "db/statements.hpp"
 
 namespace vyrn::db {
 
@@ -86,10 +86,10 @@ constexpr std::string_view kWriteAheadLog = "PRAGMA journal_mode=WAL;";
 
 }  // namespace
 
-void createSchema() {
-    dbExec(kWriteAheadLog);
-    for (auto statement : kSchemaStatements) dbExec(statement);
-    for (auto statement : kIndexStatements) dbExec(statement);
+void createSchema(Database& db) {
+    dbExec(db, kWriteAheadLog);
+    for (auto statement : kSchemaStatements) dbExec(db, statement);
+    for (auto statement : kIndexStatements) dbExec(db, statement);
 }
 
 platform::Status createSchema(Connection& connection) {

@@ -15,9 +15,9 @@ extern const std::array<std::string_view, 10> kSchemaStatements;
 // profile tables are indexed on that expression (written exactly as the queries write it).
 extern const std::array<std::string_view, 3> kIndexStatements;
 
-// On the open handle: the write-ahead log, the tables and the indexes. Start-up, the tests and
+// On the database: the write-ahead log, the tables and the indexes. Start-up, the tests and
 // the benchmarks all make their databases with it. A failure ends the process.
-void createSchema();
+void createSchema(Database& db);
 
 // The same on a connection outside the pool (a restore makes the schema while it holds the
 // database, when the pool gives out no connection); the first failure is returned.

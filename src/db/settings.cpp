@@ -1,8 +1,8 @@
 #include "db/settings.hpp"
 
-#include "db/db_handle.hpp"
 #include "db/sealing.hpp"
 #include "db/settings_keys.hpp"
+#include "db/statements.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::db {
@@ -16,29 +16,30 @@ namespace {
 constexpr std::string_view kUpsert =
     "INSERT INTO settings (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 
-std::string storedForm(std::string_view key, std::string_view value) {
+std::string storedForm(Database& db, std::string_view key, std::string_view value) {
     if (!isSealedKey(key)) return std::string(value);
     auto sealed = encryptPassword(value);
-    if (!sealed) fatalStoreError("Password encryption failed:" + sealed.error().text());
+    if (!sealed) fatalStoreError(db, "Password encryption failed:" + sealed.error().text());
     return std::move(*sealed);
 }
 
-void runUpsert(Result<Statement> stmt, std::string_view key, std::string_view value) {
-    if (!stmt) fatalStoreError(stmt.error().text());
-    std::string stored = storedForm(key, value);
+void runUpsert(Database& db, Result<Statement> stmt, std::string_view key, std::string_view value) {
+    if (!stmt) fatalStoreError(db, stmt.error().text());
+    std::string stored = storedForm(db, key, value);
     stmt->bindAll(key, std::string_view(stored));
-    if (auto error = stmt->run(); !error.ok()) fatalStoreError(error.error().text());
+    if (auto error = stmt->run(); !error.ok()) fatalStoreError(db, error.error().text());
 }
 
 }  // namespace
 
-void createSetting(std::string_view key, std::string_view value) { runUpsert(handle().prepare(kUpsert), key, value); }
+void createSetting(Database& db, std::string_view key, std::string_view value) {
+    runUpsert(db, db.prepare(kUpsert), key, value);
+}
 
-void createSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> settings) {
-    auto tx = handle().begin();
-    if (!tx) fatalStoreError(tx.error().text());
-    for (const auto& [key, value] : settings) runUpsert(tx->prepare(kUpsert), key, value);
-    if (auto error = tx->commit(); !error.ok()) fatalStoreError(error.error().text());
+void createSettings(Database& db, std::initializer_list<std::pair<std::string_view, std::string_view>> settings) {
+    Transaction tx = beginOrDie(db);
+    for (const auto& [key, value] : settings) runUpsert(db, tx.prepare(kUpsert), key, value);
+    commitOrDie(db, tx);
 }
 
 namespace {
@@ -56,8 +57,8 @@ std::string readableForm(std::string_view key, std::string value) {
 
 }  // namespace
 
-std::string getSetting(std::string_view key) {
-    auto stmt = handle().prepare("SELECT value FROM settings WHERE key = ? LIMIT 1");
+std::string getSetting(Database& db, std::string_view key) {
+    auto stmt = db.prepare("SELECT value FROM settings WHERE key = ? LIMIT 1");
     if (!stmt) {
         logError("Error querying settings", {{"err", stmt.error().text()}});
         return {};
@@ -72,13 +73,13 @@ std::string getSetting(std::string_view key) {
     return readableForm(key, stmt->text(0));
 }
 
-SettingValues getSettings(std::initializer_list<std::string_view> keys) {
+SettingValues getSettings(Database& db, std::initializer_list<std::string_view> keys) {
     SettingValues values;
     std::string sql = "SELECT key, value FROM settings WHERE key IN (";
     for (std::size_t i = 0; i < keys.size(); ++i) sql += i == 0 ? "?" : ", ?";
     sql += ")";
     for (auto key : keys) values.emplace(key, std::string());
-    auto stmt = handle().prepare(sql);
+    auto stmt = db.prepare(sql);
     if (!stmt) {
         logError("Error querying settings", {{"err", stmt.error().text()}});
         return values;

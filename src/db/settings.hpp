@@ -7,23 +7,25 @@
 #include <string_view>
 #include <utility>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 // Insert-or-update in one statement, so concurrent writers of one key leave one row and the row
 // keeps its ID. Sealed keys are sealed first. A failure ends the process.
-void createSetting(std::string_view key, std::string_view value);
+void createSetting(Database& db, std::string_view key, std::string_view value);
 
 // Several settings in one transaction (one disk sync at start-up instead of one per key); each
 // is written as createSetting writes it.
-void createSettings(std::initializer_list<std::pair<std::string_view, std::string_view>> settings);
+void createSettings(Database& db, std::initializer_list<std::pair<std::string_view, std::string_view>> settings);
 
 // The value, unsealed for sealed keys; empty when absent, NULL or unreadable.
-std::string getSetting(std::string_view key);
+std::string getSetting(Database& db, std::string_view key);
 
 // Several settings read in one statement, each as getSetting reads it; every asked key is in
 // the map (empty when absent).
 using SettingValues = std::map<std::string, std::string, std::less<>>;
-SettingValues getSettings(std::initializer_list<std::string_view> keys);
+SettingValues getSettings(Database& db, std::initializer_list<std::string_view> keys);
 
 // One value of getSettings' answer, moved out; empty when the key was not asked for.
 inline std::string takeSetting(SettingValues& values, std::string_view key) {

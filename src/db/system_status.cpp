@@ -2,7 +2,6 @@
 
 #include "db/backup_files.hpp"
 #include "db/config_file.hpp"
-#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/build_info.hpp"
@@ -22,7 +21,7 @@ std::string versionText() {
     return text;
 }
 
-systemStatus getSystemDb() {
+systemStatus getSystemDb(Database& db) {
     systemStatus status;
     auto backups = getBackupFiles();
     if (backups) {
@@ -31,9 +30,9 @@ systemStatus getSystemDb() {
         platform::logError("Failed to get backup files", {{"err", backups.error().text()}});
     }
     // One statement for the whole snapshot: every request takes one.
-    auto v = getSettings({keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort, keys::kDebug,
-                          keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging, keys::kMaxRecentActions,
-                          keys::kAllowedHosts});
+    auto v = getSettings(db, {keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort,
+                              keys::kDebug, keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging,
+                              keys::kMaxRecentActions, keys::kAllowedHosts});
     auto take = [&](std::string_view key) { return takeSetting(v, key); };
     status.NxUsername = take(keys::kUsername);
     status.NxPassword = take(keys::kPassword);
@@ -50,13 +49,13 @@ systemStatus getSystemDb() {
     return status;
 }
 
-bool isDebugEnabled() {
-    std::string value = getSetting(keys::kDebug);
+bool isDebugEnabled(Database& db) {
+    std::string value = getSetting(db, keys::kDebug);
     return value == "true" || value == "debug";
 }
 
-void migrateDebugSetting() {
-    auto count = handle().prepare("SELECT COUNT(*) FROM settings WHERE key = 'debug'");
+void migrateDebugSetting(Database& db) {
+    auto count = db.prepare("SELECT COUNT(*) FROM settings WHERE key = 'debug'");
     if (!count) {
         platform::logError("Error checking debug setting", {{"err", count.error().text()}});
         return;
@@ -67,10 +66,10 @@ void migrateDebugSetting() {
     }
     std::int64_t rows = count->integer(0);
     if (rows != 0) return;
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(db, platform::programPaths().configFile);
     if (!loaded.error.ok()) return;
     if (!loaded.config.Debug.empty()) {
-        createSetting(keys::kDebug, loaded.config.Debug);
+        createSetting(db, keys::kDebug, loaded.config.Debug);
         platform::logInfo("Migrated debug setting from config.json");
     }
 }

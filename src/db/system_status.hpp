@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 struct systemStatus {
@@ -26,12 +28,12 @@ struct systemStatus {
 std::string versionText();
 
 // A fresh copy of the settings; changing it changes no setting.
-systemStatus getSystemDb();
+systemStatus getSystemDb(Database& db);
 
 // True when the setting "debug" is exactly "true" or "debug".
-bool isDebugEnabled();
+bool isDebugEnabled(Database& db);
 
 // Brings a debug word from config.json into a database that has no "debug" row yet.
-void migrateDebugSetting();
+void migrateDebugSetting(Database& db);
 
 }  // namespace vyrn::db

@@ -33,30 +33,31 @@ TimerRuleGroup groupFromRow(const Statement& row, int first) {
 
 }  // namespace
 
-void createTimer(const Timer& t, std::string_view oldTimerId) {
+void createTimer(Database& db, const Timer& t, std::string_view oldTimerId) {
     const bool renamed = !oldTimerId.empty() && oldTimerId != t.TimerId;
-    Transaction tx = beginOrDie();
+    Transaction tx = beginOrDie(db);
     if (renamed) {
         logDebug("Timer rename operation - finding existing NX rule",
                  {{"oldTimerId", oldTimerId}, {"newTimerId", t.TimerId}});
         deleteTimerRows(oldTimerId, tx);
     }
     deleteTimerRows(t.TimerId, tx);
-    auto timer = prepareOrDie("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, ?, ?, ?, ?)", &tx);
+    auto timer = prepareOrDie(db, "INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, ?, ?, ?, ?)", &tx);
     timer.bindAll(t.TimerId, t.Hr, t.Min, t.Sec, t.Retrigger ? 1 : 0);
-    runOrDie(timer);
+    runOrDie(db, timer);
     for (const auto& group : t.RulesGroups) {
         auto row =
-            prepareOrDie("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES (?, ?, ?, ?)", &tx);
+            prepareOrDie(db, "INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES (?, ?, ?, ?)", &tx);
         row.bindAll(t.TimerId, group.RuleGroup, group.Start ? 1 : 0, group.Stop ? 1 : 0);
-        runOrDie(row);
+        runOrDie(db, row);
     }
-    commitOrDie(tx);
+    commitOrDie(db, tx);
 }
 
-void updateTimerScheduleTargets(std::string_view oldTimerId, std::string_view newTimerId) {
-    platform::Status status = runStatement(
-        "UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'timer' AND targetId = ?", newTimerId, oldTimerId);
+void updateTimerScheduleTargets(Database& db, std::string_view oldTimerId, std::string_view newTimerId) {
+    platform::Status status =
+        runStatement(db, "UPDATE scheduleTarget SET targetId = ? WHERE targetType = 'timer' AND targetId = ?",
+                     newTimerId, oldTimerId);
     if (!status.ok()) {
         logError("Error updating schedule targets for renamed timer",
                  {{"err", status.error().text()}, {"oldTimerId", oldTimerId}, {"newTimerId", newTimerId}});
@@ -65,10 +66,10 @@ void updateTimerScheduleTargets(std::string_view oldTimerId, std::string_view ne
     logDebug("Updated schedule targets for renamed timer", {{"oldTimerId", oldTimerId}, {"newTimerId", newTimerId}});
 }
 
-std::vector<TimerRuleGroup> getProfilesForTimers() {
-    auto select = prepareOrDie("SELECT DISTINCT profileID FROM profile ORDER BY profileID ASC");
+std::vector<TimerRuleGroup> getProfilesForTimers(Database& db) {
+    auto select = prepareOrDie(db, "SELECT DISTINCT profileID FROM profile ORDER BY profileID ASC");
     std::vector<TimerRuleGroup> groups;
-    forEachRow(select, [&](const Statement& row) {
+    forEachRow(db, select, [&](const Statement& row) {
         TimerRuleGroup group;
         group.ID = row.text(0);
         group.RuleGroup = group.ID;
@@ -77,12 +78,12 @@ std::vector<TimerRuleGroup> getProfilesForTimers() {
     return groups;
 }
 
-Timer getTimer(std::string_view timerId) {
+Timer getTimer(Database& db, std::string_view timerId) {
     Timer timer;
     {
-        auto select = prepareOrDie("SELECT timerId, hr, min, sec, retrigger FROM timer WHERE timerId = ? LIMIT 1");
+        auto select = prepareOrDie(db, "SELECT timerId, hr, min, sec, retrigger FROM timer WHERE timerId = ? LIMIT 1");
         select.bind(1, timerId);
-        forEachRow(select, [&](const Statement& row) {
+        forEachRow(db, select, [&](const Statement& row) {
             timer.TimerId = row.text(0);
             timer.Hr = row.integer(1);
             timer.Min = row.integer(2);
@@ -90,17 +91,17 @@ Timer getTimer(std::string_view timerId) {
             timer.Retrigger = row.integer(4) != 0;
         });
     }
-    auto groups = prepareOrDie("SELECT ruleGroup, start, stop FROM timerRuleGroup WHERE timerId = ? ORDER BY ID");
+    auto groups = prepareOrDie(db, "SELECT ruleGroup, start, stop FROM timerRuleGroup WHERE timerId = ? ORDER BY ID");
     groups.bind(1, timerId);
-    forEachRow(groups, [&](const Statement& row) { timer.RulesGroups.push_back(groupFromRow(row, 0)); });
+    forEachRow(db, groups, [&](const Statement& row) { timer.RulesGroups.push_back(groupFromRow(row, 0)); });
     return timer;
 }
 
-std::vector<Timer> getTimers() {
+std::vector<Timer> getTimers(Database& db) {
     std::vector<Timer> timers;
     {
-        auto select = prepareOrDie("SELECT timerId, hr, min, sec, retrigger FROM timer ORDER BY timerId ASC");
-        forEachRow(select, [&](const Statement& row) {
+        auto select = prepareOrDie(db, "SELECT timerId, hr, min, sec, retrigger FROM timer ORDER BY timerId ASC");
+        forEachRow(db, select, [&](const Statement& row) {
             Timer timer;
             timer.TimerId = row.text(0);
             timer.Hr = row.integer(1);
@@ -112,23 +113,23 @@ std::vector<Timer> getTimers() {
     }
     // Every timer's groups in one query rather than one per timer.
     std::map<std::string, std::vector<TimerRuleGroup>, std::less<>> groups;
-    auto select = prepareOrDie("SELECT timerId, ruleGroup, start, stop FROM timerRuleGroup ORDER BY ID");
-    forEachRow(select, [&](const Statement& row) { groups[row.text(0)].push_back(groupFromRow(row, 1)); });
+    auto select = prepareOrDie(db, "SELECT timerId, ruleGroup, start, stop FROM timerRuleGroup ORDER BY ID");
+    forEachRow(db, select, [&](const Statement& row) { groups[row.text(0)].push_back(groupFromRow(row, 1)); });
     for (auto& timer : timers) {
         if (auto it = groups.find(timer.TimerId); it != groups.end()) timer.RulesGroups = it->second;
     }
     return timers;
 }
 
-void deleteTimer(std::string_view timerId) {
+void deleteTimer(Database& db, std::string_view timerId) {
     platform::Status status =
-        runStatement("DELETE FROM scheduleTarget WHERE targetType = 'timer' AND targetId = ?", timerId);
+        runStatement(db, "DELETE FROM scheduleTarget WHERE targetType = 'timer' AND targetId = ?", timerId);
     if (!status.ok()) {
         logError("Error deleting schedule targets for timer", {{"err", status.error().text()}, {"timerId", timerId}});
     }
     // A database held busy past the timeout refuses the transaction: the timer stays, and the
     // failure is logged.
-    auto tx = handle().begin();
+    auto tx = db.begin();
     if (!tx) {
         logError("Error deleting timer", {{"err", tx.error().text()}, {"timerId", timerId}});
         return;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "db/database.hpp"
+
 namespace vyrn::db {
 
 // A rule group a timer applies, by name.
@@ -36,22 +38,22 @@ struct Timer {
 // old name's rows, all in one transaction, so a reader never sees a timer without its groups.
 // A failed removal of earlier rows is logged ("Error deleting timer") and the save goes on; a
 // failed insert ends the process.
-void createTimer(const Timer& t, std::string_view oldTimerId = {});
+void createTimer(Database& db, const Timer& t, std::string_view oldTimerId = {});
 
 // Points schedule targets of type "timer" from the old name to the new; a failure is logged.
-void updateTimerScheduleTargets(std::string_view oldTimerId, std::string_view newTimerId);
+void updateTimerScheduleTargets(Database& db, std::string_view oldTimerId, std::string_view newTimerId);
 
 // The rule groups a timer may use: every group with at least one member rule, by name, flags off.
-std::vector<TimerRuleGroup> getProfilesForTimers();
+std::vector<TimerRuleGroup> getProfilesForTimers(Database& db);
 
 // The timer of that name with its groups; TimerId is empty when there is none.
-Timer getTimer(std::string_view timerId);
+Timer getTimer(Database& db, std::string_view timerId);
 // Every timer by name ascending.
-std::vector<Timer> getTimers();
+std::vector<Timer> getTimers(Database& db);
 
 // Removes the timer's rows and the schedule targets that name it (schedules stay). Its VMS rules
 // are the workflow's to remove. No failure here ends the process: each is logged and the rest
 // goes on.
-void deleteTimer(std::string_view timerId);
+void deleteTimer(Database& db, std::string_view timerId);
 
 }  // namespace vyrn::db

@@ -14,7 +14,7 @@ void answerPasswords(http::HttpResponse& response, RequestContext& ctx, bool thu
     page.common = commonFor(ctx);
     page.thumbnails = thumbnails;
     if (ctx.isAuthUser) page.cameras = nx::getCameraPasswordsJson(ctx.vms());
-    renderPasswordsPage(response, page);
+    renderPasswordsPage(response, ctx.templates(), page);
     // Stored camera credentials stay out of the browser's cache.
     response.setHeader("Cache-Control", "no-store");
 }
@@ -26,7 +26,7 @@ void handleServersGet(http::HttpResponse& response, const http::HttpRequest&, Re
     page.common = commonFor(ctx);
     page.servers = nx::refreshServers(ctx.vms());
     for (auto& server : page.servers) server.Id = db::sanitizeHardwareID(server.Id, true);
-    renderServersPage(response, page);
+    renderServersPage(response, ctx.templates(), page);
 }
 
 void handlePasswordsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
@@ -40,8 +40,8 @@ void handlePasswordsWithThumbnailsGet(http::HttpResponse& response, const http::
 void handleListsGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     ListsPage page;
     page.common = commonFor(ctx);
-    if (ctx.isAuthUser) page.items = db::getAllListItems();
-    renderListsPage(response, page);
+    if (ctx.isAuthUser) page.items = db::getAllListItems(ctx.database());
+    renderListsPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

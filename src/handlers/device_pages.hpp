@@ -43,8 +43,8 @@ void handlePasswordsWithThumbnailsGet(http::HttpResponse& response, const http::
 void handleListsGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 // layout.html with servers.html, passwords.html or lists.html.
-void renderServersPage(http::HttpResponse& response, const ServersPage& page);
-void renderPasswordsPage(http::HttpResponse& response, const PasswordsPage& page);
-void renderListsPage(http::HttpResponse& response, const ListsPage& page);
+void renderServersPage(http::HttpResponse& response, TemplateRegistry& templates, const ServersPage& page);
+void renderPasswordsPage(http::HttpResponse& response, TemplateRegistry& templates, const PasswordsPage& page);
+void renderListsPage(http::HttpResponse& response, TemplateRegistry& templates, const ListsPage& page);
 
 }  // namespace vyrn::handlers

@@ -35,7 +35,7 @@ void fillServer(ctemplate::TemplateDictionary& row, const nx::ServersJson& serve
     }
 }
 
-void fillServersSections(ctemplate::TemplateDictionary& dict, const ServersPage& page) {
+void fillServersSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const ServersPage& page) {
     dict.SetIntValue("TOTAL_SERVERS", static_cast<long>(page.servers.size()));
     if (page.servers.empty()) dict.ShowSection("NO_SERVERS");
     for (const auto& server : page.servers) fillServer(*dict.AddSectionDictionary("SERVER"), server);
@@ -61,14 +61,14 @@ void fillCamera(ctemplate::TemplateDictionary& row, const nx::camerasJson& camer
     }
 }
 
-void fillPasswordsSections(ctemplate::TemplateDictionary& dict, const PasswordsPage& page) {
+void fillPasswordsSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const PasswordsPage& page) {
     dict.ShowSection(page.thumbnails ? "THUMBNAILS_ON" : "THUMBNAILS_OFF");
     dict.SetIntValue("TOTAL_CAMERAS", static_cast<long>(page.cameras.size()));
     if (page.cameras.empty()) dict.ShowSection("NO_CAMERAS");
     for (const auto& camera : page.cameras) fillCamera(*dict.AddSectionDictionary("CAMERA"), camera, page.thumbnails);
 }
 
-void fillListsSections(ctemplate::TemplateDictionary& dict, const ListsPage& page) {
+void fillListsSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const ListsPage& page) {
     for (const auto& item : page.items) {
         auto* row = dict.AddSectionDictionary("LIST_ITEM");
         row->SetValue("LIST_NAME", item.List);
@@ -78,16 +78,16 @@ void fillListsSections(ctemplate::TemplateDictionary& dict, const ListsPage& pag
 
 }  // namespace
 
-void renderServersPage(http::HttpResponse& response, const ServersPage& page) {
-    renderPage(response, kServersChrome, page, fillServersSections);
+void renderServersPage(http::HttpResponse& response, TemplateRegistry& templates, const ServersPage& page) {
+    renderPage(response, templates, kServersChrome, page, fillServersSections);
 }
 
-void renderPasswordsPage(http::HttpResponse& response, const PasswordsPage& page) {
-    renderPage(response, kPasswordsChrome, page, fillPasswordsSections);
+void renderPasswordsPage(http::HttpResponse& response, TemplateRegistry& templates, const PasswordsPage& page) {
+    renderPage(response, templates, kPasswordsChrome, page, fillPasswordsSections);
 }
 
-void renderListsPage(http::HttpResponse& response, const ListsPage& page) {
-    renderPage(response, kListsChrome, page, fillListsSections);
+void renderListsPage(http::HttpResponse& response, TemplateRegistry& templates, const ListsPage& page) {
+    renderPage(response, templates, kListsChrome, page, fillListsSections);
 }
 
 }  // namespace vyrn::handlers

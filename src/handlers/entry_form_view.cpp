@@ -12,9 +12,10 @@ namespace {
 
 constexpr std::string_view kFormsFile = "templates/partials/forms.html";
 
-ctemplate::TemplateDictionary& includePart(ctemplate::TemplateDictionary& dict, const EntryForms& family,
-                                           std::string_view part, std::string_view marker = {}) {
-    auto& include = includeNamedTemplate(dict, kFormsFile, part, marker);
+ctemplate::TemplateDictionary& includePart(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict,
+                                           const EntryForms& family, std::string_view part,
+                                           std::string_view marker = {}) {
+    auto& include = includeNamedTemplate(templates, dict, kFormsFile, part, marker);
     include.SetValue("KEY", std::string(family.key));
     include.SetValue("NOUN", std::string(family.noun));
     include.SetValue("NOUN_IN_TEXT", std::string(family.nounInText));
@@ -26,35 +27,37 @@ ctemplate::TemplateDictionary& includePart(ctemplate::TemplateDictionary& dict, 
 
 }  // namespace
 
-void includeEntryForms(ctemplate::TemplateDictionary& content, const EntryForms& family, PageMode mode,
-                       std::size_t entries, std::string_view formName) {
-    auto& start = includePart(content, family, "EntriesStart");
+void includeEntryForms(TemplateRegistry& templates, ctemplate::TemplateDictionary& content, const EntryForms& family,
+                       PageMode mode, std::size_t entries, std::string_view formName) {
+    auto& start = includePart(templates, content, family, "EntriesStart");
     showPageMode(start, mode);
-    showPageMode(includePart(content, family, "EntriesEnd"), mode);
+    showPageMode(includePart(templates, content, family, "EntriesEnd"), mode);
     if (mode == PageMode::List) {
         if (entries == 0) start.ShowSection("NO_ENTRIES");
         if (!family.statusPage.empty()) {
-            auto& actions = includePart(content, family, "ListActions");
+            auto& actions = includePart(templates, content, family, "ListActions");
             actions.SetValue("STATUS_PAGE", std::string(family.statusPage));
             actions.SetValue("STATUS_ICON", std::string(family.statusIcon));
         }
-        includePart(content, family, "EntryHeadStart");
-        includePart(content, family, "EntryBodyEnd", "ENTRY_END");
+        includePart(templates, content, family, "EntryHeadStart");
+        includePart(templates, content, family, "EntryBodyEnd", "ENTRY_END");
         return;
     }
-    auto& card = includePart(content, family, "FormCardStart", "ENTRY_START");
+    auto& card = includePart(templates, content, family, "FormCardStart", "ENTRY_START");
     card.SetValue("NAME", std::string(formName));
     // The edit form remembers the name it was opened with; a new form has none.
     card.SetValue("NAME_OLD", mode == PageMode::Edit ? std::string(formName) : std::string());
-    auto& end = includePart(content, family, "FormCardEnd", "ENTRY_END");
+    auto& end = includePart(templates, content, family, "FormCardEnd", "ENTRY_END");
     if (mode == PageMode::Edit) {
         end.SetValue("NAME", std::string(formName));
         end.ShowSection(family.deleteByLink ? "DELETE_LINK" : "DELETE_BUTTON");
     }
 }
 
-void includeListEntryStart(ctemplate::TemplateDictionary& entry, const EntryForms& family, std::size_t index) {
-    includePart(entry, family, "EntryBodyStart", "ENTRY_START").SetIntValue("INDEX", static_cast<long>(index));
+void includeListEntryStart(TemplateRegistry& templates, ctemplate::TemplateDictionary& entry, const EntryForms& family,
+                           std::size_t index) {
+    includePart(templates, entry, family, "EntryBodyStart", "ENTRY_START")
+        .SetIntValue("INDEX", static_cast<long>(index));
 }
 
 }  // namespace vyrn::handlers

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "handlers/page_modes.hpp"
+#include "handlers/template_registry.hpp"
 
 namespace ctemplate {
 class TemplateDictionary;
@@ -33,10 +34,11 @@ struct EntryForms {
 // with a status page), the form around the `entries` entries (the list's note when there are none)
 // with the frame of each; in the new and edit forms, the frame filled for the form's one entry,
 // named `formName`.
-void includeEntryForms(ctemplate::TemplateDictionary& content, const EntryForms& family, PageMode mode,
-                       std::size_t entries, std::string_view formName);
+void includeEntryForms(TemplateRegistry& templates, ctemplate::TemplateDictionary& content, const EntryForms& family,
+                       PageMode mode, std::size_t entries, std::string_view formName);
 
 // In the list, the start of an entry's collapsible body: each entry's own, by its position.
-void includeListEntryStart(ctemplate::TemplateDictionary& entry, const EntryForms& family, std::size_t index);
+void includeListEntryStart(TemplateRegistry& templates, ctemplate::TemplateDictionary& entry, const EntryForms& family,
+                           std::size_t index);
 
 }  // namespace vyrn::handlers

@@ -26,7 +26,7 @@ void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& reque
             isAuthUser = confirmation.isAdmin;
             if (!isAuthUser) {
                 logInfo("User is not an NxAdmin");
-                confirmedTokens().forget(*cookie);
+                ctx.confirmedTokens().forget(*cookie);
                 expireSessionCookie(response);
             }
         } else {
@@ -37,7 +37,7 @@ void handleLoginGet(http::HttpResponse& response, const http::HttpRequest& reque
     logInfo(isAuthUser ? "User is authenticated" : "User is not authenticated");
     PageCommon common = commonFor(ctx);
     common.isAuthUser = isAuthUser;
-    renderPage(response, PageChrome{"templates/login.html"}, common);
+    renderPage(response, ctx.templates(), PageChrome{"templates/login.html"}, common);
 }
 
 void handleLoginPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {

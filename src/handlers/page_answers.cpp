@@ -34,7 +34,7 @@ std::optional<FormPairs> readPostedForm(http::HttpResponse& response, const http
 
 void answerWithPage(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx, Handler page) {
     response = http::HttpResponse{};
-    ctx.startAfresh(db::getSystemDb());
+    ctx.startAfresh(db::getSystemDb(ctx.database()));
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     page(response, request, ctx);
 }

@@ -1,5 +1,6 @@
 #include "handlers/profile_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
@@ -37,8 +38,8 @@ ProfilesPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     ProfilesPage page = pageFor(ctx, PageMode::List);
     page.filter = ctx.status.RuleFilter;
-    if (ctx.isAuthUser) page.profiles = db::getProfiles();
-    renderProfilesPage(response, page);
+    if (ctx.isAuthUser) page.profiles = db::getProfiles(ctx.database());
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -50,12 +51,12 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         placeholder.ProfileId = "New_Rule";
         placeholder.ProfileName = "New_Rule";
         placeholder.Enable = 1;
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
         if (!listing.fresh) addMessage(page, kStaleRules);
         placeholder.Rules = std::move(listing.rules);
         page.profiles.push_back(std::move(placeholder));
     }
-    renderProfilesPage(response, page);
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -72,19 +73,19 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
         group.ProfileName = name;
         // Synchronised before the members are read, so they are joined with the VMS's rules as
         // they are now.
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
-        db::Profile stored = db::getProfile(name);
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
+        db::Profile stored = db::getProfile(ctx.database(), name);
         group.Rules = mergeEditRules(stored.Rules, listing.rules);
         if (!listing.fresh) {
             addMessage(page, std::string(kStaleRules) + std::string(kStaleMembers));
-            auto unlisted = unlistedMemberRows(db::getProfileLinks(name), group.Rules,
-                                               [](std::string_view id) { return db::getRule(id); });
+            auto unlisted = unlistedMemberRows(db::getProfileLinks(ctx.database(), name), group.Rules,
+                                               [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
             group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
             db::sortRulesByComment(group.Rules);
         }
         page.profiles.push_back(std::move(group));
     }
-    renderProfilesPage(response, page);
+    renderProfilesPage(response, ctx.templates(), page);
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpReque
         response.setHeader("Location", "/profiles.html");
         return;
     }
-    automation::deleteRuleGroup(ctx.vms(), name);
+    automation::deleteRuleGroup(ctx.vms(), ctx.automation(), name);
     redirect(response, "/profiles.html");
 }
 

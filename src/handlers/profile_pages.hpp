@@ -29,6 +29,6 @@ void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpReque
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 // layout.html with profiles.html in the page's mode.
-void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page);
+void renderProfilesPage(http::HttpResponse& response, TemplateRegistry& templates, const ProfilesPage& page);
 
 }  // namespace vyrn::handlers

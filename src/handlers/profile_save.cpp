@@ -1,4 +1,5 @@
 // Saving a rule-group form or the rule filter.
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
@@ -15,10 +16,12 @@ namespace vyrn::handlers {
 void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto fields = readPostedForm(response, request);
     if (!fields) return;
-    ProfileForm form = readProfileForm(*fields, [](std::string_view id) { return db::getRule(id); });
-    if (form.Filter) db::createSetting(db::keys::kRulePrefix, *form.Filter);
+    ProfileForm form =
+        readProfileForm(*fields, [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
+    if (form.Filter) db::createSetting(ctx.database(), db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.
-    if (form.DeleteName && !form.DeleteName->empty()) automation::deleteRuleGroup(ctx.vms(), *form.DeleteName);
+    if (form.DeleteName && !form.DeleteName->empty())
+        automation::deleteRuleGroup(ctx.vms(), ctx.automation(), *form.DeleteName);
 
     // A filter request saves nothing else; a form without a name (a bare delete) neither, so no
     // group with an empty name is stored.
@@ -32,8 +35,9 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         group.ProfileName = form.Name;
         group.Enable = form.Enable;
         group.Rules = std::move(form.Rules);
-        dropUnknownRules(group.Rules, db::getProfileLinks(form.OldName.empty() ? form.Name : form.OldName));
-        automation::saveRuleGroup(ctx.vms(), group, form.OldName);
+        dropUnknownRules(group.Rules,
+                         db::getProfileLinks(ctx.database(), form.OldName.empty() ? form.Name : form.OldName));
+        automation::saveRuleGroup(ctx.vms(), ctx.automation(), group, form.OldName);
     }
     answerWithPage(response, request, ctx, handleProfilesGet);
 }

@@ -24,10 +24,10 @@ constexpr PageChrome kProfilesChrome{"templates/profiles.html", "Rules Manager",
                                      "collection", "to manage rule groups"};
 constexpr EntryForms kProfileForms{"profile", "Rule Group", "rule group", "group", "rules", "profiles.html", false};
 
-void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage& page) {
+void fillProfileSections(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict, const ProfilesPage& page) {
     const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    includeEntryForms(dict, kProfileForms, mode, page.profiles.size(),
+    includeEntryForms(templates, dict, kProfileForms, mode, page.profiles.size(),
                       page.profiles.empty() ? std::string() : page.profiles.front().ProfileId);
     dict.SetValue("FILTER", page.filter);
     for (std::size_t i = 0; i < page.profiles.size(); ++i) {
@@ -36,7 +36,7 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage
         showPageMode(*entry, mode);
         entry->SetValue("PROFILE_ID", profile.ProfileId);
         // Element IDs come from the position, so no group name has to be a valid HTML ID.
-        if (mode == PageMode::List) includeListEntryStart(*entry, kProfileForms, i);
+        if (mode == PageMode::List) includeListEntryStart(templates, *entry, kProfileForms, i);
         if (profile.Rules.empty()) entry->ShowSection("NO_RULES");
         for (const auto& rule : profile.Rules) fillRule(*entry->AddSectionDictionary("RULE"), rule, mode);
     }
@@ -44,8 +44,8 @@ void fillProfileSections(ctemplate::TemplateDictionary& dict, const ProfilesPage
 
 }  // namespace
 
-void renderProfilesPage(http::HttpResponse& response, const ProfilesPage& page) {
-    renderPage(response, kProfilesChrome, page, fillProfileSections);
+void renderProfilesPage(http::HttpResponse& response, TemplateRegistry& templates, const ProfilesPage& page) {
+    renderPage(response, templates, kProfilesChrome, page, fillProfileSections);
 }
 
 }  // namespace vyrn::handlers

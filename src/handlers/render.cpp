@@ -2,12 +2,6 @@
 
 #include <ctemplate/template.h>
 
-#include <array>
-#include <map>
-#include <mutex>
-#include <vector>
-
-#include "assets/embedded_files.hpp"
 #include "assets/template_blocks.hpp"
 #include "platform/log.hpp"
 
@@ -15,108 +9,10 @@ namespace vyrn::handlers {
 
 namespace {
 
-constexpr std::string_view kLayout = "templates/layout.html";
-constexpr std::string_view kPartials = "templates/partials/";
+using ChromeList = std::vector<const TemplateRegistry::ChromeTemplate*>;
 
-// The blocks of the layout, in order.
-constexpr std::array<std::string_view, 5> kBlocks = {"Header", "Content", "Scripts", "Page_Controls", "Footer"};
-
-bool isPageBlock(std::string_view name) {
-    for (auto block : kBlocks) {
-        if (block == name) return true;
-    }
-    return false;
-}
-
-// The files whose named templates read only the common values: the page chrome. Each is placed
-// wherever a block names it, with an empty dictionary of its own.
-constexpr std::array<std::string_view, 2> kChromeFiles = {kLayout, "templates/partials/chrome.html"};
-
-std::string blockKey(std::string_view file, std::string_view block) {
-    return std::string(file) + "#" + std::string(block);
-}
-
-// A named template of the page chrome: the include marker that places it and its registered key.
-struct ChromeTemplate {
-    std::string marker;
-    std::string key;
-};
-
-// Read from the embedded files, which never change while the program runs.
-const std::vector<ChromeTemplate>& chromeTemplates() {
-    static const std::vector<ChromeTemplate> templates = [] {
-        std::vector<ChromeTemplate> found;
-        for (auto file : kChromeFiles) {
-            auto text = assets::embeddedFile(file);
-            if (!text) continue;
-            for (const auto& [name, body] : assets::splitTemplateBlocks(*text)) {
-                if (name.empty() || isPageBlock(name)) continue;
-                found.push_back({assets::includeMarkerName(name), blockKey(file, name)});
-            }
-        }
-        return found;
-    }();
-    return templates;
-}
-
-// The chrome templates a block's text names, so a page adds only the include dictionaries it uses.
-std::vector<const ChromeTemplate*> chromeNamedIn(std::string_view text) {
-    std::vector<const ChromeTemplate*> named;
-    for (const auto& chrome : chromeTemplates()) {
-        if (text.find("{{>" + chrome.marker + "}}") != std::string_view::npos) named.push_back(&chrome);
-    }
-    return named;
-}
-
-// A template file split into blocks and registered with ctemplate once: "<file>#" is the skeleton,
-// "<file>#<Block>" each block.
-struct RegisteredFile {
-    std::map<std::string, std::vector<const ChromeTemplate*>, std::less<>> blocks;  // "" too
-    bool ok = false;
-};
-
-std::mutex registryMutex;
-std::map<std::string, RegisteredFile, std::less<>> registry;
-
-const RegisteredFile& registerFile(std::string_view file) {
-    // A file that is not embedded is not remembered: request targets are any text, and every one
-    // kept would stay for good.
-    static const RegisteredFile kMissing;
-    auto text = assets::embeddedFile(file);
-    if (!text) return kMissing;
-    std::lock_guard lock(registryMutex);
-    auto found = registry.find(file);
-    if (found != registry.end()) return found->second;
-    RegisteredFile& entry = registry[std::string(file)];
-    entry.ok = true;
-    for (const auto& [name, body] : assets::splitTemplateBlocks(*text)) {
-        std::string source = assets::withAutoescapePragma(body);
-        // Parsed here, so a template with a syntax error is found before any page uses it.
-        if (!ctemplate::StringToTemplateCache(blockKey(file, name), source, ctemplate::DO_NOT_STRIP)) {
-            entry.ok = false;
-            continue;
-        }
-        entry.blocks[name] = chromeNamedIn(body);
-    }
-    return entry;
-}
-
-// The layout and every partial, which any page may include.
-bool registerSharedFiles() {
-    static const std::vector<std::string> files = [] {
-        std::vector<std::string> shared{std::string(kLayout)};
-        for (auto path : assets::embeddedPaths()) {
-            if (path.starts_with(kPartials) && path.ends_with(".html")) shared.emplace_back(path);
-        }
-        return shared;
-    }();
-    bool ok = true;
-    for (const auto& file : files) ok = registerFile(file).ok && ok;
-    return ok;
-}
-
-void includeChrome(ctemplate::TemplateDictionary& dict, const std::vector<const ChromeTemplate*>& named) {
-    for (const ChromeTemplate* chrome : named) dict.AddIncludeDictionary(chrome->marker)->SetFilename(chrome->key);
+void includeChrome(ctemplate::TemplateDictionary& dict, const ChromeList& named) {
+    for (const auto* chrome : named) dict.AddIncludeDictionary(chrome->marker)->SetFilename(chrome->key);
 }
 
 // Template-global values reach every block, every section within one and every included template.
@@ -148,41 +44,38 @@ void fail(http::HttpResponse& response) {
 
 }  // namespace
 
-std::size_t registeredTemplateFiles() {
-    std::lock_guard lock(registryMutex);
-    return registry.size();
-}
-
-ctemplate::TemplateDictionary& includeNamedTemplate(ctemplate::TemplateDictionary& dict, std::string_view file,
-                                                    std::string_view block, std::string_view marker) {
+ctemplate::TemplateDictionary& includeNamedTemplate(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict,
+                                                    std::string_view file, std::string_view block,
+                                                    std::string_view marker) {
     auto* include = dict.AddIncludeDictionary(marker.empty() ? assets::includeMarkerName(block) : std::string(marker));
-    include->SetFilename(blockKey(file, block));
-    const RegisteredFile& registered = registerFile(file);
+    include->SetFilename(TemplateRegistry::blockKey(file, block));
+    const TemplateRegistry::File& registered = templates.file(file);
     if (auto found = registered.blocks.find(block); found != registered.blocks.end()) {
         includeChrome(*include, found->second);
     }
     return *include;
 }
 
-void renderPage(http::HttpResponse& response, const PageChrome& chrome, const PageCommon& common,
-                const ContentFiller& fill) {
-    if (!registerSharedFiles()) return fail(response);
-    const RegisteredFile& layout = registerFile(kLayout);
-    const RegisteredFile& page = registerFile(chrome.file);
+void renderPage(http::HttpResponse& response, TemplateRegistry& templates, const PageChrome& chrome,
+                const PageCommon& common, const ContentFiller& fill) {
+    constexpr std::string_view kLayout = TemplateRegistry::kLayout;
+    if (!templates.registerSharedFiles()) return fail(response);
+    const TemplateRegistry::File& layout = templates.file(kLayout);
+    const TemplateRegistry::File& page = templates.file(chrome.file);
     if (!page.ok) return fail(response);
 
     ctemplate::TemplateDictionary dict("page");
     setCommonValues(dict, chrome, common);
     includeChrome(dict, layout.blocks.at(""));
     const char* loginState = common.isAuthUser ? "IS_AUTH_USER" : "NOT_AUTH_USER";
-    for (auto block : kBlocks) {
+    for (auto block : TemplateRegistry::kBlocks) {
         // The page's block, else the layout's default.
         bool own = page.blocks.contains(block) && chrome.file != kLayout;
-        const RegisteredFile& source = own ? page : layout;
+        const TemplateRegistry::File& source = own ? page : layout;
         auto found = source.blocks.find(block);
         if (found == source.blocks.end()) continue;  // an empty block
         auto* include = dict.AddIncludeDictionary(assets::includeMarkerName(block));
-        include->SetFilename(blockKey(own ? chrome.file : kLayout, block));
+        include->SetFilename(TemplateRegistry::blockKey(own ? chrome.file : kLayout, block));
         include->ShowSection(loginState);
         includeChrome(*include, found->second);
         if (own && block == "Content" && fill) fill(*include);
@@ -192,7 +85,7 @@ void renderPage(http::HttpResponse& response, const PageChrome& chrome, const Pa
     thread_local std::size_t lastPageBytes = 0;
     std::string html;
     html.reserve(lastPageBytes);
-    if (!ctemplate::ExpandTemplate(blockKey(kLayout, ""), ctemplate::DO_NOT_STRIP, &dict, &html)) {
+    if (!templates.expand(TemplateRegistry::blockKey(kLayout, ""), dict, html)) {
         platform::logError("Failed to render page", {{"template", std::string(kLayout)}});
         return fail(response);
     }

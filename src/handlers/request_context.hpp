@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "db/system_status.hpp"
+#include "handlers/services.hpp"
 #include "http/http.hpp"
 #include "nx/vms_client.hpp"
 
@@ -11,15 +12,22 @@ namespace vyrn::handlers {
 
 class RequestContext {
 public:
-    explicit RequestContext(db::systemStatus status) : status(std::move(status)) {}
+    RequestContext(const Services& services, db::systemStatus status)
+        : status(std::move(status)), services_(services) {}
 
     db::systemStatus status;  // the settings snapshot taken when the request came in
     bool isAuthUser = false;  // a VMS administrator is logged in
 
+    // The application's parts a handler may use.
+    db::Database& database() const { return services_.database; }
+    automation::Automation& automation() const { return services_.automation; }
+    ConfirmedTokens& confirmedTokens() const { return services_.confirmedTokens; }
+    TemplateRegistry& templates() const { return services_.templates; }
+
     // This request's VMS client, made from the stored settings on first use (a static file or a
     // remembered login needs none).
     nx::VmsClient& vms() {
-        if (!vms_) vms_.emplace(nx::VmsClient::fromSettings());
+        if (!vms_) vms_.emplace(nx::VmsClient::fromSettings(services_.database));
         return *vms_;
     }
     // Tests hand in a client of their own.
@@ -33,6 +41,7 @@ public:
     }
 
 private:
+    Services services_;
     std::optional<nx::VmsClient> vms_;
 };
 

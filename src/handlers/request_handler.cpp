@@ -1,8 +1,8 @@
 #include "handlers/request_handler.hpp"
 
-#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
+#include "db/statements.hpp"
 #include "db/system_status.hpp"
 #include "handlers/auth.hpp"
 #include "handlers/cross_site.hpp"
@@ -33,9 +33,9 @@ std::string hostsForLog(const http::HttpRequest& request) {
 // The request does not name this program (a page whose name was re-pointed here, or a request
 // that does not say clearly whom it is for): a plain error, and nothing is done. The computer's
 // names and the setting are read only for a name that is neither localhost nor an IP literal.
-bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& request) {
-    HostVerdict verdict = checkRequestHost(request, [] {
-        return KnownHostNames{platform::machineHostNames(), db::getSetting(db::keys::kAllowedHosts)};
+bool refuseUnknownHost(http::HttpResponse& response, const http::HttpRequest& request, db::Database& database) {
+    HostVerdict verdict = checkRequestHost(request, [&database] {
+        return KnownHostNames{platform::machineHostNames(), db::getSetting(database, db::keys::kAllowedHosts)};
     });
     if (verdict == HostVerdict::Accepted) return false;
     platform::logWarn("Request for another host refused", {{"reason", verdictName(verdict)},
@@ -97,30 +97,30 @@ void answerMethod(http::HttpResponse& response, const http::HttpRequest& request
 
 // Every request but the memory figures needs the database; once it is closed (shutdown) the
 // answer is 503, also for a request that was still running when it closed.
-void serveRequest(http::HttpResponse& response, const http::HttpRequest& request) {
+void serveRequest(http::HttpResponse& response, const http::HttpRequest& request, const Services& services) {
     if (isMemoryStatsRequest(request)) {
         memoryStatsHandler(response, request);
         return;
     }
-    if (!db::isDatabaseOpen()) throw db::DatabaseClosed("sql: database is closed");
+    if (services.database.isClosed()) throw db::DatabaseClosed("sql: database is closed");
     const Route* route = findRoute(request.method, request.target);
     if (!route) return answerMethod(response, request);
     // One snapshot of the settings for the request, and its session checked before any handler,
     // static files and the API included.
-    RequestContext ctx(db::getSystemDb());
+    RequestContext ctx(services, db::getSystemDb(services.database));
     ctx.isAuthUser = checkAuthentication(response, request, ctx);
     serveRoute(*route, response, request, ctx);
 }
 
 }  // namespace
 
-void requestHandler(http::HttpResponse& response, const http::HttpRequest& request) {
+void requestHandler(http::HttpResponse& response, const http::HttpRequest& request, const Services& services) {
     // Every record made for the request says where it came from: a refused login or cross-site
     // request can be traced to its sender.
     platform::LogContext remote({{"remote", request.peerAddress}});
     try {
-        if (refuseUnknownHost(response, request) || refuseCrossSite(response, request)) return;
-        serveRequest(response, request);
+        if (refuseUnknownHost(response, request, services.database) || refuseCrossSite(response, request)) return;
+        serveRequest(response, request, services);
     } catch (const db::DatabaseClosed&) {
         response = http::HttpResponse{};
         response.status = 503;

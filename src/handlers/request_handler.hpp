@@ -9,7 +9,8 @@ namespace vyrn::handlers {
 // Every request passes the host check, then the cross-site check; the memory figures answer on
 // the decoded path whatever the method; a GET or POST is answered by the route table (answerRoute)
 // with a settings snapshot and its session checked; PUT and DELETE get 501, anything else 405.
-void requestHandler(http::HttpResponse& response, const http::HttpRequest& request);
+// The handlers work from `services` (their RequestContext passes them on).
+void requestHandler(http::HttpResponse& response, const http::HttpRequest& request, const Services& services);
 
 // Whether requestHandler answers the request without waiting on anything (no database, no VMS),
 // so the server may run it on its I/O thread: the memory figures, when the Host alone decides

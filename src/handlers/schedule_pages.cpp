@@ -1,5 +1,6 @@
 #include "handlers/schedule_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/cron_scheduler.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/schedules.hpp"
@@ -25,14 +26,14 @@ constexpr std::size_t kUpcomingRunsShown = 5;
 // counted from it, so they agree even when the page is built across a minute's turn.
 platform::ManualClock pageClock() { return platform::ManualClock(platform::systemClock().wallNow()); }
 
-std::vector<std::string> timerNames() {
+std::vector<std::string> timerNames(db::Database& database) {
     std::vector<std::string> names;
-    for (const auto& timer : db::getTimers()) names.push_back(timer.TimerId);
+    for (const auto& timer : db::getTimers(database)) names.push_back(timer.TimerId);
     return names;
 }
 
-std::vector<std::string> groupNames() {
-    const std::vector<db::Profile> groups = db::getProfiles();
+std::vector<std::string> groupNames(db::Database& database) {
+    const std::vector<db::Profile> groups = db::getProfiles(database);
     std::vector<std::string> names;
     names.reserve(groups.size());
     for (const auto& group : groups) names.push_back(group.ProfileId);
@@ -62,10 +63,10 @@ void handleScheduleListGet(http::HttpResponse& response, const http::HttpRequest
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
-        page.schedules = automation::getSchedules(clock);
+        page.schedules = automation::getSchedules(ctx.database(), clock);
         addUpcomingRuns(page, clock);
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -73,7 +74,8 @@ void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest&
     // An unreadable query shows the form without a message.
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        page.schedules.push_back(newSchedulePlaceholder(offeredTargets({}, groupNames(), timerNames())));
+        page.schedules.push_back(
+            newSchedulePlaceholder(offeredTargets({}, groupNames(ctx.database()), timerNames(ctx.database()))));
         auto clock = pageClock();
         addUpcomingRuns(page, clock);
         // The placeholder is not stored, so its run times come from the preview.
@@ -81,7 +83,7 @@ void handleScheduleNewGet(http::HttpResponse& response, const http::HttpRequest&
         const auto& runs = page.upcomingRuns.front();
         if (!runs.empty()) placeholder.NextRun = placeholder.ScheduledTime = runs.front().Time;
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -94,19 +96,19 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
     page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
-        db::Schedule schedule = automation::getSchedule(name, clock);
+        db::Schedule schedule = automation::getSchedule(ctx.database(), name, clock);
         if (schedule.ScheduleId.empty()) return redirect(response, "/schedule.html");
-        schedule.Targets = offeredTargets(schedule.Targets, groupNames(), timerNames());
+        schedule.Targets = offeredTargets(schedule.Targets, groupNames(ctx.database()), timerNames(ctx.database()));
         page.schedules.push_back(std::move(schedule));
         addUpcomingRuns(page, clock);
     }
-    renderSchedulePage(response, page);
+    renderSchedulePage(response, ctx.templates(), page);
 }
 
 // Removes a schedule with its notification rules, then lets the cron scheduler drop it.
 void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
-    automation::removeSchedule(ctx.vms(), id);
-    automation::loadSchedulesFromDatabase();
+    automation::removeSchedule(ctx.vms(), ctx.automation(), id);
+    ctx.automation().loadSchedules();
     platform::logDebug("Deleted schedule", {{"scheduleId", id}});
 }
 
@@ -149,7 +151,7 @@ void handleScheduleGet(http::HttpResponse& response, const http::HttpRequest& re
 void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto fields = readPostedForm(response, request);
     if (!fields) return;
-    ScheduleForm form = readScheduleForm(*fields, timerNames());
+    ScheduleForm form = readScheduleForm(*fields, timerNames(ctx.database()));
     if (form.Delete) {
         if (!form.Delete->empty()) deleteScheduleAndReload(ctx, *form.Delete);
         return redirect(response, "/schedule.html");
@@ -159,8 +161,8 @@ void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& r
         return handleValidationError(response, request, message, formContext(form.OldName), "schedule");
     }
     // A rename replaces the old schedule and carries its notification rule over in the same call.
-    automation::saveSchedule(ctx.vms(), form.Schedule, form.OldName);
-    automation::loadSchedulesFromDatabase();
+    automation::saveSchedule(ctx.vms(), ctx.automation(), form.Schedule, form.OldName);
+    ctx.automation().loadSchedules();
     redirect(response, "/schedule.html");
 }
 
@@ -168,10 +170,10 @@ void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpReque
     ScheduleStatusPage page;
     page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.schedules = automation::getSchedules();
-        page.recentActions = automation::getRecentActions(kRecentActionsShown);
+        page.schedules = automation::getSchedules(ctx.database());
+        page.recentActions = ctx.automation().recentActions().newest(kRecentActionsShown);
     }
-    renderScheduleStatusPage(response, page);
+    renderScheduleStatusPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

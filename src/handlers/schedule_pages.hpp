@@ -46,9 +46,10 @@ void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& r
 void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 // layout.html with schedule.html in the page's mode.
-void renderSchedulePage(http::HttpResponse& response, const SchedulePage& page);
+void renderSchedulePage(http::HttpResponse& response, TemplateRegistry& templates, const SchedulePage& page);
 
 // layout.html with schedule-status.html, its schedule table and the recent actions.
-void renderScheduleStatusPage(http::HttpResponse& response, const ScheduleStatusPage& page);
+void renderScheduleStatusPage(http::HttpResponse& response, TemplateRegistry& templates,
+                              const ScheduleStatusPage& page);
 
 }  // namespace vyrn::handlers

@@ -59,13 +59,13 @@ void fillUpcomingRuns(ctemplate::TemplateDictionary& entry, const std::vector<au
     }
 }
 
-void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& schedule,
+void fillSchedule(TemplateRegistry& templates, ctemplate::TemplateDictionary& entry, const db::Schedule& schedule,
                   const std::vector<automation::UpcomingRun>& runs, std::size_t index, PageMode mode) {
     showPageMode(entry, mode);
     entry.SetValue("SCHEDULE_ID", schedule.ScheduleId);
     // Element IDs come from the position, so no name has to be a valid ID; the form's single
     // schedule keeps the plain field IDs its script and labels use.
-    if (mode == PageMode::List) includeListEntryStart(entry, kScheduleForms, index);
+    if (mode == PageMode::List) includeListEntryStart(templates, entry, kScheduleForms, index);
     entry.SetValue("ID_SUFFIX", mode == PageMode::List ? "_" + std::to_string(index) : std::string());
     entry.SetValue("CRON_STRING", schedule.CronString);
     entry.SetValue("SKIP", std::to_string(schedule.Skip));
@@ -77,15 +77,15 @@ void fillSchedule(ctemplate::TemplateDictionary& entry, const db::Schedule& sche
     for (const auto& target : schedule.Targets) fillTarget(*entry.AddSectionDictionary("TARGET"), target, mode);
 }
 
-void fillScheduleSections(ctemplate::TemplateDictionary& dict, const SchedulePage& page) {
+void fillScheduleSections(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict, const SchedulePage& page) {
     const PageMode mode = page.mode;
     showPageMode(dict, mode);
-    includeEntryForms(dict, kScheduleForms, mode, page.schedules.size(),
+    includeEntryForms(templates, dict, kScheduleForms, mode, page.schedules.size(),
                       page.schedules.empty() ? std::string() : page.schedules.front().ScheduleId);
     static const std::vector<automation::UpcomingRun> kNoRuns;
     for (std::size_t i = 0; i < page.schedules.size(); ++i) {
         const auto& runs = i < page.upcomingRuns.size() ? page.upcomingRuns[i] : kNoRuns;
-        fillSchedule(*dict.AddSectionDictionary("SCHEDULE"), page.schedules[i], runs, i, mode);
+        fillSchedule(templates, *dict.AddSectionDictionary("SCHEDULE"), page.schedules[i], runs, i, mode);
     }
 }
 
@@ -98,21 +98,23 @@ void fillStatusRow(ctemplate::TemplateDictionary& row, const db::Schedule& sched
     row.ShowSection(schedule.Skip > 0 ? "SKIPPING" : "NOT_SKIPPING");
 }
 
-void fillScheduleStatusSections(ctemplate::TemplateDictionary& dict, const ScheduleStatusPage& page) {
+void fillScheduleStatusSections(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict,
+                                const ScheduleStatusPage& page) {
     includeStatusBoard(
-        dict, kScheduleBoard, page.common.isAuthUser, page.schedules.size(),
+        templates, dict, kScheduleBoard, page.common.isAuthUser, page.schedules.size(),
         [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillStatusRow(cells, page.schedules[i]); },
         page.recentActions);
 }
 
 }  // namespace
 
-void renderSchedulePage(http::HttpResponse& response, const SchedulePage& page) {
-    renderPage(response, kScheduleChrome, page, fillScheduleSections);
+void renderSchedulePage(http::HttpResponse& response, TemplateRegistry& templates, const SchedulePage& page) {
+    renderPage(response, templates, kScheduleChrome, page, fillScheduleSections);
 }
 
-void renderScheduleStatusPage(http::HttpResponse& response, const ScheduleStatusPage& page) {
-    renderPage(response, kScheduleStatusChrome, page, fillScheduleStatusSections);
+void renderScheduleStatusPage(http::HttpResponse& response, TemplateRegistry& templates,
+                              const ScheduleStatusPage& page) {
+    renderPage(response, templates, kScheduleStatusChrome, page, fillScheduleStatusSections);
 }
 
 }  // namespace vyrn::handlers

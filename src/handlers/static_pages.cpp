@@ -61,7 +61,7 @@ std::string contentTypeFor(std::string_view target) {
 
 void handleStaticHTMLGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     const std::string file = "templates" + std::string(request.target == "/" ? "/index.html" : request.target);
-    renderPage(response, PageChrome{file}, commonFor(ctx));
+    renderPage(response, ctx.templates(), PageChrome{file}, commonFor(ctx));
 }
 
 void handleStaticFileGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {

@@ -17,8 +17,8 @@ constexpr std::array<std::string_view, 5> kRecentActionColumns = {"Time", "Name"
 constexpr BoardTable kRecentActionsTable{"clock-history", "Recent Actions", kRecentActionColumns,
                                          "templates/partials/recent-actions.html", "RecentActionRow"};
 
-void fillTable(ctemplate::TemplateDictionary& table, const BoardTable& shape, std::size_t rows,
-               const RowFiller& fillRow) {
+void fillTable(TemplateRegistry& templates, ctemplate::TemplateDictionary& table, const BoardTable& shape,
+               std::size_t rows, const RowFiller& fillRow) {
     table.SetValue("TABLE_ICON", std::string(shape.icon));
     table.SetValue("TABLE_TITLE", std::string(shape.title));
     if (rows == 0) {
@@ -32,7 +32,7 @@ void fillTable(ctemplate::TemplateDictionary& table, const BoardTable& shape, st
         table.AddSectionDictionary("COLUMN")->SetValue("COLUMN_NAME", std::string(column));
     for (std::size_t i = 0; i < rows; ++i) {
         auto* row = table.AddSectionDictionary("ROW");
-        fillRow(i, includeNamedTemplate(*row, shape.rowFile, shape.rowTemplate, "ROW_CELLS"));
+        fillRow(i, includeNamedTemplate(templates, *row, shape.rowFile, shape.rowTemplate, "ROW_CELLS"));
     }
 }
 
@@ -50,10 +50,10 @@ void fillRecentAction(ctemplate::TemplateDictionary& cells, const automation::Re
 
 }  // namespace
 
-void includeStatusBoard(ctemplate::TemplateDictionary& content, const StatusBoard& board, bool isAuthUser,
-                        std::size_t rows, const RowFiller& fillRow,
+void includeStatusBoard(TemplateRegistry& templates, ctemplate::TemplateDictionary& content, const StatusBoard& board,
+                        bool isAuthUser, std::size_t rows, const RowFiller& fillRow,
                         const std::vector<automation::RecentAction>& recentActions) {
-    auto& dict = includeNamedTemplate(content, kBoardFile, "StatusBoard");
+    auto& dict = includeNamedTemplate(templates, content, kBoardFile, "StatusBoard");
     if (!isAuthUser) return;  // the login prompt only
     dict.ShowSection("BOARD");
     dict.SetValue("BACK_PAGE", std::string(board.backPage));
@@ -61,10 +61,10 @@ void includeStatusBoard(ctemplate::TemplateDictionary& content, const StatusBoar
     dict.SetValue("SELF_PAGE", std::string(board.selfPage));
     dict.SetValue("COUNT_LABEL", std::string(board.countLabel));
     dict.SetIntValue("COUNT", static_cast<long>(rows));
-    fillTable(includeNamedTemplate(dict, kBoardFile, "BoardTable"), board.table, rows, fillRow);
+    fillTable(templates, includeNamedTemplate(templates, dict, kBoardFile, "BoardTable"), board.table, rows, fillRow);
     if (recentActions.empty()) return;
-    fillTable(includeNamedTemplate(dict, kBoardFile, "BoardTable", "RECENT_ACTIONS"), kRecentActionsTable,
-              recentActions.size(),
+    fillTable(templates, includeNamedTemplate(templates, dict, kBoardFile, "BoardTable", "RECENT_ACTIONS"),
+              kRecentActionsTable, recentActions.size(),
               [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillRecentAction(cells, recentActions[i]); });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/recent_actions.hpp"
+#include "handlers/template_registry.hpp"
 
 namespace ctemplate {
 class TemplateDictionary;
@@ -45,8 +46,8 @@ using RowFiller = std::function<void(std::size_t row, ctemplate::TemplateDiction
 // Places the board at {{>STATUS_BOARD}} in the page's content: its login prompt for a visitor,
 // else the card counting `rows`, the table's rows and the recent actions (nothing when there are
 // none).
-void includeStatusBoard(ctemplate::TemplateDictionary& content, const StatusBoard& board, bool isAuthUser,
-                        std::size_t rows, const RowFiller& fillRow,
+void includeStatusBoard(TemplateRegistry& templates, ctemplate::TemplateDictionary& content, const StatusBoard& board,
+                        bool isAuthUser, std::size_t rows, const RowFiller& fillRow,
                         const std::vector<automation::RecentAction>& recentActions);
 
 }  // namespace vyrn::handlers

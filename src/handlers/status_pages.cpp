@@ -1,5 +1,6 @@
 #include "handlers/status_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/log_level.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/restore_with_schedules.hpp"
@@ -44,8 +45,8 @@ StatusPage pageFor(const RequestContext& ctx) {
     return page;
 }
 
-void createBackup(Messages& page) {
-    if (auto made = db::backupDatabase(); !made.ok()) {
+void createBackup(db::Database& database, Messages& page) {
+    if (auto made = db::backupDatabase(database); !made.ok()) {
         platform::logError("Failed to create backup", {{"err", made.error().text()}});
         page.error = "Failed to create backup: " + made.error().text();
         return;
@@ -54,8 +55,8 @@ void createBackup(Messages& page) {
     page.success = "Database backup created successfully";
 }
 
-void restoreBackup(const std::string& file, Messages& page) {
-    if (auto restored = automation::restoreBackupWithSchedules(file); !restored.ok()) {
+void restoreBackup(automation::Automation& automation, const std::string& file, Messages& page) {
+    if (auto restored = automation::restoreBackupWithSchedules(automation, file); !restored.ok()) {
         page.error = "Failed to restore database: " + restored.error().text();
         return;
     }
@@ -72,29 +73,29 @@ void purgeAllBackups(Messages& page) {
     page.success = "All backup files purged successfully";
 }
 
-void runMaintenance(const StatusForm& form, Messages& page) {
+void runMaintenance(RequestContext& ctx, const StatusForm& form, Messages& page) {
     for (Maintenance action : form.Actions) {
         switch (action) {
-            case Maintenance::Backup: createBackup(page); break;
-            case Maintenance::Restore: restoreBackup(form.RestoreFile, page); break;
+            case Maintenance::Backup: createBackup(ctx.database(), page); break;
+            case Maintenance::Restore: restoreBackup(ctx.automation(), form.RestoreFile, page); break;
             case Maintenance::Purge: purgeAllBackups(page); break;
         }
     }
 }
 
 // A new VMS account or port: the remembered logins belong to the old one.
-void checkNewConnection(Messages& page) {
-    confirmedTokens().forgetAll();
-    if (automation::adoptNewConnection()) {
+void checkNewConnection(RequestContext& ctx, Messages& page) {
+    ctx.confirmedTokens().forgetAll();
+    if (automation::adoptNewConnection(ctx.database())) {
         page.success = "NxAdmin is set";
     } else {
         page.addError("Not an NxAdmin");
     }
 }
 
-void rebuildConfigFile() {
+void rebuildConfigFile(db::Database& database) {
     platform::logDebug("Rebuilding config.json from settings table");
-    if (auto rebuilt = db::rebuildConfigFile(platform::programPaths().configFile); !rebuilt.ok()) {
+    if (auto rebuilt = db::rebuildConfigFile(database, platform::programPaths().configFile); !rebuilt.ok()) {
         platform::logError("Failed to rebuild config file", {{"err", rebuilt.error().text()}});
     }
 }
@@ -114,7 +115,7 @@ StatusSettings statusSettingsOf(const db::systemStatus& status) {
 }
 
 void handleStatusGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
-    renderStatusPage(response, pageFor(ctx));
+    renderStatusPage(response, ctx.templates(), pageFor(ctx));
 }
 
 void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -130,35 +131,36 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
 
     Messages messages;
     messages.error = form.Error;
-    runMaintenance(form, messages);
+    runMaintenance(ctx, form, messages);
     // A restore has replaced the database by now: the posted fields go into the restored one.
     for (const auto& [key, value] : form.Settings) {
-        db::createSetting(key, value);
-        if (key == keys::kDebug) automation::setLogLevel();
+        db::createSetting(ctx.database(), key, value);
+        if (key == keys::kDebug) automation::setLogLevel(ctx.database());
     }
-    if (form.ConnectionChange) checkNewConnection(messages);
+    if (form.ConnectionChange) checkNewConnection(ctx, messages);
     if (form.DebugOff) {
-        db::createSetting(keys::kDebug, "false");
-        automation::setLogLevel();
+        db::createSetting(ctx.database(), keys::kDebug, "false");
+        automation::setLogLevel(ctx.database());
     }
     if (!form.ConnectionChange) nx::refreshLocalServerInfo(ctx.vms());  // else refreshed before the check
-    rebuildConfigFile();
+    rebuildConfigFile(ctx.database());
 
     if (messages.error.empty() && messages.success.empty())
         return answerWithPage(response, request, ctx, handleStatusGet);
-    ctx.status = db::getSystemDb();
+    ctx.status = db::getSystemDb(ctx.database());
     StatusPage page = pageFor(ctx);
     page.common.errorMessage = std::move(messages.error);
     page.common.successMessage = std::move(messages.success);
-    renderStatusPage(response, page);
+    renderStatusPage(response, ctx.templates(), page);
 }
 
-void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {
+void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     auto fields = parseForm(request.body);
     if (!fields) return answerBadForm(response);
     LoggingForm form = readLoggingForm(*fields);
-    if (form.RecentActionsLogging) db::createSetting(keys::kRecentActionsLogging, *form.RecentActionsLogging);
-    if (form.MaxRecentActions) automation::setMaxRecentActions(*form.MaxRecentActions);
+    if (form.RecentActionsLogging)
+        db::createSetting(ctx.database(), keys::kRecentActionsLogging, *form.RecentActionsLogging);
+    if (form.MaxRecentActions) ctx.automation().recentActions().setMaxRecentActions(*form.MaxRecentActions);
     if (form.ClearLogRecords) {
         platform::recentLogRecords().clear();
         // The first record after the clearing says who cleared.
@@ -171,8 +173,8 @@ void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpReque
 void handleLoggingConfigGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     LoggingPage page;
     page.common = commonFor(ctx);
-    page.recentActionsLogging = db::getSetting(keys::kRecentActionsLogging);
-    page.maxRecentActions = db::getSetting(keys::kMaxRecentActions);
+    page.recentActionsLogging = db::getSetting(ctx.database(), keys::kRecentActionsLogging);
+    page.maxRecentActions = db::getSetting(ctx.database(), keys::kMaxRecentActions);
     if (ctx.isAuthUser) {
         auto query = parseQuery(request.target);
         LogLevelFilter filter = query ? readLogLevelFilter(*query) : LogLevelFilter{};
@@ -186,7 +188,7 @@ void handleLoggingConfigGet(http::HttpResponse& response, const http::HttpReques
             page.logRecords.push_back(shownLogRecord(record));
         }
     }
-    renderLoggingConfigPage(response, page);
+    renderLoggingConfigPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

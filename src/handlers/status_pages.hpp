@@ -60,9 +60,9 @@ void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpReque
 
 // layout.html with status.html: the connection badge and fields, the advanced settings, the
 // backup files and the messages.
-void renderStatusPage(http::HttpResponse& response, const StatusPage& page);
+void renderStatusPage(http::HttpResponse& response, TemplateRegistry& templates, const StatusPage& page);
 
 // layout.html with logging-config.html.
-void renderLoggingConfigPage(http::HttpResponse& response, const LoggingPage& page);
+void renderLoggingConfigPage(http::HttpResponse& response, TemplateRegistry& templates, const LoggingPage& page);
 
 }  // namespace vyrn::handlers

@@ -52,7 +52,7 @@ void fillLogRecords(ctemplate::TemplateDictionary& dict, const LoggingPage& page
     }
 }
 
-void fillStatusSections(ctemplate::TemplateDictionary& dict, const StatusPage& page) {
+void fillStatusSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const StatusPage& page) {
     const StatusSettings& s = page.settings;
     dict.SetValue("STATUS_NX_USERNAME", s.nxUsername);
     dict.SetValue("STATUS_NX_PORT", s.nxPort);
@@ -73,7 +73,7 @@ void fillStatusSections(ctemplate::TemplateDictionary& dict, const StatusPage& p
     }
 }
 
-void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const LoggingPage& page) {
+void fillLoggingConfigSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const LoggingPage& page) {
     const std::string& logging = page.recentActionsLogging;
     dict.ShowSection(logging == "true" ? "LOGGING_ENABLED" : "LOGGING_DISABLED");
     if (logging == "true") dict.ShowSection("LOGGING_TRUE_SELECTED");
@@ -84,12 +84,12 @@ void fillLoggingConfigSections(ctemplate::TemplateDictionary& dict, const Loggin
 
 }  // namespace
 
-void renderStatusPage(http::HttpResponse& response, const StatusPage& page) {
-    renderPage(response, kStatusChrome, page, fillStatusSections);
+void renderStatusPage(http::HttpResponse& response, TemplateRegistry& templates, const StatusPage& page) {
+    renderPage(response, templates, kStatusChrome, page, fillStatusSections);
 }
 
-void renderLoggingConfigPage(http::HttpResponse& response, const LoggingPage& page) {
-    renderPage(response, kLoggingConfigChrome, page, fillLoggingConfigSections);
+void renderLoggingConfigPage(http::HttpResponse& response, TemplateRegistry& templates, const LoggingPage& page) {
+    renderPage(response, templates, kLoggingConfigChrome, page, fillLoggingConfigSections);
 }
 
 }  // namespace vyrn::handlers

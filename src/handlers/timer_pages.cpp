@@ -1,5 +1,6 @@
 #include "handlers/timer_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
 #include "automation/timers.hpp"
@@ -41,19 +42,19 @@ TimersPage pageFor(const RequestContext& ctx, PageMode mode) {
 void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext& ctx) {
     TimersPage page = pageFor(ctx, PageMode::List);
     if (ctx.isAuthUser) {
-        page.timers = db::getTimers();
+        page.timers = db::getTimers(ctx.database());
         // One copy of the queue, so every badge on the page reflects the same moment.
-        markRunning(page.timers, automation::timerEngine().snapshot());
+        markRunning(page.timers, ctx.automation().timers().snapshot());
     }
-    renderTimersPage(response, page);
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 void handleTimersNewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     TimersPage page = pageFor(ctx, PageMode::New);
     // An unreadable query shows the form without a message.
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
-    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers()));
-    renderTimersPage(response, page);
+    if (ctx.isAuthUser) page.timers.push_back(newTimerPlaceholder(db::getProfilesForTimers(ctx.database())));
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -65,12 +66,12 @@ void handleTimersEditGet(http::HttpResponse& response, const http::HttpRequest& 
     TimersPage page = pageFor(ctx, PageMode::Edit);
     page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
-        db::Timer timer = db::getTimer(name);
+        db::Timer timer = db::getTimer(ctx.database(), name);
         if (timer.TimerId.empty()) return redirect(response, "/timers.html");
-        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers());
+        timer.RulesGroups = mergeTimerGroups(timer.RulesGroups, db::getProfilesForTimers(ctx.database()));
         page.timers.push_back(std::move(timer));
     }
-    renderTimersPage(response, page);
+    renderTimersPage(response, ctx.templates(), page);
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest
         platform::logDebug("No timer ID provided for deletion");
     } else {
         // Entries the timer has queued stay: the engine still carries them out.
-        automation::removeTimer(ctx.vms(), id);
+        automation::removeTimer(ctx.vms(), ctx.automation(), id);
         platform::logDebug("Deleted timer", {{"timerId", id}});
     }
     redirect(response, "/timers.html");
@@ -107,7 +108,7 @@ void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& req
         return handleValidationError(response, request, message, formContext(form.OldName), "timers");
     }
     // A rename moves the schedule targets and the VMS rules too; the queue is left as it is.
-    automation::saveTimer(ctx.vms(), form.Timer, form.OldName);
+    automation::saveTimer(ctx.vms(), ctx.automation(), form.Timer, form.OldName);
     answerWithPage(response, request, ctx, handleTimersGet);
 }
 
@@ -115,10 +116,10 @@ void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest&
     TimerStatusPage page;
     page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.events = timerEvents(automation::timerEngine().snapshot());
-        page.recentActions = automation::getRecentActions(kRecentActionsShown);
+        page.events = timerEvents(ctx.automation().timers().snapshot());
+        page.recentActions = ctx.automation().recentActions().newest(kRecentActionsShown);
     }
-    renderTimerStatusPage(response, page);
+    renderTimerStatusPage(response, ctx.templates(), page);
 }
 
 }  // namespace vyrn::handlers

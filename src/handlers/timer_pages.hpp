@@ -39,9 +39,9 @@ void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& req
 void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 
 // layout.html with timers.html in the page's mode.
-void renderTimersPage(http::HttpResponse& response, const TimersPage& page);
+void renderTimersPage(http::HttpResponse& response, TemplateRegistry& templates, const TimersPage& page);
 
 // layout.html with timer-status.html, its queue table and the recent actions.
-void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page);
+void renderTimerStatusPage(http::HttpResponse& response, TemplateRegistry& templates, const TimerStatusPage& page);
 
 }  // namespace vyrn::handlers

@@ -45,11 +45,12 @@ void fillGroup(ctemplate::TemplateDictionary& row, const db::TimerRuleGroup& gro
     if (group.Stop) row.ShowSection("GROUP_STOP");
 }
 
-void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std::size_t index, PageMode mode) {
+void fillTimer(TemplateRegistry& templates, ctemplate::TemplateDictionary& entry, const db::Timer& timer,
+               std::size_t index, PageMode mode) {
     showPageMode(entry, mode);
     entry.SetValue("TIMER_ID", timer.TimerId);
     // The collapsible entry's element ID comes from the position, so no name has to be a valid ID.
-    if (mode == PageMode::List) includeListEntryStart(entry, kTimerForms, index);
+    if (mode == PageMode::List) includeListEntryStart(templates, entry, kTimerForms, index);
     entry.SetValue("TIMER_HR", std::to_string(timer.Hr));
     entry.SetValue("TIMER_MIN", std::to_string(timer.Min));
     entry.SetValue("TIMER_SEC", std::to_string(timer.Sec));
@@ -67,12 +68,12 @@ void fillTimer(ctemplate::TemplateDictionary& entry, const db::Timer& timer, std
     for (const auto& group : timer.RulesGroups) fillGroup(*entry.AddSectionDictionary("GROUP"), group, mode);
 }
 
-void fillTimerSections(ctemplate::TemplateDictionary& dict, const TimersPage& page) {
+void fillTimerSections(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict, const TimersPage& page) {
     showPageMode(dict, page.mode);
-    includeEntryForms(dict, kTimerForms, page.mode, page.timers.size(),
+    includeEntryForms(templates, dict, kTimerForms, page.mode, page.timers.size(),
                       page.timers.empty() ? std::string() : page.timers.front().TimerId);
     for (std::size_t i = 0; i < page.timers.size(); ++i) {
-        fillTimer(*dict.AddSectionDictionary("TIMER"), page.timers[i], i, page.mode);
+        fillTimer(templates, *dict.AddSectionDictionary("TIMER"), page.timers[i], i, page.mode);
     }
 }
 
@@ -87,21 +88,22 @@ void fillTimerEvent(ctemplate::TemplateDictionary& row, const TimerEvent& event)
     }
 }
 
-void fillTimerStatusSections(ctemplate::TemplateDictionary& dict, const TimerStatusPage& page) {
+void fillTimerStatusSections(TemplateRegistry& templates, ctemplate::TemplateDictionary& dict,
+                             const TimerStatusPage& page) {
     includeStatusBoard(
-        dict, kTimerBoard, page.common.isAuthUser, page.events.size(),
+        templates, dict, kTimerBoard, page.common.isAuthUser, page.events.size(),
         [&](std::size_t i, ctemplate::TemplateDictionary& cells) { fillTimerEvent(cells, page.events[i]); },
         page.recentActions);
 }
 
 }  // namespace
 
-void renderTimersPage(http::HttpResponse& response, const TimersPage& page) {
-    renderPage(response, kTimersChrome, page, fillTimerSections);
+void renderTimersPage(http::HttpResponse& response, TemplateRegistry& templates, const TimersPage& page) {
+    renderPage(response, templates, kTimersChrome, page, fillTimerSections);
 }
 
-void renderTimerStatusPage(http::HttpResponse& response, const TimerStatusPage& page) {
-    renderPage(response, kTimerStatusChrome, page, fillTimerStatusSections);
+void renderTimerStatusPage(http::HttpResponse& response, TemplateRegistry& templates, const TimerStatusPage& page) {
+    renderPage(response, templates, kTimerStatusChrome, page, fillTimerStatusSections);
 }
 
 }  // namespace vyrn::handlers

@@ -24,8 +24,8 @@ void refreshLocalServerInfo(VmsClient& vms) {
     std::string_view id = server.ID;
     while (!id.empty() && (id.front() == '{' || id.front() == '}')) id.remove_prefix(1);
     while (!id.empty() && (id.back() == '{' || id.back() == '}')) id.remove_suffix(1);
-    if (!id.empty()) db::createSetting(db::keys::kHardwareID, id);
-    if (!server.Version.empty()) db::createSetting(db::keys::kNxVersion, server.Version);
+    if (!id.empty()) db::createSetting(vms.database(), db::keys::kHardwareID, id);
+    if (!server.Version.empty()) db::createSetting(vms.database(), db::keys::kNxVersion, server.Version);
 }
 
 }  // namespace vyrn::nx

@@ -17,14 +17,14 @@ bool isAdminGroup(const std::string& id) {
 }  // namespace
 
 Session getSessionDetails(VmsClient& vms, std::string_view token) {
-    if (db::getSetting(db::keys::kNxStatus) == "Not Connected") return {};
+    if (db::getSetting(vms.database(), db::keys::kNxStatus) == "Not Connected") return {};
     // Encoded all the same: the token is one path piece, whatever the caller let through.
     auto reply = vms.nxAPIRequest(vms.getLoginSessionsEndpoint() + "/" + platform::percentEncode(token), "GET", {});
     if (reply.status == 404) {
         // The VMS answered that it knows no such session: it is reachable. Left at "Not
         // Connected", one stale browser cookie would lock every administrator out, since lookups
         // are skipped while the status says so.
-        if (!vms.settings().BearerToken.empty()) setNxStatus("Connected");
+        if (!vms.settings().BearerToken.empty()) setNxStatus(vms.database(), "Connected");
         return {};
     }
     if (!reply.body) return {};

@@ -28,10 +28,10 @@ http::HttpsTimeouts currentTimeouts() {
 
 }  // namespace
 
-VmsSettings readVmsSettings() {
+VmsSettings readVmsSettings(db::Database& database) {
     namespace keys = db::keys;
-    auto v = db::getSettings({keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID, keys::kUsername,
-                              keys::kPassword, keys::kPort});
+    auto v = db::getSettings(database, {keys::kNxPort, keys::kBearerToken, keys::kNxVersion, keys::kHardwareID,
+                                        keys::kUsername, keys::kPassword, keys::kPort});
     auto take = [&](std::string_view key) { return db::takeSetting(v, key); };
     return {take(keys::kNxPort),   take(keys::kBearerToken), take(keys::kNxVersion), take(keys::kHardwareID),
             take(keys::kUsername), take(keys::kPassword),    take(keys::kPort)};
@@ -39,8 +39,9 @@ VmsSettings readVmsSettings() {
 
 // Written only when it changes: the value is the same either way, and a write costs a disk sync
 // on every VMS request.
-void setNxStatus(std::string_view status) {
-    if (db::getSetting(db::keys::kNxStatus) != status) db::createSetting(db::keys::kNxStatus, status);
+void setNxStatus(db::Database& database, std::string_view status) {
+    if (db::getSetting(database, db::keys::kNxStatus) != status)
+        db::createSetting(database, db::keys::kNxStatus, status);
 }
 
 void setNxTimeouts(NxTimeouts timeouts) {
@@ -48,8 +49,8 @@ void setNxTimeouts(NxTimeouts timeouts) {
     totalTimeoutMs = timeouts.total.count();
 }
 
-VmsClient::VmsClient(VmsSettings settings, VmsTransport transport)
-    : settings_(std::move(settings)), transport_(std::move(transport)) {}
+VmsClient::VmsClient(db::Database& database, VmsSettings settings, VmsTransport transport)
+    : database_(&database), settings_(std::move(settings)), transport_(std::move(transport)) {}
 VmsClient::VmsClient(VmsClient&&) noexcept = default;
 VmsClient& VmsClient::operator=(VmsClient&&) noexcept = default;
 VmsClient::~VmsClient() = default;
@@ -106,23 +107,23 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
         logDebug("Bearer token expired, refreshing...");
         std::string fresh = mayLogIn ? refreshBearerToken(settings_.Username, settings_.Password) : std::string();
         if (!fresh.empty()) {
-            db::createSetting(db::keys::kBearerToken, fresh);
+            db::createSetting(*database_, db::keys::kBearerToken, fresh);
             settings_.BearerToken = std::move(fresh);
             logDebug("Bearer token refreshed successfully.");
             // Once only: a VMS that refuses a fresh token again is not asked a third time.
             return attempt(endpoint, method, data, scope, false);
         }
         logDebug("Failed to refresh token.");
-        setNxStatus("Not Connected");
+        setNxStatus(*database_, "Not Connected");
         return {std::nullopt, 401};
     }
     if (reply->status == 200) {
         if (!reply->bodyError.ok()) {
             logDebug("Failed to read response body", {{"err", reply->bodyError.error().text()}});
-            setNxStatus("Not Connected");
+            setNxStatus(*database_, "Not Connected");
             return {std::nullopt, 200};
         }
-        setNxStatus(token.empty() ? "Not Connected" : "Connected");
+        setNxStatus(*database_, token.empty() ? "Not Connected" : "Connected");
         return {std::move(reply->body), 200};
     }
     if (scope == NxStatusScope::Resource) {
@@ -133,7 +134,7 @@ NxReply VmsClient::attempt(std::string_view endpoint, std::string_view method, s
     }
     logError("Unexpected status code",
              {{"statusCode", reply->status}, {"statusText", http::statusText(reply->status)}, {"method", method}});
-    setNxStatus("Not Connected");
+    setNxStatus(*database_, "Not Connected");
     return {std::nullopt, reply->status};
 }
 
@@ -175,7 +176,7 @@ std::string VmsClient::refreshBearerToken(std::string_view user, std::string_vie
 std::string VmsClient::getNxServerVersion() const {
     if (settings_.NxVersion.empty()) {
         platform::logWarn("Could not determine NX server version");
-        setNxStatus("Not Connected");
+        setNxStatus(*database_, "Not Connected");
     }
     return settings_.NxVersion;
 }

@@ -4,7 +4,8 @@
 // settings it needs, and sends through a transport: the HTTPS exchange, or whatever a test hands
 // it. A 401 logs the service account in again with the snapshot's credentials, stores the new
 // token and repeats the request once. Every answer is recorded in the setting "nxstatus", except
-// that a missing resource (a camera without a picture) says nothing of the connection.
+// that a missing resource (a camera without a picture) says nothing of the connection. The
+// settings it writes go to the database it was made with.
 //
 // Members that make a request say so by their names (nxAPIRequest, getNxAPI, setNxAPI,
 // refreshBearerToken); the generation, endpoints and proxy paths ask nothing of the VMS. What the
@@ -21,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/database.hpp"
 #include "http/https_client.hpp"
 #include "nx/proxy_path.hpp"
 #include "nx/vms_generation.hpp"
@@ -53,7 +55,7 @@ struct VmsSettings {
 };
 
 // The stored settings, read in one statement.
-VmsSettings readVmsSettings();
+VmsSettings readVmsSettings(db::Database& database);
 
 // One HTTPS exchange; the default sends it over the network.
 using VmsTransport = std::function<platform::Result<http::HttpsReply>(const http::HttpsRequest&, http::HttpsTimeouts)>;
@@ -70,14 +72,17 @@ class VmsRules;
 
 class VmsClient {
 public:
-    explicit VmsClient(VmsSettings settings, VmsTransport transport = http::httpsExchange);
+    // A client of these settings that records what the VMS answered in `database`'s settings.
+    VmsClient(db::Database& database, VmsSettings settings, VmsTransport transport = http::httpsExchange);
     VmsClient(VmsClient&&) noexcept;
     VmsClient& operator=(VmsClient&&) noexcept;
     ~VmsClient();
-    // A client of the stored settings.
-    static VmsClient fromSettings() { return VmsClient(readVmsSettings()); }
+    // A client of the settings stored in `database`.
+    static VmsClient fromSettings(db::Database& database) { return VmsClient(database, readVmsSettings(database)); }
 
     const VmsSettings& settings() const { return settings_; }
+    // The database the client records "nxstatus", a fresh token and the server's identity in.
+    db::Database& database() const { return *database_; }
 
     // One exchange as the service account; endpoints have no leading slash.
     NxReply nxAPIRequest(std::string_view endpoint, std::string_view method, std::string_view data,
@@ -123,6 +128,7 @@ private:
     std::string restEndpoint(std::string_view resource) const;
     VmsRules rulesOf(RuleForm form);
 
+    db::Database* database_;
     VmsSettings settings_;
     VmsTransport transport_;
     mutable std::optional<VmsGeneration> generation_;
@@ -132,6 +138,6 @@ private:
 };
 
 // "nxstatus": "Connected" or "Not Connected"; written only when it changes.
-void setNxStatus(std::string_view status);
+void setNxStatus(db::Database& database, std::string_view status);
 
 }  // namespace vyrn::nx

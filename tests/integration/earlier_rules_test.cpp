@@ -3,6 +3,9 @@
 // texts, renamed with bodies the VMS accepts, switched on and deleted.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
 #include "integration/nx_sim_fixture.hpp"
 #include "nx/generic_events.hpp"
@@ -19,6 +22,11 @@ constexpr const char* kRuleId = "e0e0e0e0-0000-4000-8000-000000000001";
 
 class EarlierRules : public NxSimFixture {
 protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        automation_.emplace(database());
+    }
+
     void addEarlier(const std::string& body) {
         auto added = sim_->addRule(Json::parse(body));
         ASSERT_TRUE(added) << added.error().text();
@@ -33,15 +41,17 @@ protected:
         }
         return lines;
     }
+
+    std::optional<automation::Automation> automation_;  // the test's own
 };
 
 TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
-    const std::string hardwareId = db::getSetting("HardwareID");
+    const std::string hardwareId = db::getSetting(database(), "HardwareID");
     Json rule = Json::parse(testing::earlierCallbackRule(kRuleId, hardwareId, "8080"));
     rule["enabled"] = false;
     ASSERT_TRUE(sim_->addRule(rule));
 
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     auto callbacks = rulesWithComment(std::string(kSoftTriggerPrefix) + hardwareId);
     ASSERT_EQ(callbacks.size(), 1u) << "no second callback rule";
     EXPECT_EQ(callbacks[0]["id"], kRuleId);
@@ -50,7 +60,8 @@ TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
 }
 
 TEST_P(EarlierRules, ASoftTriggerIsRenamedAndDeleted) {
-    const std::string endpoint = "/proxy/https-insecure/{" + db::getSetting("HardwareID") + "}/rest/v4/events/generic";
+    const std::string endpoint =
+        "/proxy/https-insecure/{" + db::getSetting(database(), "HardwareID") + "}/rest/v4/events/generic";
     addEarlier(testing::earlierSoftTriggerRule(kRuleId, "e0e0e0e0-0000-4000-8000-0000000000ff", "Early",
                                                std::string(kModuleTimers), endpoint));
     testing::LogCapture capture;

@@ -1,15 +1,17 @@
-// The request handler in-process with the simulator as the VMS, as after start-up: requests are
-// handed to it directly, as the HTTP server would hand them over.
+// The request handler in-process with the simulator as the VMS, as after start-up: the test's own
+// application object on the fixture's database, whose request handler the requests are handed to
+// directly, as the HTTP server would hand them over.
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "handlers/auth.hpp"
 #include "handlers/request_handler.hpp"
 #include "integration/nx_sim_fixture.hpp"
 #include "platform/text.hpp"
+#include "vyrn/application.hpp"
 
 namespace vyrn::handlers {
 
@@ -23,18 +25,24 @@ class HandlerFixture : public nx::NxSimFixture {
 protected:
     void SetUp() override {
         NxSimFixture::SetUp();
-        confirmedTokens().forgetAll();
+        app_ = std::make_unique<Application>(database());
     }
     void TearDown() override {
-        confirmedTokens().forgetAll();
+        app_.reset();
         NxSimFixture::TearDown();
+    }
+
+    Application& app() { return *app_; }
+    // One request through the application's request handler, as given.
+    void handle(http::HttpResponse& response, const http::HttpRequest& request) {
+        requestHandler(response, request, app_->services());
     }
 
     // One request through the handler; `cookie` is the session cookie's value. Without a Host among
     // `headers` it carries kProgramHost.
-    static http::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
-                                   const std::string& cookie = {}, const std::string& peer = kLoopbackPeer,
-                                   const std::vector<http::HttpHeader>& headers = {}) {
+    http::HttpResponse send(const std::string& method, const std::string& target, const std::string& body = {},
+                            const std::string& cookie = {}, const std::string& peer = kLoopbackPeer,
+                            const std::vector<http::HttpHeader>& headers = {}) {
         http::HttpRequest request;
         request.method = method;
         request.target = target;
@@ -48,7 +56,7 @@ protected:
         if (!hasHost) request.headers.push_back({"Host", kProgramHost});
         if (!cookie.empty()) request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + cookie});
         http::HttpResponse response;
-        requestHandler(response, request);
+        handle(response, request);
         return response;
     }
 
@@ -71,6 +79,7 @@ protected:
     }
 
     std::string token_;  // the session cookie's value after logInAsAdministrator
+    std::unique_ptr<Application> app_;
 };
 
 }  // namespace vyrn::handlers

@@ -182,7 +182,7 @@ TEST_P(LoginFlow, NoPasswordTokenOrCookieReachesTheLog) {
     EXPECT_TRUE(capture.contains("POST handler debug")) << "the request headers were logged, Cookie left out";
     for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
     EXPECT_FALSE(capture.contains(sim_->adminPassword()));
-    EXPECT_FALSE(capture.contains(db::getSetting("BearerToken")));
+    EXPECT_FALSE(capture.contains(db::getSetting(database(), "BearerToken")));
 }
 
 TEST_P(LoginFlow, ForeignOrUnknownTokens) {
@@ -202,16 +202,16 @@ TEST_P(LoginFlow, ForeignOrUnknownTokens) {
 }
 
 TEST_P(LoginFlow, LoginFetchesTheServerIdentityMissingSinceAFailedFirstStart) {
-    db::createSetting("HardwareID", "");
+    db::createSetting(database(), "HardwareID", "");
     std::string token = logIn(sim_->adminName(), sim_->adminPassword());
-    EXPECT_FALSE(db::getSetting("HardwareID").empty());
+    EXPECT_FALSE(db::getSetting(database(), "HardwareID").empty());
     auto page = send("GET", "/login.html", {}, token);
     EXPECT_NE(page.body.find("Logged In"), std::string::npos);
 }
 
 TEST_P(LoginFlow, RequestsAfterTheDatabaseClosedGet503) {
     std::string token = logIn(sim_->adminName(), sim_->adminPassword());
-    ASSERT_TRUE(db::closeDatabase().ok());
+    ASSERT_TRUE(database().close().ok());
     for (const char* target : {"/login.html", "/profiles.html", "/css/vyrn.css"}) {
         EXPECT_EQ(send("GET", target, {}, token).status, 503) << target;
     }
@@ -223,7 +223,7 @@ TEST_P(LoginFlow, RequestsAfterTheDatabaseClosedGet503) {
 // must count as no login and never be asked about.
 TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
     const std::string prefix = "vms-" + sim_->serverIdHex() + "-";
-    db::createSetting("nxstatus", "Connected");
+    db::createSetting(database(), "nxstatus", "Connected");
     const std::vector<std::string> cookies = {
         "current",
         "-",
@@ -247,14 +247,14 @@ TEST_P(LoginFlow, MalformedCookiesNeverReachTheVms) {
             request.headers.push_back({"Host", kProgramHost});
             request.headers.push_back({"Cookie", "vyrn-runtime-guid=" + value});
             http::HttpResponse page;
-            requestHandler(page, request);
+            handle(page, request);
             EXPECT_EQ(page.status, 200) << value.substr(0, 40) << " " << target;
             EXPECT_EQ(page.body.find("Logged In"), std::string::npos) << value.substr(0, 40) << " " << target;
             if (std::string(target) == "/profiles.html") {
                 EXPECT_NE(page.body.find("Please Login"), std::string::npos) << value.substr(0, 40);
             }
             EXPECT_TRUE(sim_->requests().empty()) << "asked the VMS about " << value.substr(0, 40) << " on " << target;
-            EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+            EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected");
         }
     }
 }

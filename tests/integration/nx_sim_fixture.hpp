@@ -29,13 +29,13 @@ protected:
         options.version = GetParam();
         sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
         ASSERT_TRUE(sim_->start().ok());
-        db::createSetting("NxPort", std::to_string(sim_->port()));
-        db::createSetting("Username", sim_->adminName());
-        db::createSetting("Password", sim_->adminPassword());
+        db::createSetting(database(), "NxPort", std::to_string(sim_->port()));
+        db::createSetting(database(), "Username", sim_->adminName());
+        db::createSetting(database(), "Password", sim_->adminPassword());
         setNxTimeouts({std::chrono::milliseconds(1000), std::chrono::milliseconds(2000)});
         refreshLocalServerInfo(vms());
-        ASSERT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
-        ASSERT_FALSE(db::getSetting("HardwareID").empty());
+        ASSERT_EQ(db::getSetting(database(), "NxVersion"), sim_->fullVersion());
+        ASSERT_FALSE(db::getSetting(database(), "HardwareID").empty());
         sim_->clearRequests();
     }
     void TearDown() override {
@@ -49,7 +49,7 @@ protected:
     // A VMS client of the settings as they are now (each call takes a fresh snapshot, as each
     // operation of the program does).
     VmsClient& vms() {
-        vms_.emplace(VmsClient::fromSettings());
+        vms_.emplace(VmsClient::fromSettings(database()));
         return *vms_;
     }
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
-        db::createSetting("Port", "8181");
+        db::createSetting(database(), "Port", "8181");
 
         addPlainRule(kDoor, "Door", false);
         addPlainRule(kLight, "Light", true);
@@ -51,12 +51,13 @@ protected:
     // The stored members of a group as "ID:state".
     std::vector<std::string> members(const std::string& group) {
         std::vector<std::string> out;
-        for (const auto& r : db::getProfileRules(group)) out.push_back(r.ID + (r.VyrnEnabled ? ":on" : ":off"));
+        for (const auto& r : db::getProfileRules(database(), group))
+            out.push_back(r.ID + (r.VyrnEnabled ? ":on" : ":off"));
         return out;
     }
     std::vector<std::string> groupNames() {
         std::vector<std::string> out;
-        for (const auto& p : db::getProfiles()) out.push_back(p.ProfileId);
+        for (const auto& p : db::getProfiles(database())) out.push_back(p.ProfileId);
         return out;
     }
     std::size_t simRulesWithComment(const std::string& comment) const {
@@ -65,7 +66,7 @@ protected:
                              [&](const Json& r) { return r.value("comment", "") == comment; });
     }
     std::string queryText(const std::string& sql) {
-        auto select = db::handle().prepare(sql);
+        auto select = database().prepare(sql);
         std::string out;
         while (select->step() == db::Step::Row) out += (out.empty() ? "" : ",") + select->text(0);
         return out;
@@ -80,7 +81,7 @@ protected:
         return out;
     }
     std::vector<std::string> stateChanges(const std::vector<std::pair<std::string, bool>>& expected) const {
-        std::string hw = db::getSetting("HardwareID");
+        std::string hw = db::getSetting(database(), "HardwareID");
         std::vector<std::string> out;
         for (const auto& [id, on] : expected) {
             if (legacy()) {
@@ -160,7 +161,7 @@ TEST_P(ProfilePages, NewFormOffersEveryRuleAndASaveIsListedWithItsStates) {
 TEST_P(ProfilePages, FilterNarrowsTheFormsAndAnEmptyOneClearsIt) {
     auto reply = post("/profiles.html", "rule_filter=door");
     EXPECT_EQ(reply.status, 200);
-    EXPECT_EQ(db::getSetting("rulePrefix"), "door");
+    EXPECT_EQ(db::getSetting(database(), "rulePrefix"), "door");
     EXPECT_NE(reply.body.find("placeholder=\"door\""), std::string::npos) << "the list with the new filter";
     EXPECT_TRUE(groupNames().empty()) << "a filter request saves no group";
     auto form = get("/profiles.html?new");
@@ -168,15 +169,17 @@ TEST_P(ProfilePages, FilterNarrowsTheFormsAndAnEmptyOneClearsIt) {
     EXPECT_EQ(form.body.find(">Siren<"), std::string::npos);
 
     post("/profiles.html", "rule_filter=");
-    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+    EXPECT_EQ(db::getSetting(database(), "rulePrefix"), "");
     EXPECT_NE(get("/profiles.html?new").body.find(">Siren<"), std::string::npos);
 }
 
 TEST_P(ProfilePages, RenameMovesReferencesAndTheSoftTrigger) {
     saveNight();
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S2', 'timer', 'Night')");
-    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S2', 'timer', 'Night')");
+    db::dbExec(database(), "INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
     auto create = get("/api/v1/?eventrules&create&id=Night");
     EXPECT_EQ(create.status, 302);
     EXPECT_EQ(create.header("Location"), "/profiles.html");
@@ -197,8 +200,9 @@ TEST_P(ProfilePages, RenameMovesReferencesAndTheSoftTrigger) {
 
 TEST_P(ProfilePages, DeleteRemovesTheGroupItsReferencesAndItsSoftTrigger) {
     saveNight();
-    db::dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
-    db::dbExec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
+    db::dbExec(database(),
+               "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S1', 'rulegroup', 'Night')");
+    db::dbExec(database(), "INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
     get("/api/v1/?eventrules&create&id=Night");
     ASSERT_EQ(simRulesWithComment("_vyrn_event_trigger_Night"), 1u);
     const std::string target = std::string("/profiles.html?profile_name=Night&profile_name_old=Night&rule_include=") +
@@ -318,7 +322,7 @@ TEST_P(ProfilePages, WithoutLoginNothingChanges) {
 
     EXPECT_TRUE(sim_->requests().empty()) << "not one VMS request";
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"}));
-    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+    EXPECT_EQ(db::getSetting(database(), "rulePrefix"), "");
 }
 
 TEST_P(ProfilePages, ApplyLinkAndCallbackSendOneStateChangePerMemberInOrder) {
@@ -374,7 +378,7 @@ TEST_P(ProfilePages, CallbacksThatChangeNothing) {
 // shows keeps every member, even one the rule table has lost.
 TEST_P(ProfilePages, EditFormWhileTheVmsIsDownKeepsTheMembers) {
     saveNight();
-    db::dbExec(std::string("DELETE FROM rule WHERE ID = '") + kSiren + "'");
+    db::dbExec(database(), std::string("DELETE FROM rule WHERE ID = '") + kSiren + "'");
     nx::setNxTimeouts({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     sim_->setDown(true);
 
@@ -390,7 +394,7 @@ TEST_P(ProfilePages, EditFormWhileTheVmsIsDownKeepsTheMembers) {
     post("/profiles.html", std::string("profile_name=Night&profile_name_old=Night&rule_include=") + kDoor +
                                "&rule_enable=" + kDoor + "&rule_include=" + kSiren);
     sim_->setDown(false);
-    auto links = db::getProfileLinks("Night");
+    auto links = db::getProfileLinks(database(), "Night");
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(links[0].RuleID + ":" + std::to_string(links[0].Enable), std::string(kDoor) + ":1");
     EXPECT_EQ(links[1].RuleID + ":" + std::to_string(links[1].Enable), std::string(kSiren) + ":0");
@@ -400,7 +404,7 @@ TEST_P(ProfilePages, EditFormWhileTheVmsIsDownKeepsTheMembers) {
     EXPECT_EQ(members("Night").size(), 2u);
     post("/profiles.html",
          "profile_name=Night&profile_name_old=Night&rule_include=0000dead-0000-4000-8000-000000000000");
-    EXPECT_TRUE(db::getProfileLinks("Night").empty());
+    EXPECT_TRUE(db::getProfileLinks(database(), "Night").empty());
 }
 
 // A save that waits on a stalled VMS holds no lock the others need: another save, a page and a
@@ -409,7 +413,7 @@ TEST_P(ProfilePages, ASaveWaitingOnTheVmsHoldsUpNothingElse) {
     saveNight();
     db::Profile empty;
     empty.ProfileId = "Empty";
-    db::createProfile(empty);
+    db::createProfile(database(), empty);
     nx::setNxTimeouts({std::chrono::milliseconds(5000), std::chrono::milliseconds(5000)});
     sim_->setStall(true);
     auto rename = std::async(std::launch::async, [this] {
@@ -436,10 +440,10 @@ TEST_P(ProfilePages, ASaveWaitingOnTheVmsHoldsUpNothingElse) {
 TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
     const std::string password = "p@ss w/rd+&=%x";
     sim_->addUser("service", password, true);
-    db::createSetting("Username", "service");
-    db::createSetting("Password", password);
-    db::createSetting("BearerToken", "");
-    confirmedTokens().forgetAll();
+    db::createSetting(database(), "Username", "service");
+    db::createSetting(database(), "Password", password);
+    db::createSetting(database(), "BearerToken", "");
+    app().services().confirmedTokens.forgetAll();
 
     testing::LogCapture log(platform::LogLevel::Debug);
     token_ = cookieValue(send("POST", "/login.html", "username=service&password=p%40ss+w%2Frd%2B%26%3D%25x"));
@@ -455,7 +459,7 @@ TEST_P(ProfilePages, NoSecretReachesTheDebugLog) {
     get("/profiles.html?profile_name=Evening&delete=Delete");
     get("/login.html?logout");
 
-    const std::string bearer = db::getSetting("BearerToken");
+    const std::string bearer = db::getSetting(database(), "BearerToken");
     ASSERT_FALSE(bearer.empty());
     ASSERT_GT(log.lines().size(), 50u) << "the flow was logged at DEBUG";
     EXPECT_TRUE(log.contains("msg=\"Creating rule\""));
@@ -506,7 +510,7 @@ TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
     }
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Night"}));
     EXPECT_EQ(members("Night").size(), 2u);
-    EXPECT_EQ(db::getSetting("rulePrefix"), "");
+    EXPECT_EQ(db::getSetting(database(), "rulePrefix"), "");
     EXPECT_EQ(sim_->rules().size(), simRules);
 
     // The program's own pages and the VMS's callback (no browser headers) still act.
@@ -569,7 +573,7 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
         sim_->clearRequests();
         testing::LogCapture log(platform::LogLevel::Warn);
         http::HttpResponse reply;
-        requestHandler(reply, request);
+        handle(reply, request);
         std::string hosts;
         for (const auto& h : c.headers) {
             if (h.name == "Host") hosts += (hosts.empty() ? "" : ", ") + h.value;
@@ -598,7 +602,7 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
         {{"Host", "192.0.2.7:8080"}},
     };
     for (const auto& name : platform::machineHostNames()) accepted.push_back({{"Host", name + ":8080"}});
-    db::createSetting("AllowedHosts", "nvr-01, vyrn.example");
+    db::createSetting(database(), "AllowedHosts", "nvr-01, vyrn.example");
     accepted.push_back({{"Host", "Vyrn.Example:8080"}});
     for (const auto& headers : accepted) {
         sim_->clearRequests();
@@ -613,7 +617,7 @@ TEST_P(ProfilePages, RequestsNotNamingTheProgramAreRefusedBeforeRouting) {
     EXPECT_EQ(absolute.status, 200);
     EXPECT_EQ(ruleWrites(), stateChanges({{kDoor, true}, {kSiren, false}}));
     // A name taken off the list is refused again at once.
-    db::createSetting("AllowedHosts", "nvr-01");
+    db::createSetting(database(), "AllowedHosts", "nvr-01");
     EXPECT_EQ(send("GET", "/index.html", {}, {}, kLoopbackPeer, {{"Host", "vyrn.example"}}).body, unknown);
 }
 

@@ -19,7 +19,7 @@ protected:
     void SetUp() override {
         NxSimFixture::SetUp();
         if (HasFatalFailure()) return;
-        hardwareId_ = db::getSetting("HardwareID");
+        hardwareId_ = db::getSetting(database(), "HardwareID");
     }
 
     std::string version() const { return GetParam(); }
@@ -227,7 +227,7 @@ TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {
     };
     for (const auto& c : std::vector<Case>{{"", "hw-default", "8080"}, {"9123", "hw-custom", "9123"}}) {
         SCOPED_TRACE(c.hardwareId);
-        db::createSetting("Port", c.port);
+        db::createSetting(database(), "Port", c.port);
         sim_->clearRequests();
         createVyrnSoftTriggerHandler(vms(), "_vyrn_event_trigger_", c.hardwareId);
 
@@ -254,7 +254,7 @@ TEST_P(SoftTriggers, CallbackRuleTakesThePortSetting) {
 TEST_P(SoftTriggers, NothingIsSentWithoutAnId) {
     testing::LogCapture capture;
     EXPECT_FALSE(createVyrnSoftTrigger(vms(), "", {}, kModuleEventRules));
-    db::createSetting("HardwareID", "");
+    db::createSetting(database(), "HardwareID", "");
     EXPECT_FALSE(createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules));
     EXPECT_TRUE(sim_->requests().empty());
     EXPECT_TRUE(capture.contains("createVyrnEvent: calldata is empty, returning nil"));
@@ -263,7 +263,7 @@ TEST_P(SoftTriggers, NothingIsSentWithoutAnId) {
 TEST_P(SoftTriggers, NoPasswordReachesTheLog) {
     // Logged in already; the stored password only goes into the soft trigger's URL from here on.
     const std::string password = "se cr@t";
-    db::createSetting("Password", password);
+    db::createSetting(database(), "Password", password);
     testing::LogCapture capture;
 
     createVyrnSoftTrigger(vms(), "Night", {}, kModuleEventRules);

@@ -33,8 +33,8 @@ protected:
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
         levelBefore_ = platform::currentLogger()->level();
-        db::createSetting("Port", "8181");
-        db::createSetting("debug", "true");
+        db::createSetting(database(), "Port", "8181");
+        db::createSetting(database(), "debug", "true");
         logInAsAdministrator("/status.html");
     }
     void TearDown() override {
@@ -77,19 +77,19 @@ protected:
         }
         return files;
     }
-    static std::vector<std::string> groupNames() {
+    std::vector<std::string> groupNames() {
         std::vector<std::string> names;
-        for (const auto& group : db::getProfiles()) names.push_back(group.ProfileId);
+        for (const auto& group : db::getProfiles(database())) names.push_back(group.ProfileId);
         return names;
     }
-    // The schedules the process's cron scheduler holds, by name.
-    static std::vector<std::string> scheduledNames() {
+    // The schedules the application's cron scheduler holds, by name.
+    std::vector<std::string> scheduledNames() {
         std::vector<std::string> names;
-        for (const auto& entry : automation::cronScheduler().entries()) names.push_back(entry.scheduleId);
+        for (const auto& entry : app().automation().cron().entries()) names.push_back(entry.scheduleId);
         std::sort(names.begin(), names.end());
         return names;
     }
-    static void addGroupAndSchedule(const std::string& name) {
+    void addGroupAndSchedule(const std::string& name) {
         db::Profile group;
         group.ProfileId = name;
         records::EventRulesJson rule;
@@ -97,20 +97,20 @@ protected:
         rule.VyrnActivated = true;
         rule.VyrnEnabled = true;
         group.Rules.push_back(rule);
-        db::createProfile(group);
+        db::createProfile(database(), group);
         db::Schedule schedule;
         schedule.ScheduleId = name;
         schedule.CronString = "0 9 * * *";
         schedule.Targets.push_back({"rulegroup", name, true});
-        db::createSchedule(schedule);
-        automation::loadSchedulesFromDatabase();
+        db::createSchedule(database(), schedule);
+        app().automation().loadSchedules();
     }
 
     platform::LogLevel levelBefore_ = platform::LogLevel::Info;
 };
 
 TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
-    const std::string tokenBefore = db::getSetting("BearerToken");
+    const std::string tokenBefore = db::getSetting(database(), "BearerToken");
     ASSERT_FALSE(tokenBefore.empty());
     testing::LogCapture capture(platform::LogLevel::Debug);
     // The page without the debug switch.
@@ -119,12 +119,12 @@ TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(successOf(reply.body), "NxAdmin is set");
     EXPECT_EQ(errorOf(reply.body), "");
-    EXPECT_EQ(db::getSetting("Username"), sim_->adminName());
-    EXPECT_EQ(db::getSetting("Password"), sim_->adminPassword());
-    EXPECT_EQ(db::getSetting("NxPort"), std::to_string(sim_->port()));
+    EXPECT_EQ(db::getSetting(database(), "Username"), sim_->adminName());
+    EXPECT_EQ(db::getSetting(database(), "Password"), sim_->adminPassword());
+    EXPECT_EQ(db::getSetting(database(), "NxPort"), std::to_string(sim_->port()));
     // The token was dropped: the check logged in afresh.
-    EXPECT_NE(db::getSetting("BearerToken"), tokenBefore);
-    EXPECT_EQ(db::getSetting("debug"), "false");
+    EXPECT_NE(db::getSetting(database(), "BearerToken"), tokenBefore);
+    EXPECT_EQ(db::getSetting(database(), "debug"), "false");
     EXPECT_EQ(platform::currentLogger()->level(), platform::LogLevel::Info) << "lowered at once";
     std::ifstream config(platform::programPaths().configFile, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(config), {}),
@@ -148,21 +148,21 @@ TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
 
     // Switched on again, at once too.
     reply = post(unchangedForm());
-    EXPECT_EQ(db::getSetting("debug"), "true");
+    EXPECT_EQ(db::getSetting(database(), "debug"), "true");
     EXPECT_EQ(platform::currentLogger()->level(), platform::LogLevel::Debug);
     EXPECT_TRUE(debugSwitchOn(reply.body));
 }
 
 // A program port the next start would refuse is named and not stored; the rest of the form is.
 TEST_P(StatusPages, AProgramPortTheNextStartWouldRefuseIsNotStored) {
-    db::createSetting("Port", "8181");
+    db::createSetting(database(), "Port", "8181");
     auto reply = post("nxport=" + std::to_string(sim_->port()) + "&nxadminuser=" + sim_->adminName() +
                       "&nxpassword=&vyrnport=99999&submit=submit");
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(errorOf(reply.body), "Vyrn port must be a whole number from 1 to 65535");
     EXPECT_EQ(successOf(reply.body), "NxAdmin is set");
-    EXPECT_EQ(db::getSetting("Port"), "8181");
-    EXPECT_EQ(db::getSetting("debug"), "false");
+    EXPECT_EQ(db::getSetting(database(), "Port"), "8181");
+    EXPECT_EQ(db::getSetting(database(), "debug"), "false");
 }
 
 // The host names a browser may use besides the built-in ones: shown and saved on the page, one
@@ -175,7 +175,7 @@ TEST_P(StatusPages, AllowedHostNamesAreSavedCheckedAndOpenTheProgram) {
     auto saved = post(unchangedForm() + "&allowedhosts=NVR-01.Example.%2C+vyrn.example");
     ASSERT_EQ(saved.status, 200);
     EXPECT_EQ(errorOf(saved.body), "");
-    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
+    EXPECT_EQ(db::getSetting(database(), "AllowedHosts"), "nvr-01.example, vyrn.example");
     EXPECT_TRUE(has(saved.body, "name=\"allowedhosts\" value=\"nvr-01.example, vyrn.example\""));
     EXPECT_TRUE(has(saved.body, "<label for=\"allowedhosts\" class=\"form-label\">Allowed Host Names</label>"));
     EXPECT_TRUE(has(saved.body, "aria-describedby=\"allowedhostsHelp\""));
@@ -187,14 +187,14 @@ TEST_P(StatusPages, AllowedHostNamesAreSavedCheckedAndOpenTheProgram) {
     auto refused = post(unchangedForm() + "&allowedhosts=http%3A%2F%2Fevil.example%3A8080");
     ASSERT_EQ(refused.status, 200);
     EXPECT_EQ(errorOf(refused.body), kBadAllowedHosts);
-    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
+    EXPECT_EQ(db::getSetting(database(), "AllowedHosts"), "nvr-01.example, vyrn.example");
 
     // Without a login neither the field nor the computer's names are shown, nor is it stored.
-    db::createSetting("nxstatus", "Not Connected");
+    db::createSetting(database(), "nxstatus", "Not Connected");
     auto visitor = send("GET", "/status.html");
     EXPECT_FALSE(has(visitor.body, "allowedhosts"));
     send("POST", "/status.html", "nxport=" + std::to_string(sim_->port()) + "&allowedhosts=rebind.example");
-    EXPECT_EQ(db::getSetting("AllowedHosts"), "nvr-01.example, vyrn.example");
+    EXPECT_EQ(db::getSetting(database(), "AllowedHosts"), "nvr-01.example, vyrn.example");
 }
 
 TEST_P(StatusPages, AnAccountThatIsNoAdministratorIsStoredAndNamed) {
@@ -202,18 +202,18 @@ TEST_P(StatusPages, AnAccountThatIsNoAdministratorIsStoredAndNamed) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(errorOf(reply.body), "Not an NxAdmin");
     EXPECT_EQ(successOf(reply.body), "");
-    EXPECT_EQ(db::getSetting("Username"), "viewer");
-    EXPECT_EQ(db::getSetting("Password"), "vms-Viewer-1");
+    EXPECT_EQ(db::getSetting(database(), "Username"), "viewer");
+    EXPECT_EQ(db::getSetting(database(), "Password"), "vms-Viewer-1");
     EXPECT_TRUE(has(reply.body, "name=\"nxadminuser\" value=\"viewer\""));
     EXPECT_FALSE(has(reply.body, "vms-Viewer-1"));
 }
 
 TEST_P(StatusPages, AVisitorConnectsAFreshInstallationFromThisMachineOnly) {
     // A fresh installation: no account, no token, the server's version unknown.
-    for (const char* key : {"Username", "Password", "BearerToken", "NxVersion"}) db::createSetting(key, "");
-    db::createSetting("NxPort", "");
-    db::createSetting("nxstatus", "Not Connected");
-    db::createSetting("debug", "warn");
+    for (const char* key : {"Username", "Password", "BearerToken", "NxVersion"}) db::createSetting(database(), key, "");
+    db::createSetting(database(), "NxPort", "");
+    db::createSetting(database(), "nxstatus", "Not Connected");
+    db::createSetting(database(), "debug", "warn");
     const std::string setup = "nxport=" + std::to_string(sim_->port()) + "&nxadminuser=" + sim_->adminName() +
                               "&nxpassword=" + sim_->adminPassword() + "&debug=true&vyrnport=1";
 
@@ -227,25 +227,25 @@ TEST_P(StatusPages, AVisitorConnectsAFreshInstallationFromThisMachineOnly) {
     auto refused = send("POST", "/status.html", setup, {}, kOtherMachine);
     EXPECT_EQ(refused.status, 200);
     EXPECT_EQ(successOf(refused.body) + errorOf(refused.body), "");
-    EXPECT_EQ(db::getSetting("Username"), "");
-    EXPECT_EQ(db::getSetting("NxPort"), "");
+    EXPECT_EQ(db::getSetting(database(), "Username"), "");
+    EXPECT_EQ(db::getSetting(database(), "NxPort"), "");
 
     auto connected = send("POST", "/status.html", setup);
     ASSERT_EQ(connected.status, 200);
     EXPECT_EQ(successOf(connected.body), "NxAdmin is set");
     EXPECT_TRUE(has(connected.body, "text-bg-success\">Connected</a>"));
-    EXPECT_EQ(db::getSetting("Username"), sim_->adminName());
-    EXPECT_EQ(db::getSetting("Password"), sim_->adminPassword());
-    EXPECT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
+    EXPECT_EQ(db::getSetting(database(), "Username"), sim_->adminName());
+    EXPECT_EQ(db::getSetting(database(), "Password"), sim_->adminPassword());
+    EXPECT_EQ(db::getSetting(database(), "NxVersion"), sim_->fullVersion());
     // The settings a visitor may not touch stay as they were.
-    EXPECT_EQ(db::getSetting("Port"), "8181");
-    EXPECT_EQ(db::getSetting("debug"), "warn");
+    EXPECT_EQ(db::getSetting(database(), "Port"), "8181");
+    EXPECT_EQ(db::getSetting(database(), "debug"), "warn");
 
     // Connected now: the same visitor changes nothing, and no longer sees the connection.
     auto later = send("POST", "/status.html", "nxport=1&nxadminuser=viewer&nxpassword=vms-Viewer-1");
     EXPECT_EQ(later.status, 200);
-    EXPECT_EQ(db::getSetting("Username"), sim_->adminName());
-    EXPECT_EQ(db::getSetting("NxPort"), std::to_string(sim_->port()));
+    EXPECT_EQ(db::getSetting(database(), "Username"), sim_->adminName());
+    EXPECT_EQ(db::getSetting(database(), "NxPort"), std::to_string(sim_->port()));
     EXPECT_FALSE(has(later.body, "Nx Server Configuration"));
 }
 
@@ -269,7 +269,7 @@ TEST_P(StatusPages, RestoreBringsBackTheBackupAndItsSchedulesPurgeRemovesEveryBa
     EXPECT_EQ(successOf(restored.body), "Database restored successfully from " + offered[0]);
     EXPECT_EQ(groupNames(), (std::vector<std::string>{"Before"}));
     EXPECT_EQ(scheduledNames(), (std::vector<std::string>{"Before"})) << "the scheduler was reloaded";
-    EXPECT_EQ(db::getSetting("Port"), "8282");
+    EXPECT_EQ(db::getSetting(database(), "Port"), "8282");
     auto listed = offeredBackups(restored.body);
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_TRUE(std::count_if(listed.begin(), listed.end(),
@@ -310,8 +310,8 @@ TEST_P(StatusPages, FailedMaintenanceShowsTheErrorAndKeepsTheData) {
 }
 
 TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
-    db::createSetting("recentActionsLogging", "true");
-    automation::setMaxRecentActions(20);
+    db::createSetting(database(), "recentActionsLogging", "true");
+    app().automation().recentActions().setMaxRecentActions(20);
     struct Case {
         const char* body;
         const char* logging;
@@ -328,10 +328,10 @@ TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
         auto reply = post(c.body, "/logging-config.html");
         EXPECT_EQ(reply.status, 302) << c.body;
         EXPECT_EQ(reply.header("Location"), "/status.html") << c.body;
-        EXPECT_EQ(db::getSetting("recentActionsLogging"), c.logging) << c.body;
-        EXPECT_EQ(db::getSetting("maxRecentActions"), c.maxActions) << c.body;
+        EXPECT_EQ(db::getSetting(database(), "recentActionsLogging"), c.logging) << c.body;
+        EXPECT_EQ(db::getSetting(database(), "maxRecentActions"), c.maxActions) << c.body;
     }
-    EXPECT_EQ(automation::recentActions().capacity(), 5000);
+    EXPECT_EQ(app().automation().recentActions().capacity(), 5000);
 
     auto page = send("GET", "/logging-config.html", {}, token_);
     EXPECT_TRUE(has(page.body, "Max Recent Actions: <span class=\"badge text-bg-primary\">5000</span>"));
@@ -340,8 +340,8 @@ TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
     auto visitor = send("POST", "/logging-config.html", "recentActionsLogging=false&maxRecentActions=7");
     EXPECT_EQ(visitor.status, 302);
     EXPECT_EQ(visitor.header("Location"), "/status.html");
-    EXPECT_EQ(db::getSetting("recentActionsLogging"), "maybe");
-    EXPECT_EQ(db::getSetting("maxRecentActions"), "5000");
+    EXPECT_EQ(db::getSetting(database(), "recentActionsLogging"), "maybe");
+    EXPECT_EQ(db::getSetting(database(), "maxRecentActions"), "5000");
     EXPECT_TRUE(has(send("GET", "/logging-config.html").body, "to configure logging settings"));
 
     for (const char* target : {"/status.html", "/logging-config.html"}) {
@@ -349,7 +349,7 @@ TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
         EXPECT_EQ(unreadable.status, 400) << target;
         EXPECT_TRUE(unreadable.body.empty()) << target;
     }
-    EXPECT_EQ(db::getSetting("NxPort"), std::to_string(sim_->port()));
+    EXPECT_EQ(db::getSetting(database(), "NxPort"), std::to_string(sim_->port()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, StatusPages, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);

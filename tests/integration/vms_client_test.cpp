@@ -29,9 +29,9 @@ protected:
         options.modernDeleteNoContent = true;
         sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
         ASSERT_TRUE(sim_->start().ok());
-        db::createSetting("NxPort", std::to_string(sim_->port()));
-        db::createSetting("Username", sim_->adminName());
-        db::createSetting("Password", sim_->adminPassword());
+        db::createSetting(database(), "NxPort", std::to_string(sim_->port()));
+        db::createSetting(database(), "Username", sim_->adminName());
+        db::createSetting(database(), "Password", sim_->adminPassword());
         setNxTimeouts({1000ms, 2000ms});
     }
     void TearDown() override {
@@ -43,7 +43,7 @@ protected:
     // Logs in and learns the version, as start-up does.
     void connect() {
         refreshLocalServerInfo(vms());
-        ASSERT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
+        ASSERT_EQ(db::getSetting(database(), "NxVersion"), sim_->fullVersion());
         sim_->clearRequests();
     }
 
@@ -55,7 +55,7 @@ protected:
 
     // A client of the settings as they are now.
     VmsClient& vms() {
-        vms_.emplace(VmsClient::fromSettings());
+        vms_.emplace(VmsClient::fromSettings(database()));
         return *vms_;
     }
 
@@ -66,11 +66,11 @@ protected:
 TEST_P(VmsClientTest, FirstRequestLogsInAndStartUpStoresTheIdentity) {
     refreshLocalServerInfo(vms());
     std::string id = sim_->serverId();
-    EXPECT_EQ(db::getSetting("HardwareID"), id.substr(1, id.size() - 2)) << "stored without braces";
-    EXPECT_EQ(db::getSetting("NxVersion"), sim_->fullVersion());
-    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
-    EXPECT_FALSE(db::getSetting("BearerToken").empty());
-    EXPECT_EQ(db::getSetting("BearerToken").rfind("vms-" + sim_->serverIdHex() + "-", 0), 0u);
+    EXPECT_EQ(db::getSetting(database(), "HardwareID"), id.substr(1, id.size() - 2)) << "stored without braces";
+    EXPECT_EQ(db::getSetting(database(), "NxVersion"), sim_->fullVersion());
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected");
+    EXPECT_FALSE(db::getSetting(database(), "BearerToken").empty());
+    EXPECT_EQ(db::getSetting(database(), "BearerToken").rfind("vms-" + sim_->serverIdHex() + "-", 0), 0u);
 
     auto lines = requestLines();
     ASSERT_EQ(lines.size(), 3u);
@@ -89,7 +89,7 @@ TEST_P(VmsClientTest, ExpiredTokenLogsInAgainOnce) {
     auto lines = requestLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1].rfind("POST /rest/v", 0), 0u);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected");
 }
 
 TEST_P(VmsClientTest, UnauthorizedForeverEndsWithoutLooping) {
@@ -99,7 +99,7 @@ TEST_P(VmsClientTest, UnauthorizedForeverEndsWithoutLooping) {
     auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 401);
     EXPECT_FALSE(reply.body);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
     EXPECT_EQ(sim_->requests().size(), 2u) << "the request and one login";
     EXPECT_TRUE(capture.contains("Failed to refresh token."));
     EXPECT_FALSE(capture.contains(sim_->adminPassword()));
@@ -115,21 +115,21 @@ TEST_P(VmsClientTest, RefusedAgainAfterALoginIsRepeatedOnlyOnce) {
     options.sessionLifetime = 0s;
     sim_ = std::make_unique<vms_sim::VmsSimulator>(options);
     ASSERT_TRUE(sim_->start().ok());
-    db::createSetting("NxPort", std::to_string(sim_->port()));
-    db::createSetting("BearerToken", "");
+    db::createSetting(database(), "NxPort", std::to_string(sim_->port()));
+    db::createSetting(database(), "BearerToken", "");
 
     auto reply = vms().nxAPIRequest("rest/v2/users", "GET", {});
     EXPECT_EQ(reply.status, 401);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
     EXPECT_EQ(sim_->requests().size(), 3u) << "request, login, the one repeat";
 }
 
 TEST_P(VmsClientTest, EmptyCredentialsMeanNoLoginAttempt) {
-    db::createSetting("Password", "");
+    db::createSetting(database(), "Password", "");
     auto reply = vms().nxAPIRequest("rest/v2/users", "GET", {});
     EXPECT_EQ(reply.status, 401);
     EXPECT_EQ(sim_->requests().size(), 1u);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 }
 
 TEST_P(VmsClientTest, DownGivesNoAnswerAndLeavesTheStatus) {
@@ -138,7 +138,7 @@ TEST_P(VmsClientTest, DownGivesNoAnswerAndLeavesTheStatus) {
     auto reply = vms().nxAPIRequest(vms().getUsersApiEndpoint(), "GET", {});
     EXPECT_EQ(reply.status, 0);
     EXPECT_FALSE(reply.body);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected");
 }
 
 TEST_P(VmsClientTest, StalledVmsCostsOneTimeOut) {
@@ -150,7 +150,7 @@ TEST_P(VmsClientTest, StalledVmsCostsOneTimeOut) {
     EXPECT_EQ(reply.status, 0);
     EXPECT_GE(took, 1900ms);
     EXPECT_LT(took, 4s);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected");
     sim_->setStall(false);
 }
 
@@ -162,7 +162,7 @@ TEST_P(VmsClientTest, GarbageAnswersGiveEmptyResults) {
     EXPECT_TRUE(capture.contains("Failed to unmarshal API response"));
     EXPECT_TRUE(getLocalServer(vms()).ID.empty());
     EXPECT_FALSE(isNxAdmin(vms(), sim_->adminName()));
-    EXPECT_TRUE(getSessionDetails(vms(), db::getSetting("BearerToken")).Username.empty());
+    EXPECT_TRUE(getSessionDetails(vms(), db::getSetting(database(), "BearerToken")).Username.empty());
 }
 
 TEST_P(VmsClientTest, ServerErrorsAreReportedWithTheirStatus) {
@@ -173,7 +173,7 @@ TEST_P(VmsClientTest, ServerErrorsAreReportedWithTheirStatus) {
     EXPECT_EQ(reply.status, 500);
     EXPECT_TRUE(capture.contains(
         "level=ERROR msg=\"Unexpected status code\" statusCode=500 statusText=\"Internal Server Error\" method=GET"));
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 }
 
 TEST_P(VmsClientTest, AdminCheckAndSessionLookup) {

@@ -10,10 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "automation/cron_scheduler.hpp"
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
-#include "automation/schedules.hpp"
-#include "automation/timer_engine.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
@@ -58,7 +56,7 @@ protected:
         logInAsAdministrator("/profiles.html");
         if (HasFatalFailure()) return;
         std::string door = addPlainRule("d0000000-0000-4000-8000-000000000001", "Door", false);
-        ASSERT_TRUE(automation::refreshRules(vms()).ok());
+        ASSERT_TRUE(automation::refreshRules(vms(), app().automation()).ok());
         db::Profile night;
         night.ProfileId = "Night";
         records::EventRulesJson member;
@@ -66,19 +64,19 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = true;
         night.Rules = {member};
-        db::createProfile(night);
+        db::createProfile(database(), night);
 
         db::Timer timer;
         timer.TimerId = "Hall";
         timer.Sec = 5;
         timer.RulesGroups = {{"Night", "Night", true, true}};
-        db::createTimer(timer);
+        db::createTimer(database(), timer);
 
         db::Schedule schedule;
         schedule.ScheduleId = "Every minute";
         schedule.CronString = "* * * * *";
         schedule.Targets = {{"rulegroup", "Night", true}};
-        db::createSchedule(schedule);
+        db::createSchedule(database(), schedule);
         sim_->clearRequests();
     }
 };
@@ -88,21 +86,17 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
     platform::ManualClock clock(WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s));
     platform::CancelToken shutdown;
     platform::WaitGroup tasks;
-    automation::TimerEngine engine(clock);
-    engine.start(shutdown, tasks);
-
     std::mutex firingsMutex;
     std::vector<WallTime> firings;
-    automation::CronScheduler scheduler(clock, [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings();
-        automation::executeSchedule(vms, scheduleId);
-    });
+    // Engines of the test's own on the manual clock, started as the program starts its own.
+    automation::Automation engines(database(), clock);
+    automation::TimerEngine& engine = engines.timers();
+    automation::CronScheduler& scheduler = engines.cron();
     scheduler.observeFirings([&](const std::string&, WallTime due) {
         std::lock_guard lock(firingsMutex);
         firings.push_back(due);
     });
-    scheduler.start();
-    automation::loadSchedulesFromDatabase(scheduler);
+    engines.start(shutdown, tasks);
     auto firingCount = [&] {
         std::lock_guard lock(firingsMutex);
         return firings.size();
@@ -141,9 +135,9 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
 
         fault.set(*sim_, false);
         // Within a minute of the VMS's return the status says so by itself.
-        db::createSetting("nxstatus", "Not Connected");
+        db::createSetting(database(), "nxstatus", "Not Connected");
         clock.advance(60s);
-        EXPECT_TRUE(eventually([&] { return db::getSetting("nxstatus") == "Connected"; }, 20s));
+        EXPECT_TRUE(eventually([&] { return db::getSetting(database(), "nxstatus") == "Connected"; }, 20s));
         ASSERT_TRUE(engine.waitIdle(20s));
         ASSERT_TRUE(scheduler.waitIdle(20s));
     }
@@ -154,10 +148,9 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
             << "a firing off its minute";
         EXPECT_GT(firings[i], firings[i - 1]);
     }
-    scheduler.stop();
     shutdown.cancel();
     tasks.wait();
-    engine.join();
+    engines.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VmsFaults, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);

@@ -19,9 +19,10 @@ public:
     // What every request gets from now on.
     void answerWith(Answer answer) { state_->answer = std::move(answer); }
 
-    // A client of these settings sending through this fake; it may outlive nothing of the test.
-    nx::VmsClient client(nx::VmsSettings settings = {}) const {
-        return nx::VmsClient(std::move(settings),
+    // A client of these settings sending through this fake, recording what it hears in
+    // `database`; it may outlive nothing of the test.
+    nx::VmsClient client(db::Database& database, nx::VmsSettings settings = {}) const {
+        return nx::VmsClient(database, std::move(settings),
                              [state = state_](const http::HttpsRequest& request, http::HttpsTimeouts) {
                                  state->requests.push_back(request);
                                  return state->answer(request);

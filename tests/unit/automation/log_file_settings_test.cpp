@@ -54,10 +54,10 @@ protected:
 
 TEST_F(LogFileSettingsTest, TrueStartsTheFileWithItsBound) {
     testing::LogCapture capture(platform::LogLevel::Info);
-    db::createSetting("LogFile", "true");
-    db::createSetting("LogFileMaxBytes", "200");
+    db::createSetting(database(), "LogFile", "true");
+    db::createSetting(database(), "LogFileMaxBytes", "200");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
 
     ASSERT_TRUE(platform::logFileRunning());
     EXPECT_EQ(logFile(), dir_.path() / "var" / "log" / "vyrn.log");
@@ -69,9 +69,9 @@ TEST_F(LogFileSettingsTest, TrueStartsTheFileWithItsBound) {
 TEST_F(LogFileSettingsTest, FalseStopsAFileTheServiceStarted) {
     testing::LogCapture capture(platform::LogLevel::Info);
     platform::startLogFile({logFile(), platform::kDefaultLogFileBytes, platform::kKeptLogFiles});
-    db::createSetting("LogFile", "false");
+    db::createSetting(database(), "LogFile", "false");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     platform::logInfo("not in the file");
 
     EXPECT_FALSE(platform::logFileRunning());
@@ -80,14 +80,14 @@ TEST_F(LogFileSettingsTest, FalseStopsAFileTheServiceStarted) {
 
 TEST_F(LogFileSettingsTest, AnyOtherWordKeepsWhatTheStartChose) {
     testing::LogCapture capture(platform::LogLevel::Info);
-    db::createSetting("LogFileMaxBytes", "300");
+    db::createSetting(database(), "LogFileMaxBytes", "300");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     EXPECT_FALSE(platform::logFileRunning()) << "off in the foreground";
     EXPECT_FALSE(fs::exists(logFile().parent_path())) << "no var/log without a file";
 
     platform::startLogFile({logFile(), platform::kDefaultLogFileBytes, platform::kKeptLogFiles});
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     EXPECT_TRUE(platform::logFileRunning()) << "on under the service";
     for (int i = 0; i < 8; ++i) platform::logInfo("filler record", {{"i", i}});
     EXPECT_TRUE(fs::exists(platform::rotatedLogName(logFile(), 1))) << "the bound of the setting applies";

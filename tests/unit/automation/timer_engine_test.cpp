@@ -25,15 +25,14 @@ class TimerEngineTest : public db::DbFixture {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
-        db::createSetting("recentActionsLogging", "true");
-        recentActions().setCapacity(20);
-        recentActions().clear();
+        db::createSetting(database(), "recentActionsLogging", "true");
+        recentActions_.emplace(database(), clock_);
         std::vector<records::UnifiedEventRule> rules(2);
         rules[0].ID = "d0000000-0000-4000-8000-000000000001";
         rules[0].Comment = "Door";
         rules[1].ID = "d0000000-0000-4000-8000-000000000002";
         rules[1].Comment = "Light";
-        db::replaceRuleTable(rules);
+        db::replaceRuleTable(database(), rules);
         addGroup("Night", rules[0].ID, true);
         addGroup("Day", rules[1].ID, false);
 
@@ -45,13 +44,13 @@ protected:
             return testing::reply(200, request.method == "GET" ? "[]" : "{}");
         });
         engine_.emplace(
-            clock_,
+            database(), *recentActions_, clock_,
             [this] {
                 nx::VmsSettings settings;
                 settings.BearerToken = "vms-token";
                 settings.NxVersion = "6.2.0";
                 settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
-                return fake_.client(settings);
+                return fake_.client(database(), settings);
             },
             limits());
         engine_->observeApplied([this](const TimerEngine::Applied&) {
@@ -66,13 +65,14 @@ protected:
         shutdown_.cancel();
         tasks_.wait();
         engine_.reset();
+        recentActions_.reset();
         DbFixture::TearDown();
     }
 
     // The bounds of the engine's waiting work.
     virtual ApplierLimits limits() const { return {}; }
 
-    static void addGroup(const std::string& name, const std::string& ruleId, bool on) {
+    void addGroup(const std::string& name, const std::string& ruleId, bool on) {
         db::Profile p;
         p.ProfileId = name;
         records::EventRulesJson member;
@@ -80,15 +80,15 @@ protected:
         member.VyrnActivated = true;
         member.VyrnEnabled = on;
         p.Rules = {member};
-        db::createProfile(p);
+        db::createProfile(database(), p);
     }
-    static void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
+    void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = seconds;
         t.Retrigger = retrigger;
         t.RulesGroups = {{"Night", "Night", true, false}, {"Day", "Day", false, true}};
-        db::createTimer(t);
+        db::createTimer(database(), t);
     }
 
     void openGate(bool open) {
@@ -135,9 +135,9 @@ protected:
         return out;
     }
     // The recent actions, oldest first, as "timer:group".
-    static std::vector<std::string> appliedGroups() {
+    std::vector<std::string> appliedGroups() const {
         std::vector<std::string> out;
-        auto actions = getRecentActions(20);
+        auto actions = recentActions_->newest(20);
         for (auto it = actions.rbegin(); it != actions.rend(); ++it) out.push_back(it->TimerId + ":" + it->RuleGroup);
         return out;
     }
@@ -168,6 +168,7 @@ protected:
 
     platform::ManualClock clock_;
     testing::FakeVms fake_;
+    std::optional<RecentActionsLog> recentActions_;  // the engine's, the test's own
     std::optional<TimerEngine> engine_;
     platform::CancelToken shutdown_;
     platform::WaitGroup tasks_;
@@ -201,7 +202,7 @@ TEST_F(TimerEngineTest, StartAndStopGroupsAreAppliedInOrderOnTheClock) {
     EXPECT_NE(sent[2].find("\"stop\""), std::string::npos);
     EXPECT_EQ(sent[3], "PATCH rest/v4/events/rules/d0000000-0000-4000-8000-000000000002 {\"enabled\":false}");
 
-    auto actions = getRecentActions(20);
+    auto actions = recentActions_->newest(20);
     ASSERT_GE(actions.size(), 2u);
     EXPECT_EQ(actions[0].TimerId + "/" + actions[0].Action + "/" + actions[0].RuleGroup, "T1/Apply Rule Group/Day");
     EXPECT_EQ(actions[1].RuleGroup, "Night");
@@ -225,7 +226,7 @@ TEST_F(TimerEngineTest, ASlowVmsDelaysTheCallsNotTheCountdown) {
     openGate(true);
     ASSERT_TRUE(waitApplied(4));
     EXPECT_TRUE(engine_->waitIdle(5s));
-    auto actions = getRecentActions(20);
+    auto actions = recentActions_->newest(20);
     std::vector<std::string> applied;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) applied.push_back(it->TimerId + ":" + it->RuleGroup);
     EXPECT_EQ(applied, (std::vector<std::string>{"T1:Night", ":Day", "T1:Day"}));

@@ -20,14 +20,14 @@ class NewConnection : public db::DbFixture {
 protected:
     void SetUp() override {
         DbFixture::SetUp();
-        db::createSetting(db::keys::kBearerToken, "vms-old-token");
-        db::createSetting(db::keys::kUsername, "admin");
-        db::createSetting(db::keys::kNxVersion, "");
+        db::createSetting(database(), db::keys::kBearerToken, "vms-old-token");
+        db::createSetting(database(), db::keys::kUsername, "admin");
+        db::createSetting(database(), db::keys::kNxVersion, "");
     }
 
     // Each client of the settings as they are stored when it is made, as the program's are.
     VmsClientFactory factory() {
-        return [this] { return fake_.client(nx::readVmsSettings()); };
+        return [this] { return fake_.client(database(), nx::readVmsSettings(database())); };
     }
 
     // The identity of a 6.2 server; its users as `users` (the 6.x form lists the groups).
@@ -45,10 +45,10 @@ protected:
 
 TEST_F(NewConnection, ClearsTheOldTokenStoresTheIdentityAndAsksInItsGeneration) {
     answer(std::string(R"([{"id":"{u1}","name":"admin","groupIds":[")") + kAdministrators + R"("]}])");
-    EXPECT_TRUE(adoptNewConnection(factory()));
-    EXPECT_EQ(db::getSetting(db::keys::kBearerToken), "");
-    EXPECT_EQ(db::getSetting(db::keys::kHardwareID), "e3c2a1b0-0000-4000-8000-00000000abcd");
-    EXPECT_EQ(db::getSetting(db::keys::kNxVersion), "6.2.0.42");
+    EXPECT_TRUE(adoptNewConnection(database(), factory()));
+    EXPECT_EQ(db::getSetting(database(), db::keys::kBearerToken), "");
+    EXPECT_EQ(db::getSetting(database(), db::keys::kHardwareID), "e3c2a1b0-0000-4000-8000-00000000abcd");
+    EXPECT_EQ(db::getSetting(database(), db::keys::kNxVersion), "6.2.0.42");
     auto requests = fake_.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].target.find("servers/this/info"), std::string::npos);
@@ -58,8 +58,8 @@ TEST_F(NewConnection, ClearsTheOldTokenStoresTheIdentityAndAsksInItsGeneration) 
 
 TEST_F(NewConnection, AnAccountOutsideTheAdministratorsIsRefused) {
     answer(R"([{"id":"{u1}","name":"admin","groupIds":["{00000000-0000-0000-0000-200000000000}"]}])");
-    EXPECT_FALSE(adoptNewConnection(factory()));
-    EXPECT_EQ(db::getSetting(db::keys::kBearerToken), "");
+    EXPECT_FALSE(adoptNewConnection(database(), factory()));
+    EXPECT_EQ(db::getSetting(database(), db::keys::kBearerToken), "");
 }
 
 }  // namespace

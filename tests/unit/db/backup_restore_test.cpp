@@ -34,18 +34,18 @@ using namespace std::chrono_literals;
 class BackupRestore : public DbFixture {
 protected:
     static fs::path backupDir() { return platform::programPaths().backupDir; }
-    static void addGroup(const std::string& name) {
+    void addGroup(const std::string& name) {
         Profile group;
         group.ProfileId = name;
         records::EventRulesJson member;
         member.ID = "d0000000-0000-4000-8000-000000000001";
         member.VyrnActivated = true;
         group.Rules = {member};
-        createProfile(group);
+        createProfile(database(), group);
     }
-    static std::vector<std::string> groups() {
+    std::vector<std::string> groups() {
         std::vector<std::string> names;
-        for (const auto& group : getProfiles()) names.push_back(group.ProfileId);
+        for (const auto& group : getProfiles(database())) names.push_back(group.ProfileId);
         return names;
     }
     // Rows of a table in the database file at `path`, read on a connection of its own.
@@ -60,9 +60,9 @@ protected:
     // The marker setting and the number of filler rows of the database at `path`, or of the open
     // database when no path is given; each must pass the full integrity check.
     using Content = std::pair<std::string, std::int64_t>;
-    static Content contentOf(const fs::path& path = {}) {
+    Content contentOf(const fs::path& path = {}) {
         std::unique_ptr<Database> own;
-        Database* database = &handle();
+        Database* database = &DbFixture::database();
         if (!path.empty()) {
             auto opened = Database::open(sqliteFileUri(path.string()));
             EXPECT_TRUE(opened) << path;
@@ -82,11 +82,12 @@ protected:
         return {marker->text(0), rows->integer(0)};
     }
     // A database of `rows` filler rows of 400 bytes (enough that a copy takes a while), marked.
-    static Content fill(const std::string& marker, int rows) {
-        createSetting("marker", marker);
-        dbExec("DELETE FROM settings WHERE key LIKE 'filler-%'");
-        dbExec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
-               ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
+    Content fill(const std::string& marker, int rows) {
+        createSetting(database(), "marker", marker);
+        dbExec(database(), "DELETE FROM settings WHERE key LIKE 'filler-%'");
+        dbExec(database(),
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+                   ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
         return {marker, rows};
     }
     static std::string stampOf(const platform::Clock& clock) {
@@ -137,17 +138,17 @@ TEST_F(BackupRestore, BackupsAreWholeWhileAnotherThreadWrites) {
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
     std::thread writer([&] {
-        while (!stop) createSetting("counter-" + std::to_string(written++ % 500), std::string(200, 'x'));
+        while (!stop) createSetting(database(), "counter-" + std::to_string(written++ % 500), std::string(200, 'x'));
     });
     while (written < 20) std::this_thread::yield();
     const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 9h + 5min + 7s));
-    ASSERT_TRUE(backupDatabase(clock).ok()) << "the directory is made when missing";
+    ASSERT_TRUE(backupDatabase(database(), clock).ok()) << "the directory is made when missing";
     const fs::path first =
         backupDir() / ("nxrules_backup_" + platform::formatTime(clock.wallNow(), "%Y-%m-%d_%H-%M-%S", false) + ".db");
     EXPECT_TRUE(fs::is_regular_file(first));
     for (int i = 1; i <= 5; ++i) {
         const platform::ManualClock later(clock.wallNow() + std::chrono::seconds(i));
-        ASSERT_TRUE(backupDatabase(later).ok());
+        ASSERT_TRUE(backupDatabase(database(), later).ok());
     }
     stop = true;
     writer.join();
@@ -160,13 +161,13 @@ TEST_F(BackupRestore, BackupsAreWholeWhileAnotherThreadWrites) {
         EXPECT_GT(rowsIn(backupDir() / name, "settings"), 0) << name;
     }
     // A second backup in the same second replaces the first.
-    ASSERT_TRUE(backupDatabase(clock).ok());
+    ASSERT_TRUE(backupDatabase(database(), clock).ok());
     EXPECT_EQ(getBackupFiles()->size(), 6u);
 }
 
 TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
     addGroup("Kept");
-    ASSERT_TRUE(backupDatabase().ok());
+    ASSERT_TRUE(backupDatabase(database()).ok());
     const std::string backup = onlyBackup("nxrules_backup_").filename().string();
     addGroup("Later");  // after the backup: in the write-ahead log, not yet in the file
     ASSERT_EQ(groups(), (std::vector<std::string>{"Kept", "Later"}));
@@ -178,13 +179,13 @@ TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
     for (int i = 0; i < 3; ++i) {
         readers.emplace_back([&] {
             while (!stop) {
-                (void)getProfiles();
+                (void)getProfiles(database());
                 ++reads;
             }
         });
     }
     testing::LogCapture log;
-    ASSERT_TRUE(restoreDatabase(backup).ok());
+    ASSERT_TRUE(restoreDatabase(database(), backup).ok());
     stop = true;
     for (auto& reader : readers) reader.join();
     EXPECT_GT(reads.load(), 0);
@@ -203,12 +204,12 @@ TEST_F(BackupRestore, RestorePutsTheBackupInPlaceAndKeepsThePreviousDatabase) {
 TEST_F(BackupRestore, RestoresInOneSecondKeepEveryPreRestoreCopy) {
     const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 12h));
     addGroup("Kept");
-    ASSERT_TRUE(backupDatabase(clock).ok());
+    ASSERT_TRUE(backupDatabase(database(), clock).ok());
     const std::string backup = "nxrules_backup_" + stampOf(clock) + ".db";
     addGroup("OnlyHere");
 
-    ASSERT_TRUE(restoreDatabase(backup, clock).ok());
-    ASSERT_TRUE(restoreDatabase(backup, clock).ok());
+    ASSERT_TRUE(restoreDatabase(database(), backup, clock).ok());
+    ASSERT_TRUE(restoreDatabase(database(), backup, clock).ok());
 
     const fs::path first = backupDir() / ("pre_restore_backup_" + stampOf(clock) + ".db");
     const fs::path second = backupDir() / ("pre_restore_backup_" + stampOf(clock) + "_2.db");
@@ -221,15 +222,15 @@ TEST_F(BackupRestore, RestoresInOneSecondKeepEveryPreRestoreCopy) {
 // take more meanwhile instead of waiting for itself.
 TEST_F(BackupRestore, TheExclusiveHoldWaitsForConnectionsInUse) {
     addGroup("Kept");
-    auto prepared = handle().prepare("SELECT profileID FROM profile");
+    auto prepared = database().prepare("SELECT profileID FROM profile");
     ASSERT_TRUE(prepared);
     std::optional<Statement> outer(std::move(*prepared));
     ASSERT_EQ(outer->step(), Step::Row);
     // A hold asked for by a thread with a statement open would wait for itself: refused.
-    EXPECT_FALSE(handle().exclusively([] { return platform::Status(); }).ok());
+    EXPECT_FALSE(database().exclusively([] { return platform::Status(); }).ok());
     std::atomic<bool> worked = false;
     std::thread restorer([&] {
-        EXPECT_TRUE(handle()
+        EXPECT_TRUE(database()
                         .exclusively([&] {
                             worked = true;
                             return platform::Status();
@@ -267,7 +268,7 @@ TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
         {"other.db", "failed to restore database: no table settings: not a database of this program"},
     };
     for (const auto& c : cases) {
-        auto status = restoreDatabase(c.name);
+        auto status = restoreDatabase(database(), c.name);
         ASSERT_FALSE(status.ok()) << c.name;
         EXPECT_EQ(status.error().text().rfind(c.message, 0), 0u) << c.name << ": " << status.error().text();
     }
@@ -285,7 +286,7 @@ TEST_F(BackupRestore, RefusedRestoresChangeNothing) {
 // the join leads ("Z:x.db" is x.db in the current directory of drive Z:, "x.db:s" a stream of x.db).
 TEST_F(BackupRestore, NamesThatAreNoPlainFileNameAreRefusedWhereverTheyLead) {
     addGroup("Kept");
-    ASSERT_TRUE(backupDatabase().ok());
+    ASSERT_TRUE(backupDatabase(database()).ok());
     const fs::path good = onlyBackup("nxrules_backup_");
     // A current directory of its own, so that a name with a drive of its own finds a backup there.
     const fs::path elsewhere = dir_.path() / "elsewhere";
@@ -315,7 +316,7 @@ TEST_F(BackupRestore, NamesThatAreNoPlainFileNameAreRefusedWhereverTheyLead) {
         fs::copy_file(good, backupDir() / name, fs::copy_options::skip_existing, ignored);
 
         testing::LogCapture log;
-        auto status = restoreDatabase(name);
+        auto status = restoreDatabase(database(), name);
 
         ASSERT_FALSE(status.ok()) << name;
         EXPECT_EQ(status.error().text(), "backup file not found: " + (backupDir() / "").string() + name);
@@ -336,9 +337,9 @@ TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
     const platform::ManualClock atB(atA.wallNow() + 1s);
     const platform::ManualClock atBackup(atA.wallNow() + 2s);
     const Content a = fill("A", 1500);
-    ASSERT_TRUE(backupDatabase(atA).ok());
+    ASSERT_TRUE(backupDatabase(database(), atA).ok());
     const Content b = fill("B", 2000);
-    ASSERT_TRUE(backupDatabase(atB).ok());
+    ASSERT_TRUE(backupDatabase(database(), atB).ok());
     const std::string nameA = "nxrules_backup_" + stampOf(atA) + ".db";
     const std::string nameB = "nxrules_backup_" + stampOf(atB) + ".db";
     const fs::path madeMeanwhile = backupDir() / ("nxrules_backup_" + stampOf(atBackup) + ".db");
@@ -359,9 +360,9 @@ TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
                 return work();
             });
         };
-        auto restoreA = together([&] { return restoreDatabase(nameA, atA); });
-        auto restoreB = together([&] { return restoreDatabase(nameB, atB); });
-        auto backup = together([&] { return backupDatabase(atBackup); });
+        auto restoreA = together([&] { return restoreDatabase(database(), nameA, atA); });
+        auto restoreB = together([&] { return restoreDatabase(database(), nameB, atB); });
+        auto backup = together([&] { return backupDatabase(database(), atBackup); });
         const platform::Status restoredA = outcome(restoreA, "a restore");
         const platform::Status restoredB = outcome(restoreB, "a restore");
         const platform::Status backedUp = outcome(backup, "a backup");
@@ -380,7 +381,7 @@ TEST_F(BackupRestore, OverlappingRestoresAndBackupsLeaveOneOfTheBackupsWhole) {
 // else uses the restored database, so no reader finds a table missing.
 TEST_F(BackupRestore, RestoredOlderDatabaseHasEveryTableBeforeOthersUseIt) {
     const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 10h));
-    ASSERT_TRUE(backupDatabase(clock).ok());
+    ASSERT_TRUE(backupDatabase(database(), clock).ok());
     const std::string older = "nxrules_backup_" + stampOf(clock) + ".db";
     {
         auto file = Database::open(sqliteFileUri((backupDir() / older).string()));
@@ -397,13 +398,14 @@ TEST_F(BackupRestore, RestoredOlderDatabaseHasEveryTableBeforeOthersUseIt) {
     for (int i = 0; i < 3; ++i) {
         readers.emplace_back([&] {
             while (!stop) {
-                auto count = handle().prepare("SELECT count(*) FROM timer");
+                auto count = database().prepare("SELECT count(*) FROM timer");
                 if (!count || count->step() != Step::Row) ++missing;
                 ++reads;
             }
         });
     }
-    for (int round = 0; round < 20; ++round) EXPECT_TRUE(restoreDatabase(older, clock).ok()) << "round " << round;
+    for (int round = 0; round < 20; ++round)
+        EXPECT_TRUE(restoreDatabase(database(), older, clock).ok()) << "round " << round;
     stop = true;
     for (auto& reader : readers) reader.join();
     EXPECT_GT(reads.load(), 0);
@@ -416,17 +418,17 @@ TEST_F(BackupRestore, RestoredOlderDatabaseHasEveryTableBeforeOthersUseIt) {
 TEST_F(BackupRestore, ARestoreThatFailsItsCheckInPlacePutsTheDatabaseBack) {
     addGroup("Kept");
     (void)fill("K", 300);
-    ASSERT_TRUE(backupDatabase().ok());
+    ASSERT_TRUE(backupDatabase(database()).ok());
     const std::string backup = onlyBackup("nxrules_backup_").filename().string();
     addGroup("Later");
 
     testing::LogCapture log;
     // An open statement holds the restore back before its swap.
-    auto prepared = handle().prepare("SELECT profileID FROM profile");
+    auto prepared = database().prepare("SELECT profileID FROM profile");
     ASSERT_TRUE(prepared);
     std::optional<Statement> open(std::move(*prepared));
     ASSERT_EQ(open->step(), Step::Row);
-    auto restore = std::async(std::launch::async, [&] { return restoreDatabase(backup); });
+    auto restore = std::async(std::launch::async, [&] { return restoreDatabase(database(), backup); });
     // Damages the copy once it has been checked, while the open statement holds the swap back.
     auto damageTheCheckedCopy = [&]() -> std::string {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -461,7 +463,7 @@ TEST_F(BackupRestore, ARestoreThatFailsItsCheckInPlacePutsTheDatabaseBack) {
               0u)
         << restored.error().text();
     EXPECT_TRUE(log.contains("Put back the database as it was"));
-    auto check = handle().prepare("PRAGMA integrity_check");
+    auto check = database().prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check && check->step() == Step::Row);
     EXPECT_EQ(check->text(0), "ok");
     EXPECT_EQ(groups(), (std::vector<std::string>{"Kept", "Later"}));
@@ -474,13 +476,13 @@ TEST_F(BackupRestore, ARestoreThatFailsItsCheckInPlacePutsTheDatabaseBack) {
 TEST_F(BackupRestore, ARestoreThatCannotKeepTheDatabaseAsItWasDoesNotGoOn) {
     const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 12h));
     addGroup("Kept");
-    ASSERT_TRUE(backupDatabase(clock).ok());
+    ASSERT_TRUE(backupDatabase(database(), clock).ok());
     addGroup("Later");
     // A folder where the copy belongs.
     const fs::path folder = backupDir() / ("pre_restore_backup_" + stampOf(clock) + ".db");
     fs::create_directories(folder / "inside");
     testing::LogCapture log;
-    auto restored = restoreDatabase("nxrules_backup_" + stampOf(clock) + ".db", clock);
+    auto restored = restoreDatabase(database(), "nxrules_backup_" + stampOf(clock) + ".db", clock);
     ASSERT_FALSE(restored.ok());
     EXPECT_EQ(restored.error().text().rfind("failed to restore database: failed to create pre-restore backup: ", 0), 0u)
         << restored.error().text();
@@ -514,13 +516,13 @@ TEST_F(BackupRestore, TemporaryFilesOfAnInterruptedRunAreRemovedAndNothingElse) 
     const fs::path folder = backupDir() / ("pre_restore_backup_2026-01-02_00-00-00.db" + random);
     fs::create_directories(folder);
     const platform::ManualClock clock(platform::Clock::WallTime(std::chrono::hours(24 * 20000) + 11h));
-    ASSERT_TRUE(backupDatabase(clock).ok());
+    ASSERT_TRUE(backupDatabase(database(), clock).ok());
     for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
     for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << path;
     EXPECT_TRUE(fs::is_directory(folder));
 
     for (const auto& path : leftovers) std::ofstream(path) << "left";
-    ASSERT_TRUE(restoreDatabase("nxrules_backup_" + stampOf(clock) + ".db").ok());
+    ASSERT_TRUE(restoreDatabase(database(), "nxrules_backup_" + stampOf(clock) + ".db").ok());
     for (const auto& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
     for (const auto& path : others) EXPECT_TRUE(fs::exists(path)) << path;
 }
@@ -535,7 +537,7 @@ TEST_F(BackupRestore, ListingMakesTheMissingBackupDirectory) {
     EXPECT_TRUE(listed->empty());
     EXPECT_TRUE(fs::is_directory(backupDir()));
     fs::remove_all(backupDir());
-    EXPECT_TRUE(getSystemDb().BackupFiles.empty());
+    EXPECT_TRUE(getSystemDb(database()).BackupFiles.empty());
     EXPECT_TRUE(fs::is_directory(backupDir()));
     EXPECT_FALSE(log.contains("Failed to get backup files")) << log.text();
 
@@ -549,7 +551,7 @@ TEST_F(BackupRestore, ListingMakesTheMissingBackupDirectory) {
 }
 
 TEST_F(BackupRestore, PurgeRemovesEveryBackupFileAndNothingElse) {
-    ASSERT_TRUE(backupDatabase().ok());
+    ASSERT_TRUE(backupDatabase(database()).ok());
     std::ofstream(backupDir() / "copied-by-hand.db") << "x";
     std::ofstream(backupDir() / "readme.txt") << "x";
     fs::create_directories(backupDir() / "folder.db");

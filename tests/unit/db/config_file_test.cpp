@@ -111,10 +111,10 @@ TEST(ConfigMerge, MaskHidesOnlyNonEmptyPasswords) {
 using ConfigFileTest = DbFixture;
 
 TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
-    createSetting("Username", "op");
-    createSetting("Password", "db-pw");
-    createSetting("Port", "9100");
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    createSetting(database(), "Username", "op");
+    createSetting(database(), "Password", "db-pw");
+    createSetting(database(), "Port", "9100");
+    auto loaded = loadConfig(database(), platform::programPaths().configFile);
     EXPECT_TRUE(loaded.error.ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"8080\"\n}");
     EXPECT_EQ(loaded.config.Username, "op");
@@ -125,21 +125,21 @@ TEST_F(ConfigFileTest, MissingFileIsCreatedWithTheDefaultPort) {
 
 TEST_F(ConfigFileTest, UnreadableFileGivesDefaultsAndTheError) {
     writeConfig(R"({"Port": 9000})");
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(database(), platform::programPaths().configFile);
     ASSERT_FALSE(loaded.error.ok());
     EXPECT_EQ(loaded.config.Port, "8080");
     EXPECT_EQ(readFile(platform::programPaths().configFile), R"({"Port": 9000})");
 
     auto directory = dir_.path() / "etc" / "as-directory";
     std::filesystem::create_directories(directory);
-    auto notAFile = loadConfig(directory);
+    auto notAFile = loadConfig(database(), directory);
     EXPECT_FALSE(notAFile.error.ok());
 }
 
 TEST_F(ConfigFileTest, PasswordNeverReachesTheLog) {
     writeConfig(R"({"Username":"op","Password":"file-secret-pw","Port":"9000","debug":"true"})");
     testing::LogCapture capture(platform::LogLevel::Debug);
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(database(), platform::programPaths().configFile);
     ASSERT_TRUE(loaded.error.ok());
     EXPECT_EQ(loaded.config.Password, "file-secret-pw");
     EXPECT_TRUE(capture.contains("Setting Password from config.json"));
@@ -150,7 +150,7 @@ TEST_F(ConfigFileTest, PasswordNeverReachesTheLog) {
 TEST_F(ConfigFileTest, AnsiFileWithAMarkStillStartsAndSaysSo) {
     writeConfig("\xEF\xBB\xBF{\"Username\":\"op\",\"Password\":\"geheim-\xFC\",\"Port\":\"9000\"}");
     testing::LogCapture capture(platform::LogLevel::Debug);
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(database(), platform::programPaths().configFile);
     ASSERT_TRUE(loaded.error.ok()) << loaded.error.error().text();
     EXPECT_EQ(loaded.config.Port, "9000");
     EXPECT_EQ(loaded.config.Password, "geheim-\uFFFD");
@@ -160,9 +160,9 @@ TEST_F(ConfigFileTest, AnsiFileWithAMarkStillStartsAndSaysSo) {
 
 TEST_F(ConfigFileTest, RebuildWritesPortThenDebugOnly) {
     writeConfig(R"({"Username":"op","Password":"pw","Port":"9000"})");
-    createSetting("Port", "9001");
-    createSetting("debug", "true");
-    ASSERT_TRUE(rebuildConfigFile(platform::programPaths().configFile).ok());
+    createSetting(database(), "Port", "9001");
+    createSetting(database(), "debug", "true");
+    ASSERT_TRUE(rebuildConfigFile(database(), platform::programPaths().configFile).ok());
     EXPECT_EQ(readFile(platform::programPaths().configFile), "{\n  \"Port\": \"9001\",\n  \"debug\": \"true\"\n}");
     // Replaced through a temporary file that does not stay behind.
     std::vector<std::string> names;
@@ -174,7 +174,7 @@ TEST_F(ConfigFileTest, RebuildWritesPortThenDebugOnly) {
                             [](const std::string& n) { return n.find(".tmp-") != std::string::npos; }),
               0);
 
-    EXPECT_FALSE(rebuildConfigFile(dir_.path() / "missing-dir" / "config.json").ok());
+    EXPECT_FALSE(rebuildConfigFile(database(), dir_.path() / "missing-dir" / "config.json").ok());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(FileModes, KeySeedIsPrivate) {
 using FileModesConfig = DbFixture;
 
 TEST_F(FileModesConfig, NewConfigFileIsReadableByAll) {
-    auto loaded = loadConfig(platform::programPaths().configFile);
+    auto loaded = loadConfig(database(), platform::programPaths().configFile);
     EXPECT_TRUE(loaded.error.ok());
     EXPECT_EQ(modeOf(platform::programPaths().configFile), 0644u & ~static_cast<unsigned>(umask(022)));
 }

@@ -27,14 +27,14 @@ protected:
         fs::create_directory_symlink(dir_.path() / "var-opt" / "vyrn", program / "var");
         openProgramIn(program);
     }
-    static void addGroup(const std::string& name) {
+    void addGroup(const std::string& name) {
         Profile group;
         group.ProfileId = name;
-        createProfile(group);
+        createProfile(database(), group);
     }
-    static std::vector<std::string> groups() {
+    std::vector<std::string> groups() {
         std::vector<std::string> names;
-        for (const auto& group : getProfiles()) names.push_back(group.ProfileId);
+        for (const auto& group : getProfiles(database())) names.push_back(group.ProfileId);
         return names;
     }
     fs::path realBackupDir() const { return dir_.path() / "var-opt" / "vyrn" / "backup"; }
@@ -42,7 +42,7 @@ protected:
 
 TEST_F(LinkedDirectories, BackupRestoreAndPurgeWorkThroughTheLinks) {
     addGroup("Kept");
-    auto backedUp = backupDatabase();
+    auto backedUp = backupDatabase(database());
     ASSERT_TRUE(backedUp.ok()) << backedUp.error().text();
     auto backups = getBackupFiles();
     ASSERT_TRUE(backups);
@@ -50,7 +50,7 @@ TEST_F(LinkedDirectories, BackupRestoreAndPurgeWorkThroughTheLinks) {
     EXPECT_TRUE(fs::exists(realBackupDir() / (*backups)[0])) << "the backup is in the linked directory";
 
     addGroup("Later");
-    auto restored = restoreDatabase((*backups)[0]);
+    auto restored = restoreDatabase(database(), (*backups)[0]);
     ASSERT_TRUE(restored.ok()) << restored.error().text();
     EXPECT_EQ(groups(), (std::vector<std::string>{"Kept"}));
     EXPECT_TRUE(fs::is_symlink(platform::programPaths().varDir)) << "the restore renamed inside var/, not over it";

@@ -30,34 +30,34 @@ TEST(NormalizeRuleID, TrimsOneBracePairAndLowerCases) {
 using RuleIdMigrationTest = DbFixture;
 
 TEST_F(RuleIdMigrationTest, RewritesBracedIdsAndDropsDuplicates) {
-    dbExec(
-        "INSERT INTO rule (ID, comment) VALUES "
-        "('{AAAAAAAA-0000-0000-0000-000000000001}', 'braced'),"
-        "('bbbbbbbb-0000-0000-0000-000000000002', 'canonical'),"
-        "('{BBBBBBBB-0000-0000-0000-000000000002}', 'duplicate')");
-    dbExec(
-        "INSERT INTO profile (profileID, ruleID, activate, enable) VALUES "
-        "('Night', '{AAAAAAAA-0000-0000-0000-000000000001}', '1', '1'),"
-        "('Night', 'bbbbbbbb-0000-0000-0000-000000000002', '1', '0')");
+    dbExec(database(),
+           "INSERT INTO rule (ID, comment) VALUES "
+           "('{AAAAAAAA-0000-0000-0000-000000000001}', 'braced'),"
+           "('bbbbbbbb-0000-0000-0000-000000000002', 'canonical'),"
+           "('{BBBBBBBB-0000-0000-0000-000000000002}', 'duplicate')");
+    dbExec(database(),
+           "INSERT INTO profile (profileID, ruleID, activate, enable) VALUES "
+           "('Night', '{AAAAAAAA-0000-0000-0000-000000000001}', '1', '1'),"
+           "('Night', 'bbbbbbbb-0000-0000-0000-000000000002', '1', '0')");
 
     testing::LogCapture capture;
-    migrateRuleIDsToCanonical();
+    migrateRuleIDsToCanonical(database());
     EXPECT_TRUE(capture.contains("msg=\"Normalized legacy rule IDs in database\" count=2"));
 
     std::vector<std::string> rules;
-    auto select = handle().prepare("SELECT ID || ':' || comment FROM rule ORDER BY ID");
+    auto select = database().prepare("SELECT ID || ':' || comment FROM rule ORDER BY ID");
     while (select->step() == Step::Row) rules.push_back(select->text(0));
     EXPECT_EQ(rules, (std::vector<std::string>{"aaaaaaaa-0000-0000-0000-000000000001:braced",
                                                "bbbbbbbb-0000-0000-0000-000000000002:canonical"}));
 
     std::vector<std::string> members;
-    auto profile = handle().prepare("SELECT ruleID FROM profile ORDER BY ID");
+    auto profile = database().prepare("SELECT ruleID FROM profile ORDER BY ID");
     while (profile->step() == Step::Row) members.push_back(profile->text(0));
     EXPECT_EQ(members, (std::vector<std::string>{"aaaaaaaa-0000-0000-0000-000000000001",
                                                  "bbbbbbbb-0000-0000-0000-000000000002"}));
 
     capture.clear();
-    migrateRuleIDsToCanonical();
+    migrateRuleIDsToCanonical(database());
     EXPECT_FALSE(capture.contains("Normalized")) << "a second run finds nothing to do";
 }
 

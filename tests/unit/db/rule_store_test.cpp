@@ -16,16 +16,16 @@ namespace {
 
 class RuleStore : public DbFixture {
 protected:
-    static void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
-        auto insert = handle().prepare(
+    void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
+        auto insert = database().prepare(
             "INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
             "VALUES (?, ?, 'userDefinedEvent', 'showPopupAction', ?)");
         insert->bindAll(id, comment, disabled ? 1 : 0);
         ASSERT_TRUE(insert->run().ok());
     }
-    static void exec(const std::string& sql) { dbExec(sql); }
-    static std::int64_t count(const std::string& sql) {
-        auto select = handle().prepare(sql);
+    void exec(const std::string& sql) { dbExec(database(), sql); }
+    std::int64_t count(const std::string& sql) {
+        auto select = database().prepare(sql);
         EXPECT_EQ(select->step(), Step::Row);
         return select->integer(0);
     }
@@ -51,24 +51,24 @@ TEST_F(RuleStore, StoringAUnifiedRuleReplacesAnyRowWithTheSameCanonicalId) {
     rule.ID = kId;
     rule.Comment = "first";
     rule.Enabled = true;
-    createDbRuleFromUnified(rule);
+    createDbRuleFromUnified(database(), rule);
 
     rule.ID = std::string("  ") + kBracedUpper;
     rule.Comment = "second";
     rule.Enabled = false;
     testing::LogCapture log;
-    createDbRuleFromUnified(rule);
+    createDbRuleFromUnified(database(), rule);
     EXPECT_TRUE(log.contains("msg=\"Normalized unified rule ID\""));
 
     EXPECT_EQ(count("SELECT count(*) FROM rule"), 1);
-    EventRulesJson stored = getRule(kId);
+    EventRulesJson stored = getRule(database(), kId);
     EXPECT_EQ(stored.ID, kId);
     EXPECT_EQ(stored.Comment, "second");
     EXPECT_TRUE(stored.Disabled);
 
     for (const char* empty : {"", "{}", "   "}) {
         rule.ID = empty;
-        createDbRuleFromUnified(rule);
+        createDbRuleFromUnified(database(), rule);
     }
     EXPECT_EQ(count("SELECT count(*) FROM rule"), 1) << "empty IDs store nothing";
 }
@@ -76,12 +76,12 @@ TEST_F(RuleStore, StoringAUnifiedRuleReplacesAnyRowWithTheSameCanonicalId) {
 TEST_F(RuleStore, GetRuleFindsRowsStoredWithBracesOrCapitals) {
     putRule(kBracedUpper, "legacy row");
     for (const char* asked : {kId, kBracedUpper, "{0b4c7f1e-2d3a-4e5f-8a9b-1c2d3e4f5a6b}"}) {
-        EventRulesJson rule = getRule(asked);
+        EventRulesJson rule = getRule(database(), asked);
         EXPECT_EQ(rule.ID, kId) << asked;
         EXPECT_EQ(rule.Comment, "legacy row") << asked;
         EXPECT_FALSE(rule.VyrnEnabled);
     }
-    EXPECT_TRUE(getRule("no-such-rule").ID.empty());
+    EXPECT_TRUE(getRule(database(), "no-such-rule").ID.empty());
 }
 
 TEST_F(RuleStore, CreateProfileStoresOnlyIncludedRulesWithTheirState) {
@@ -94,13 +94,13 @@ TEST_F(RuleStore, CreateProfileStoresOnlyIncludedRulesWithTheirState) {
     p.Enable = 1;
     p.Rules = {member("R1", true, true), member("{r2}", true, false), member("r3", false, true),
                member("", true, true)};
-    createProfile(p);
+    createProfile(database(), p);
 
     EXPECT_EQ(count("SELECT count(*) FROM profile"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM profile WHERE ruleID = 'r2'"), 1) << "stored canonical";
     EXPECT_EQ(count("SELECT enabled FROM profileState WHERE profileID = 'Night'"), 1);
 
-    auto rules = getProfileRules("Night");
+    auto rules = getProfileRules(database(), "Night");
     ASSERT_EQ(comments(rules), (std::vector<std::string>{"Alarm", "Door"}));
     EXPECT_TRUE(rules[0].VyrnActivated);
     EXPECT_FALSE(rules[0].VyrnEnabled);
@@ -108,8 +108,8 @@ TEST_F(RuleStore, CreateProfileStoresOnlyIncludedRulesWithTheirState) {
 
     // Saving again replaces the members.
     p.Rules = {member("r3", true, true)};
-    createProfile(p);
-    EXPECT_EQ(comments(getProfileRules("Night")), (std::vector<std::string>{"Light"}));
+    createProfile(database(), p);
+    EXPECT_EQ(comments(getProfileRules(database(), "Night")), (std::vector<std::string>{"Light"}));
     EXPECT_EQ(count("SELECT count(*) FROM profileState"), 1);
 }
 
@@ -120,15 +120,15 @@ TEST_F(RuleStore, MembersJoinTheRuleTableInCanonicalFormAndMissingRulesDropOut) 
     exec("INSERT INTO profile (profileID, ruleID, activate, enable) VALUES ('Other', 'aa-1', 1, 0)");
     exec("INSERT INTO profileState (profileName, profileID, enabled) VALUES ('G', 'G', 0)");
 
-    auto rules = getProfileRules("G");
+    auto rules = getProfileRules(database(), "G");
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].ID, "aa-1");
     EXPECT_TRUE(rules[0].VyrnEnabled);
 
     // The link outlives its rule: the rule is a member again once the table has it.
     putRule("gone", "back again");
-    EXPECT_EQ(getProfileRules("G").size(), 2u);
-    EXPECT_TRUE(getProfileRules("nobody").empty());
+    EXPECT_EQ(getProfileRules(database(), "G").size(), 2u);
+    EXPECT_TRUE(getProfileRules(database(), "nobody").empty());
 }
 
 TEST_F(RuleStore, ExchangeSortIgnoresCaseAndGroupsListByName) {
@@ -144,10 +144,10 @@ TEST_F(RuleStore, ExchangeSortIgnoresCaseAndGroupsListByName) {
     for (const char* name : {"night", "Day", "weekend", "Alarm"}) {
         Profile p;
         p.ProfileId = name;
-        createProfile(p);
+        createProfile(database(), p);
     }
     std::vector<std::string> names;
-    for (const auto& p : getProfiles()) {
+    for (const auto& p : getProfiles(database())) {
         names.push_back(p.ProfileId);
         EXPECT_TRUE(p.ProfileName.empty());
         EXPECT_EQ(p.Enable, 0);
@@ -178,16 +178,16 @@ TEST_F(RuleStore, RenameAndDeleteKeepTimersAndSchedulesInStep) {
     exec("INSERT INTO timerRuleGroup (timerId, ruleGroup, start, stop) VALUES ('T1', 'Night', 1, 0)");
     Profile p;
     p.ProfileId = "Nacht";
-    createProfile(p);
+    createProfile(database(), p);
 
-    updateProfileScheduleTargets("Night", "Nacht");
-    updateProfileTimerRuleGroups("Night", "Nacht");
+    updateProfileScheduleTargets(database(), "Night", "Nacht");
+    updateProfileTimerRuleGroups(database(), "Night", "Nacht");
     EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetId = 'Nacht' AND targetType = 'rulegroup'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetId = 'Night' AND targetType = 'timer'"), 1)
         << "a timer target of the same name is not a rule group";
     EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup WHERE ruleGroup = 'Nacht'"), 1);
 
-    deleteProfile("Nacht");
+    deleteProfile(database(), "Nacht");
     EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'rulegroup'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM profileState"), 0);
@@ -196,7 +196,7 @@ TEST_F(RuleStore, RenameAndDeleteKeepTimersAndSchedulesInStep) {
 }
 
 TEST_F(RuleStore, GetProfileOfAnUnknownNameKeepsTheName) {
-    Profile p = getProfile("Unknown");
+    Profile p = getProfile(database(), "Unknown");
     EXPECT_EQ(p.ProfileId, "Unknown");
     EXPECT_TRUE(p.Rules.empty());
 }
@@ -204,7 +204,7 @@ TEST_F(RuleStore, GetProfileOfAnUnknownNameKeepsTheName) {
 TEST_F(RuleStore, NamedListsComeOrderedByListThenValue) {
     exec("INSERT INTO lists (listName, value) VALUES ('b', '2'), ('a', 'z'), ('b', '1'), ('a', 'y')");
     std::vector<std::string> got;
-    for (const auto& item : getAllListItems()) got.push_back(item.List + "=" + item.Value);
+    for (const auto& item : getAllListItems(database())) got.push_back(item.List + "=" + item.Value);
     EXPECT_EQ(got, (std::vector<std::string>{"a=y", "a=z", "b=1", "b=2"}));
 }
 
@@ -215,7 +215,7 @@ TEST_F(RuleStore, RefillIsSeenWholeByConcurrentReaders) {
         rules[i].ID = "rule-" + std::to_string(i);
         rules[i].Comment = "Rule " + std::to_string(i);
     }
-    replaceRuleTable(rules);
+    replaceRuleTable(database(), rules);
     std::atomic<bool> done = false;
     std::atomic<int> partial = 0;
     std::thread reader([&] {
@@ -223,7 +223,7 @@ TEST_F(RuleStore, RefillIsSeenWholeByConcurrentReaders) {
             if (count("SELECT count(*) FROM rule") != 150) ++partial;
         }
     });
-    for (int round = 0; round < 10; ++round) replaceRuleTable(rules);
+    for (int round = 0; round < 10; ++round) replaceRuleTable(database(), rules);
     done = true;
     reader.join();
     EXPECT_EQ(partial, 0);

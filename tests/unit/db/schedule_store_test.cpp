@@ -36,14 +36,14 @@ std::vector<std::string> targetNames(const Schedule& s) {
 }
 
 // Every row of both tables, straight from SQL, in insertion order.
-std::vector<std::string> storedRows() {
+std::vector<std::string> storedRows(Database& db) {
     std::vector<std::string> rows;
-    auto schedules = prepareOrDie("SELECT scheduleId, cronString, skip FROM schedule ORDER BY ID");
-    forEachRow(schedules, [&](const Statement& row) {
+    auto schedules = prepareOrDie(db, "SELECT scheduleId, cronString, skip FROM schedule ORDER BY ID");
+    forEachRow(db, schedules, [&](const Statement& row) {
         rows.push_back("schedule " + row.text(0) + " '" + row.text(1) + "' skip=" + std::to_string(row.integer(2)));
     });
-    auto targets = prepareOrDie("SELECT scheduleId, targetType, targetId FROM scheduleTarget ORDER BY ID");
-    forEachRow(targets, [&](const Statement& row) {
+    auto targets = prepareOrDie(db, "SELECT scheduleId, targetType, targetId FROM scheduleTarget ORDER BY ID");
+    forEachRow(db, targets, [&](const Statement& row) {
         rows.push_back("target " + row.text(0) + " " + row.text(1) + ":" + row.text(2));
     });
     return rows;
@@ -112,13 +112,13 @@ TEST_F(ScheduleStore, SavesReplaceRenameAndFailuresKeepWhatWasStored) {
          "level=ERROR msg=\"Error creating schedule target\" err="},
     };
     for (const auto& c : cases) {
-        dbExec("DELETE FROM schedule; DELETE FROM scheduleTarget; DROP TRIGGER IF EXISTS refuse");
+        dbExec(database(), "DELETE FROM schedule; DELETE FROM scheduleTarget; DROP TRIGGER IF EXISTS refuse");
         for (std::size_t i = 0; i + 1 < c.saves.size(); ++i)
-            createSchedule(c.saves[i].schedule, c.saves[i].oldScheduleId);
-        if (c.triggerBeforeLastSave) dbExec(c.triggerBeforeLastSave);
+            createSchedule(database(), c.saves[i].schedule, c.saves[i].oldScheduleId);
+        if (c.triggerBeforeLastSave) dbExec(database(), c.triggerBeforeLastSave);
         testing::LogCapture log(platform::LogLevel::Error);
-        createSchedule(c.saves.back().schedule, c.saves.back().oldScheduleId);
-        EXPECT_EQ(storedRows(), c.rows) << c.name;
+        createSchedule(database(), c.saves.back().schedule, c.saves.back().oldScheduleId);
+        EXPECT_EQ(storedRows(database()), c.rows) << c.name;
         if (c.logged) {
             EXPECT_TRUE(log.contains(c.logged)) << c.name << "\n" << log.text();
         } else {
@@ -128,19 +128,19 @@ TEST_F(ScheduleStore, SavesReplaceRenameAndFailuresKeepWhatWasStored) {
 }
 
 TEST_F(ScheduleStore, ReadsGiveNamesInOrderWithTheirIncludedTargets) {
-    createSchedule(schedule("B", "0 8 * * *", 3, {"timer:T2", "-timer:Gone", "rulegroup:G1"}));
-    createSchedule(schedule("C", "*/5 * * * *", -1, {"rulegroup:X"}));
-    createSchedule(schedule("A", "0 0 1 1 *", 0, {}));
+    createSchedule(database(), schedule("B", "0 8 * * *", 3, {"timer:T2", "-timer:Gone", "rulegroup:G1"}));
+    createSchedule(database(), schedule("C", "*/5 * * * *", -1, {"rulegroup:X"}));
+    createSchedule(database(), schedule("A", "0 0 1 1 *", 0, {}));
 
     std::vector<std::string> all;
-    for (const auto& s : getSchedules()) {
+    for (const auto& s : getSchedules(database())) {
         all.push_back(s.ScheduleId + " '" + s.CronString + "' " + std::to_string(s.Skip));
         for (const auto& t : targetNames(s)) all.push_back("  " + t);
     }
     EXPECT_EQ(all, (std::vector<std::string>{"A '0 0 1 1 *' 0", "B '0 8 * * *' 3", "  timer:T2", "  rulegroup:G1",
                                              "C '*/5 * * * *' -1", "  rulegroup:X"}));
 
-    Schedule b = getSchedule("B");
+    Schedule b = getSchedule(database(), "B");
     EXPECT_EQ(b.ScheduleId, "B");
     EXPECT_EQ(b.CronString, "0 8 * * *");
     EXPECT_EQ(b.Skip, 3);
@@ -148,53 +148,54 @@ TEST_F(ScheduleStore, ReadsGiveNamesInOrderWithTheirIncludedTargets) {
     EXPECT_TRUE(b.NextRun.empty() && b.ScheduledTime.empty()) << "run times are the automation layer's to fill";
 
     testing::LogCapture log;
-    Schedule missing = getSchedule("Missing");
+    Schedule missing = getSchedule(database(), "Missing");
     EXPECT_TRUE(missing.ScheduleId.empty());
     EXPECT_TRUE(missing.Targets.empty());
     EXPECT_TRUE(log.contains("level=DEBUG msg=\"Schedule not found\" scheduleId=Missing err=")) << log.text();
 }
 
 TEST_F(ScheduleStore, SkipUpdatesAndDeletesTouchOnlyTheirSchedule) {
-    createSchedule(schedule("S", "0 8 * * *", 0, {"timer:A", "rulegroup:B"}));
-    createSchedule(schedule("Other", "0 9 * * *", 1, {"timer:O"}));
+    createSchedule(database(), schedule("S", "0 8 * * *", 0, {"timer:A", "rulegroup:B"}));
+    createSchedule(database(), schedule("Other", "0 9 * * *", 1, {"timer:O"}));
 
-    updateScheduleSkip("S", 4);
-    EXPECT_EQ(getSchedule("S").Skip, 4);
-    updateScheduleSkip("S", -1);
-    EXPECT_EQ(getSchedule("S").Skip, -1);
-    EXPECT_EQ(getSchedule("Other").Skip, 1);
+    updateScheduleSkip(database(), "S", 4);
+    EXPECT_EQ(getSchedule(database(), "S").Skip, 4);
+    updateScheduleSkip(database(), "S", -1);
+    EXPECT_EQ(getSchedule(database(), "S").Skip, -1);
+    EXPECT_EQ(getSchedule(database(), "Other").Skip, 1);
 
-    deleteSchedule("S");
-    EXPECT_EQ(storedRows(), (std::vector<std::string>{"schedule Other '0 9 * * *' skip=1", "target Other timer:O"}));
+    deleteSchedule(database(), "S");
+    EXPECT_EQ(storedRows(database()),
+              (std::vector<std::string>{"schedule Other '0 9 * * *' skip=1", "target Other timer:O"}));
 }
 
 // A read or delete that meets a broken database logs and carries on instead of ending the process.
 TEST_F(ScheduleStore, FailuresOfReadsAndDeletesAreLoggedAndNotFatal) {
-    createSchedule(schedule("S", "0 8 * * *", 2, {"timer:A"}));
-    dbExec("DROP TABLE scheduleTarget");
+    createSchedule(database(), schedule("S", "0 8 * * *", 2, {"timer:A"}));
+    dbExec(database(), "DROP TABLE scheduleTarget");
     testing::LogCapture log;
 
-    Schedule s = getSchedule("S");
+    Schedule s = getSchedule(database(), "S");
     EXPECT_EQ(s.ScheduleId, "S") << "the schedule comes back without its targets";
     EXPECT_EQ(s.Skip, 2);
     EXPECT_TRUE(s.Targets.empty());
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error getting schedule targets\" err=")) << log.text();
 
     log.clear();
-    EXPECT_TRUE(getSchedules().empty()) << "no schedule's targets are known";
+    EXPECT_TRUE(getSchedules(database()).empty()) << "no schedule's targets are known";
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error getting schedule targets\" err=")) << log.text();
 
     log.clear();
-    deleteSchedule("S");
+    deleteSchedule(database(), "S");
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting schedule targets\" err=")) << log.text();
     EXPECT_FALSE(log.contains("\"Error deleting schedule\"")) << "the schedule row goes all the same";
-    EXPECT_TRUE(getSchedule("S").ScheduleId.empty());
+    EXPECT_TRUE(getSchedule(database(), "S").ScheduleId.empty());
 
-    dbExec("DROP TABLE schedule");
+    dbExec(database(), "DROP TABLE schedule");
     log.clear();
-    EXPECT_TRUE(getSchedules().empty());
+    EXPECT_TRUE(getSchedules(database()).empty());
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error getting schedules\" err=")) << log.text();
-    updateScheduleSkip("S", 1);
+    updateScheduleSkip(database(), "S", 1);
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error updating schedule skip\" err=")) << log.text();
 }
 
@@ -210,18 +211,18 @@ std::string lineWith(const testing::LogCapture& log, std::initializer_list<std::
 // One schedule whose targets cannot be read is left out of the list, and the others are listed with
 // theirs: a load of the scheduler keeps every other schedule firing.
 TEST_F(ScheduleStore, UnreadableTargetsLeaveOutOnlyTheirSchedule) {
-    createSchedule(schedule("A", "0 8 * * *", 0, {"timer:T1", "rulegroup:G1"}));
-    createSchedule(schedule("Broken", "0 9 * * *", 0, {"rulegroup:G2"}));
-    createSchedule(schedule("C", "0 10 * * *", 1, {"rulegroup:G3"}));
+    createSchedule(database(), schedule("A", "0 8 * * *", 0, {"timer:T1", "rulegroup:G1"}));
+    createSchedule(database(), schedule("Broken", "0 9 * * *", 0, {"rulegroup:G2"}));
+    createSchedule(database(), schedule("C", "0 10 * * *", 1, {"rulegroup:G3"}));
     // The targets as a view over the stored rows that fails for Broken's rows alone.
-    dbExec("ALTER TABLE scheduleTarget RENAME TO storedTarget");
-    dbExec(
-        "CREATE VIEW scheduleTarget AS SELECT ID, scheduleId, targetType, "
-        "CASE WHEN scheduleId = 'Broken' THEN json(targetId) ELSE targetId END AS targetId FROM storedTarget");
+    dbExec(database(), "ALTER TABLE scheduleTarget RENAME TO storedTarget");
+    dbExec(database(),
+           "CREATE VIEW scheduleTarget AS SELECT ID, scheduleId, targetType, "
+           "CASE WHEN scheduleId = 'Broken' THEN json(targetId) ELSE targetId END AS targetId FROM storedTarget");
     testing::LogCapture log;
 
     std::vector<std::string> all;
-    for (const auto& s : getSchedules()) {
+    for (const auto& s : getSchedules(database())) {
         all.push_back(s.ScheduleId);
         for (const auto& t : targetNames(s)) all.push_back("  " + t);
     }
@@ -232,8 +233,8 @@ TEST_F(ScheduleStore, UnreadableTargetsLeaveOutOnlyTheirSchedule) {
     EXPECT_EQ(lineWith(log, {"scheduleId=C"}), "");
 
     log.clear();
-    EXPECT_EQ(targetNames(getSchedule("C")), std::vector<std::string>{"rulegroup:G3"});
-    Schedule broken = getSchedule("Broken");
+    EXPECT_EQ(targetNames(getSchedule(database(), "C")), std::vector<std::string>{"rulegroup:G3"});
+    Schedule broken = getSchedule(database(), "Broken");
     EXPECT_EQ(broken.ScheduleId, "Broken") << "read alone, it comes back without its targets";
     EXPECT_TRUE(broken.Targets.empty());
     EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error getting schedule targets\" err=", "scheduleId=Broken"}), "")
@@ -246,15 +247,15 @@ using BusyScheduleStore = BusyDbFixture;
 // leaves what was stored, and the process goes on.
 TEST_F(BusyScheduleStore, WritesToADatabaseHeldBusyAreLoggedAndNotFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    createSchedule(schedule("S", "0 8 * * *", 1, {"timer:A"}));
-    const std::vector<std::string> before = storedRows();
+    createSchedule(database(), schedule("S", "0 8 * * *", 1, {"timer:A"}));
+    const std::vector<std::string> before = storedRows(database());
     auto holder = holdWriteLock();
     ASSERT_TRUE(holder);
     // In a child process first: a save that ends the process must not end this one.
     EXPECT_EXIT(
         {
-            createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
-            createSchedule(schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
+            createSchedule(database(), schedule("S", "0 9 * * *", 0, {"timer:B"}));
+            createSchedule(database(), schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "")
@@ -262,25 +263,25 @@ TEST_F(BusyScheduleStore, WritesToADatabaseHeldBusyAreLoggedAndNotFatal) {
     if (HasFailure()) return;
 
     testing::LogCapture log(platform::LogLevel::Error);
-    createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
+    createSchedule(database(), schedule("S", "0 9 * * *", 0, {"timer:B"}));
     EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error creating schedule\" err=", "locked", "scheduleId=S"}), "")
         << log.text();
     log.clear();
-    createSchedule(schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
+    createSchedule(database(), schedule("Renamed", "0 9 * * *", 0, {"timer:B"}), "S");
     EXPECT_NE(lineWith(log, {"level=ERROR msg=\"Error creating schedule\" err=", "scheduleId=Renamed"}), "")
         << log.text();
     log.clear();
-    updateScheduleSkip("S", 5);
+    updateScheduleSkip(database(), "S", 5);
     EXPECT_NE(lineWith(log, {"msg=\"Error updating schedule skip\"", "scheduleId=S"}), "") << log.text();
     log.clear();
-    deleteSchedule("S");
+    deleteSchedule(database(), "S");
     EXPECT_NE(lineWith(log, {"msg=\"Error deleting schedule targets\"", "scheduleId=S"}), "") << log.text();
     EXPECT_NE(lineWith(log, {"msg=\"Error deleting schedule\"", "scheduleId=S"}), "") << log.text();
 
     holder.reset();
-    EXPECT_EQ(storedRows(), before) << "the schedule stored before is kept";
-    createSchedule(schedule("S", "0 9 * * *", 0, {"timer:B"}));
-    EXPECT_EQ(storedRows(), (std::vector<std::string>{"schedule S '0 9 * * *' skip=0", "target S timer:B"}))
+    EXPECT_EQ(storedRows(database()), before) << "the schedule stored before is kept";
+    createSchedule(database(), schedule("S", "0 9 * * *", 0, {"timer:B"}));
+    EXPECT_EQ(storedRows(database()), (std::vector<std::string>{"schedule S '0 9 * * *' skip=0", "target S timer:B"}))
         << "saves work again once the lock is gone";
 }
 

@@ -19,35 +19,35 @@ TEST_F(SystemStatusTest, DebugIsEnabledOnlyForTrueAndDebug) {
     };
     for (const Case& c : {Case{"true", true}, Case{"debug", true}, Case{"TRUE", false}, Case{"false", false},
                           Case{"warn", false}, Case{"", false}}) {
-        createSetting("debug", c.value);
-        EXPECT_EQ(isDebugEnabled(), c.enabled) << c.value;
+        createSetting(database(), "debug", c.value);
+        EXPECT_EQ(isDebugEnabled(database()), c.enabled) << c.value;
     }
 }
 
 TEST_F(SystemStatusTest, DebugMigrationOnlyFillsAMissingRow) {
     writeConfig(R"({"debug":"true"})");
-    createSetting("debug", "");
-    migrateDebugSetting();
+    createSetting(database(), "debug", "");
+    migrateDebugSetting(database());
     EXPECT_EQ(storedValue("debug"), "") << "an existing row, even empty, is left alone";
 
-    dbExec("DELETE FROM settings WHERE key = 'debug'");
+    dbExec(database(), "DELETE FROM settings WHERE key = 'debug'");
     testing::LogCapture capture(platform::LogLevel::Info);
-    migrateDebugSetting();
+    migrateDebugSetting(database());
     EXPECT_EQ(storedValue("debug"), "true");
     EXPECT_TRUE(capture.contains("Migrated debug setting from config.json"));
 }
 
 TEST_F(SystemStatusTest, SnapshotCarriesSettingsEvenWhenTheBackupsCannotBeListed) {
-    createSetting("Username", "op");
-    createSetting("Password", "pw");
-    createSetting("Port", "9000");
-    createSetting("rulePrefix", "Door");
+    createSetting(database(), "Username", "op");
+    createSetting(database(), "Password", "pw");
+    createSetting(database(), "Port", "9000");
+    createSetting(database(), "rulePrefix", "Door");
     // A file where the backup directory belongs: the directory can be neither made nor read.
     std::filesystem::remove_all(dir_.path() / "var" / "backup");
     std::ofstream(dir_.path() / "var" / "backup") << "in the way";
 
     testing::LogCapture capture;
-    systemStatus status = getSystemDb();
+    systemStatus status = getSystemDb(database());
     EXPECT_TRUE(capture.contains("Failed to get backup files"));
     EXPECT_TRUE(status.BackupFiles.empty());
     EXPECT_EQ(status.NxUsername, "op");
@@ -68,7 +68,7 @@ TEST_F(SystemStatusTest, BackupsAreListedNewestFirst) {
     }
     std::ofstream(backups / "notes.txt") << "x";
     std::filesystem::create_directories(backups / "folder.db");
-    EXPECT_EQ(getSystemDb().BackupFiles, (std::vector<std::string>{"newest.db", "middle.db", "old.db"}));
+    EXPECT_EQ(getSystemDb(database()).BackupFiles, (std::vector<std::string>{"newest.db", "middle.db", "old.db"}));
 }
 
 }  // namespace

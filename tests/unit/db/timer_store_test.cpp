@@ -32,47 +32,49 @@ std::vector<std::string> groupNames(const Timer& t) {
     return out;
 }
 
-std::int64_t count(const std::string& sql) {
-    auto select = prepareOrDie(sql);
+std::int64_t count(Database& db, const std::string& sql) {
+    auto select = prepareOrDie(db, sql);
     EXPECT_EQ(select.step(), Step::Row);
     return select.integer(0);
 }
 
 TEST_F(TimerStore, SavesReplaceRenamesMoveAndReadsKeepTheOrder) {
-    createTimer(timer("T1", {"Zeta", "Alpha", "Mid"}));
-    createTimer(timer("T1", {"Zeta", "Alpha"}));
-    Timer read = getTimer("T1");
+    createTimer(database(), timer("T1", {"Zeta", "Alpha", "Mid"}));
+    createTimer(database(), timer("T1", {"Zeta", "Alpha"}));
+    Timer read = getTimer(database(), "T1");
     EXPECT_EQ(read.TimerId, "T1");
     EXPECT_EQ(read.durationSeconds(), 3723);
     EXPECT_TRUE(read.Retrigger);
     EXPECT_EQ(groupNames(read), (std::vector<std::string>{"Zeta+start", "Alpha+stop"})) << "the second save only";
-    EXPECT_EQ(count("SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1);
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1);
 
-    dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'timer', 'T1')");
-    dbExec("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'rulegroup', 'T1')");
-    updateTimerScheduleTargets("T1", "T2");
-    createTimer(timer("T2", {"Alpha"}), "T1");
-    EXPECT_TRUE(getTimer("T1").TimerId.empty());
-    EXPECT_TRUE(getTimer("T1").RulesGroups.empty());
-    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer' AND targetId = 'T2'"), 1);
-    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = 'T1'"), 1);
+    dbExec(database(), "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'timer', 'T1')");
+    dbExec(database(), "INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES ('S', 'rulegroup', 'T1')");
+    updateTimerScheduleTargets(database(), "T1", "T2");
+    createTimer(database(), timer("T2", {"Alpha"}), "T1");
+    EXPECT_TRUE(getTimer(database(), "T1").TimerId.empty());
+    EXPECT_TRUE(getTimer(database(), "T1").RulesGroups.empty());
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer' AND targetId = 'T2'"),
+              1);
+    EXPECT_EQ(
+        count(database(), "SELECT count(*) FROM scheduleTarget WHERE targetType = 'rulegroup' AND targetId = 'T1'"), 1);
 
-    createTimer(timer("A0", {}));
+    createTimer(database(), timer("A0", {}));
     std::vector<std::string> names;
-    for (const auto& t : getTimers()) names.push_back(t.TimerId + ":" + std::to_string(t.RulesGroups.size()));
+    for (const auto& t : getTimers(database())) names.push_back(t.TimerId + ":" + std::to_string(t.RulesGroups.size()));
     EXPECT_EQ(names, (std::vector<std::string>{"A0:0", "T2:1"}));
 
-    deleteTimer("T2");
-    EXPECT_TRUE(getTimer("T2").TimerId.empty());
-    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer'"), 0);
-    EXPECT_EQ(count("SELECT count(*) FROM scheduleTarget"), 1) << "the schedule and its other target stay";
-    EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup WHERE timerId = 'T2'"), 0);
+    deleteTimer(database(), "T2");
+    EXPECT_TRUE(getTimer(database(), "T2").TimerId.empty());
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM scheduleTarget WHERE targetType = 'timer'"), 0);
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM scheduleTarget"), 1) << "the schedule and its other target stay";
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM timerRuleGroup WHERE timerId = 'T2'"), 0);
 }
 
 TEST_F(TimerStore, OnlyGroupsWithMembersAreOfferedToTimers) {
     Profile empty;
     empty.ProfileId = "Empty";
-    createProfile(empty);
+    createProfile(database(), empty);
     for (const char* name : {"Night", "Day"}) {
         Profile p;
         p.ProfileId = name;
@@ -80,10 +82,10 @@ TEST_F(TimerStore, OnlyGroupsWithMembersAreOfferedToTimers) {
         member.ID = "d0000000-0000-4000-8000-000000000001";
         member.VyrnActivated = true;
         p.Rules = {member};
-        createProfile(p);
+        createProfile(database(), p);
     }
     std::vector<std::string> offered;
-    for (const auto& g : getProfilesForTimers()) {
+    for (const auto& g : getProfilesForTimers(database())) {
         offered.push_back(g.ID + "=" + g.RuleGroup + (g.Start || g.Stop ? "!" : ""));
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"Day=Day", "Night=Night"}));
@@ -96,18 +98,18 @@ using BusyTimerStore = BusyDbFixture;
 // insert ends it.
 TEST_F(BusyTimerStore, FailedDeletionsAreLoggedAndNotFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    createTimer(timer("T1", {"A", "B"}));
-    createTimer(timer("T2", {"C"}));
-    dbExec(
-        "CREATE TRIGGER keep BEFORE DELETE ON timerRuleGroup WHEN OLD.timerId = 'T1' "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    createTimer(database(), timer("T1", {"A", "B"}));
+    createTimer(database(), timer("T2", {"C"}));
+    dbExec(database(),
+           "CREATE TRIGGER keep BEFORE DELETE ON timerRuleGroup WHEN OLD.timerId = 'T1' "
+           "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     // In a child process first: a failure that ends the process must not end this one.
     EXPECT_EXIT(
         {
-            createTimer(timer("T1", {"D"}));
-            deleteTimer("T1");
+            createTimer(database(), timer("T1", {"D"}));
+            deleteTimer(database(), "T1");
             auto holder = holdWriteLock();
-            deleteTimer("T2");
+            deleteTimer(database(), "T2");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "")
@@ -115,27 +117,28 @@ TEST_F(BusyTimerStore, FailedDeletionsAreLoggedAndNotFatal) {
     if (HasFailure()) return;
 
     testing::LogCapture log(platform::LogLevel::Error);
-    createTimer(timer("T1", {"D"}));
+    createTimer(database(), timer("T1", {"D"}));
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=refused timerId=T1")) << log.text();
-    EXPECT_EQ(count("SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1) << "the timer row is written afresh";
-    EXPECT_EQ(groupNames(getTimer("T1")), (std::vector<std::string>{"A+start", "B+stop", "D+start"}))
+    EXPECT_EQ(count(database(), "SELECT count(*) FROM timer WHERE timerId = 'T1'"), 1)
+        << "the timer row is written afresh";
+    EXPECT_EQ(groupNames(getTimer(database(), "T1")), (std::vector<std::string>{"A+start", "B+stop", "D+start"}))
         << "the groups that would not go stay beside the new one";
 
     log.clear();
-    deleteTimer("T1");
+    deleteTimer(database(), "T1");
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=refused timerId=T1")) << log.text();
-    EXPECT_TRUE(getTimer("T1").TimerId.empty()) << "the timer row goes all the same";
+    EXPECT_TRUE(getTimer(database(), "T1").TimerId.empty()) << "the timer row goes all the same";
 
     log.clear();
     {
         auto holder = holdWriteLock();
-        deleteTimer("T2");
+        deleteTimer(database(), "T2");
     }
     EXPECT_TRUE(log.contains("level=ERROR msg=\"Error deleting timer\" err=")) << log.text();
     EXPECT_TRUE(log.contains("timerId=T2")) << log.text();
-    EXPECT_EQ(getTimer("T2").TimerId, "T2") << "a delete refused by a busy database leaves the timer";
-    deleteTimer("T2");
-    EXPECT_TRUE(getTimer("T2").TimerId.empty());
+    EXPECT_EQ(getTimer(database(), "T2").TimerId, "T2") << "a delete refused by a busy database leaves the timer";
+    deleteTimer(database(), "T2");
+    EXPECT_TRUE(getTimer(database(), "T2").TimerId.empty());
 }
 
 }  // namespace

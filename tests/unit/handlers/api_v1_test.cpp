@@ -6,13 +6,14 @@
 #include "handlers/peer_address.hpp"
 #include "handlers/request_handler.hpp"
 #include "support/fake_vms.hpp"
+#include "unit/handlers/closed_services.hpp"
 
 namespace vyrn::handlers {
 namespace {
 
 // What a request answers when nothing is carried out: no login for the page-facing keys, a
 // foreign peer for the VMS-facing ones. None of these rows reaches a store or the VMS (the
-// fixture has no database; the VMS client records what it would have sent).
+// services' database is closed; the VMS client records what it would have sent).
 TEST(ApiV1Get, ResponsesWithoutActing) {
     struct Case {
         const char* target;
@@ -43,9 +44,10 @@ TEST(ApiV1Get, ResponsesWithoutActing) {
         request.peerAddress = c.peer;
         http::HttpResponse response;
         testing::FakeVms vms;
-        RequestContext ctx({});
+        ClosedServices services;
+        RequestContext ctx(services.services(), {});
         ctx.isAuthUser = c.isAuthUser;
-        ctx.useVms(vms.client());
+        ctx.useVms(vms.client(services.database()));
         answerRoute(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;
         EXPECT_EQ(response.header("Location"), c.location) << c.target;
@@ -62,8 +64,9 @@ TEST(ApiV1Post, CallbackFromAForeignPeerIsRefused) {
     request.peerAddress = "192.0.2.7:5000";
     http::HttpResponse response;
     testing::FakeVms vms;
-    RequestContext ctx({});
-    ctx.useVms(vms.client());
+    ClosedServices services;
+    RequestContext ctx(services.services(), {});
+    ctx.useVms(vms.client(services.database()));
     answerRoute(response, request, ctx);
     EXPECT_EQ(response.status, 403);
     EXPECT_TRUE(response.body.empty());

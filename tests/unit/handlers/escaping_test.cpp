@@ -36,34 +36,36 @@ TEST(Escaping, PageModelValuesReachThePageEscaped) {
     PageCommon page;
     page.version = "<img src=x onerror=alert(1)>";
     http::HttpResponse response;
-    renderPage(response, PageChrome{"templates/about.html"}, page);
+    TemplateRegistry templates;
+    renderPage(response, templates, PageChrome{"templates/about.html"}, page);
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.body.find("<img src=x"), std::string::npos);
     EXPECT_NE(response.body.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
 }
 
 TEST(Rendering, UnknownPagesGiveAnEmpty500) {
+    TemplateRegistry templates;
     for (const char* file : {"templates/nosuch.html", "templates/about.html?x", "templates/status.html?tab=1"}) {
         http::HttpResponse response;
-        renderPage(response, PageChrome{file}, {});
+        renderPage(response, templates, PageChrome{file}, {});
         EXPECT_EQ(response.status, 500) << file;
         EXPECT_TRUE(response.body.empty());
     }
     // Unknown targets are not remembered, however many there are.
     http::HttpResponse first;
-    renderPage(first, PageChrome{"templates/nosuch-0.html"}, {});
-    const std::size_t registered = registeredTemplateFiles();
+    renderPage(first, templates, PageChrome{"templates/nosuch-0.html"}, {});
+    const std::size_t registered = templates.registeredFiles();
     for (int i = 1; i < 10000; ++i) {
         http::HttpResponse response;
         const std::string file = "templates/nosuch-" + std::to_string(i) + ".html";
-        renderPage(response, PageChrome{file}, {});
+        renderPage(response, templates, PageChrome{file}, {});
     }
-    EXPECT_EQ(registeredTemplateFiles(), registered);
+    EXPECT_EQ(templates.registeredFiles(), registered);
 
     http::HttpResponse login;
     PageCommon page;
     page.isAuthUser = true;
-    renderPage(login, PageChrome{"templates/login.html"}, page);
+    renderPage(login, templates, PageChrome{"templates/login.html"}, page);
     EXPECT_EQ(login.status, 200);
     EXPECT_EQ(login.header("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(login.body.find("Logged In"), std::string::npos);

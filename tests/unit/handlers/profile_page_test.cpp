@@ -2,6 +2,7 @@
 
 #include "handlers/profile_pages.hpp"
 #include "handlers/request_handler.hpp"
+#include "unit/handlers/closed_services.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -40,7 +41,8 @@ db::Profile group(std::string name, std::vector<records::EventRulesJson> rules) 
 
 std::string render(const ProfilesPage& page) {
     http::HttpResponse response;
-    renderProfilesPage(response, page);
+    TemplateRegistry templates;
+    renderProfilesPage(response, templates, page);
     EXPECT_EQ(response.status, 200);
     return response.body;
 }
@@ -156,7 +158,8 @@ TEST(ProfilesPage, EditAndDeleteRequestsWithoutAUsableName) {
         request.method = "GET";
         request.target = c.target;
         http::HttpResponse response;
-        RequestContext ctx({});
+        ClosedServices services;
+        RequestContext ctx(services.services(), {});
         ctx.isAuthUser = c.isAuthUser;
         answerRoute(response, request, ctx);
         EXPECT_EQ(response.status, c.status) << c.target;

@@ -102,26 +102,62 @@ struct ChromeCase {
 // administrator, one menu and one footer.
 TEST(PageChrome, EveryPageShowsTheHeaderAndPromptOfItsRow) {
     const ChromeCase cases[] = {
-        {"profiles", [](auto& r, auto& c) { renderProfilesPage(r, withCommon<ProfilesPage>(c)); }, "Rules Manager",
-         "Create and manage rule groups", "collection", " to manage rule groups"},
-        {"timers", [](auto& r, auto& c) { renderTimersPage(r, withCommon<TimersPage>(c)); }, "Timers",
-         "Create and manage timer configurations", "stopwatch", " to manage timers"},
-        {"timer status", [](auto& r, auto& c) { renderTimerStatusPage(r, withCommon<TimerStatusPage>(c)); },
+        {"profiles",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderProfilesPage(r, templates, withCommon<ProfilesPage>(c));
+         },
+         "Rules Manager", "Create and manage rule groups", "collection", " to manage rule groups"},
+        {"timers",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderTimersPage(r, templates, withCommon<TimersPage>(c));
+         },
+         "Timers", "Create and manage timer configurations", "stopwatch", " to manage timers"},
+        {"timer status",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderTimerStatusPage(r, templates, withCommon<TimerStatusPage>(c));
+         },
          "Timer Status", "Monitor active timer events and execution status", "activity", " to view timer status"},
-        {"schedules", [](auto& r, auto& c) { renderSchedulePage(r, withCommon<SchedulePage>(c)); }, "Schedules",
-         "Create and manage scheduled tasks", "calendar-event", " to manage schedules"},
-        {"schedule status", [](auto& r, auto& c) { renderScheduleStatusPage(r, withCommon<ScheduleStatusPage>(c)); },
+        {"schedules",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderSchedulePage(r, templates, withCommon<SchedulePage>(c));
+         },
+         "Schedules", "Create and manage scheduled tasks", "calendar-event", " to manage schedules"},
+        {"schedule status",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderScheduleStatusPage(r, templates, withCommon<ScheduleStatusPage>(c));
+         },
          "Schedule Status", "Monitor active scheduled tasks and execution status", "calendar-check",
          " to view schedule status"},
-        {"passwords", [](auto& r, auto& c) { renderPasswordsPage(r, withCommon<PasswordsPage>(c)); },
+        {"passwords",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderPasswordsPage(r, templates, withCommon<PasswordsPage>(c));
+         },
          "Camera Passwords", "View and export camera credentials", "key", " to view camera passwords"},
-        {"servers", [](auto& r, auto& c) { renderServersPage(r, withCommon<ServersPage>(c)); }, "Nx Servers OS Info",
-         "System information and server details", "server", nullptr},
-        {"logging", [](auto& r, auto& c) { renderLoggingConfigPage(r, withCommon<LoggingPage>(c)); },
+        {"servers",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderServersPage(r, templates, withCommon<ServersPage>(c));
+         },
+         "Nx Servers OS Info", "System information and server details", "server", nullptr},
+        {"logging",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderLoggingConfigPage(r, templates, withCommon<LoggingPage>(c));
+         },
          "Recent Actions Logging Configuration", "Configure logging settings for recent actions", "journal-text",
          " to configure logging settings"},
-        {"status", [](auto& r, auto& c) { renderStatusPage(r, withCommon<StatusPage>(c)); }, "System Status",
-         "Connection, settings and database maintenance", "activity", nullptr},
+        {"status",
+         [](auto& r, auto& c) {
+             TemplateRegistry templates;
+             renderStatusPage(r, templates, withCommon<StatusPage>(c));
+         },
+         "System Status", "Connection, settings and database maintenance", "activity", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +191,8 @@ TEST(PageChrome, MessagesAndTheVersionAreShownOnce) {
     status.common.errorMessage = "<b>bad</b>";
     status.common.successMessage = "NxAdmin is set";
     http::HttpResponse response;
-    renderStatusPage(response, status);
+    TemplateRegistry templates;
+    renderStatusPage(response, templates, status);
     EXPECT_EQ(count(response.body, "Error:</strong> &lt;b&gt;bad&lt;/b&gt;"), 1u);
     EXPECT_EQ(count(response.body, "Success:</strong> NxAdmin is set"), 1u);
     EXPECT_EQ(count(response.body, ">Version: v9</div>"), 1u);
@@ -163,7 +200,7 @@ TEST(PageChrome, MessagesAndTheVersionAreShownOnce) {
     TimersPage timers;
     timers.common = status.common;
     timers.common.successMessage.clear();
-    renderTimersPage(response, timers);
+    renderTimersPage(response, templates, timers);
     EXPECT_EQ(count(response.body, "Error:</strong> &lt;b&gt;bad&lt;/b&gt;"), 1u);
     EXPECT_EQ(response.body.find("Success:"), std::string::npos);
     EXPECT_EQ(count(response.body, ">Version v9</div>"), 1u);

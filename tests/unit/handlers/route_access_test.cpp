@@ -8,6 +8,7 @@
 #include "handlers/request_handler.hpp"
 #include "handlers/routes.hpp"
 #include "support/fake_vms.hpp"
+#include "unit/handlers/closed_services.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -21,16 +22,17 @@ struct Case {
     const char* body;      // a text the answer holds; empty: the body is empty
 };
 
-// Answered with a fresh context in which nobody is logged in. The fixture has no database and its
-// VMS client records what it would have sent, so a handler that ran would fail the test or show.
+// Answered with a fresh context in which nobody is logged in. Its database is closed and its VMS
+// client records what it would have sent, so a handler that ran would fail the test or show.
 http::HttpResponse answerVisitor(const Case& c, testing::FakeVms& vms) {
     http::HttpRequest request;
     request.method = c.method;
     request.target = c.target;
     request.peerAddress = c.peer;
     http::HttpResponse response;
-    RequestContext ctx({});
-    ctx.useVms(vms.client());
+    ClosedServices services;
+    RequestContext ctx(services.services(), {});
+    ctx.useVms(vms.client(services.database()));
     answerRoute(response, request, ctx);
     return response;
 }

@@ -95,7 +95,7 @@ TEST_F(DeviceReads, EachVersionAsksItsOwnPathsAndTheAnswersAreDecoded) {
         fake.answerWith([&](const http::HttpsRequest& request) {
             return reply(200, request.target.find("/devices") != std::string::npos ? camerasAnswer : serversAnswer);
         });
-        VmsClient vms = fake.client(settingsOf(c.version));
+        VmsClient vms = fake.client(database(), settingsOf(c.version));
         auto cameras = getCameraPasswordsJson(vms);
         auto servers = refreshServers(vms);
 
@@ -143,7 +143,7 @@ TEST_F(DeviceReads, AFailedOrUnreadableAnswerGivesEmptyListsAndOnlyA200GivesAnIm
     for (const auto& c : cases) {
         FakeVms fake;
         if (c.answer) fake.answerWith([&](const http::HttpsRequest&) { return *c.answer; });
-        VmsClient vms = fake.client(settingsOf("6.2.0"));
+        VmsClient vms = fake.client(database(), settingsOf("6.2.0"));
         EXPECT_TRUE(getCameraPasswordsJson(vms).empty()) << c.name;
         EXPECT_TRUE(refreshServers(vms).empty()) << c.name;
         EXPECT_EQ(getThumnail(vms, id).has_value(), c.imageBody) << c.name;
@@ -171,7 +171,7 @@ TEST_F(DeviceReads, AThumbnailIsAskedForWithTheIdEncodedAndComesBackUnchanged) {
     for (const auto& c : cases) {
         FakeVms fake;
         fake.answerWith([&](const http::HttpsRequest&) { return reply(200, jpeg); });
-        VmsClient vms = fake.client(settingsOf(c.version));
+        VmsClient vms = fake.client(database(), settingsOf(c.version));
         EXPECT_EQ(getThumnail(vms, c.id), jpeg) << c.id;
         ASSERT_EQ(fake.requests().size(), 1u);
         EXPECT_EQ(fake.requests()[0].target,
@@ -195,22 +195,22 @@ TEST_F(DeviceReads, ACameraWithoutAPictureLeavesTheConnectionStatusAlone) {
                           // The service account refused even after a fresh login: that is the connection.
                           {"refused (401)", 401, "Not Connected"}};
     for (const auto& c : cases) {
-        db::createSetting("nxstatus", "Connected");
+        db::createSetting(database(), "nxstatus", "Connected");
         FakeVms fake;
         fake.answerWith([&](const http::HttpsRequest&) { return reply(c.status); });
         VmsSettings s = settingsOf("6.2.0");
         s.Username = "svc";
         s.Password = "secret";
-        VmsClient vms = fake.client(s);
+        VmsClient vms = fake.client(database(), s);
         EXPECT_FALSE(getThumnail(vms, id).has_value()) << c.name;
-        EXPECT_EQ(db::getSetting("nxstatus"), c.wantNxStatus) << c.name;
+        EXPECT_EQ(db::getSetting(database(), "nxstatus"), c.wantNxStatus) << c.name;
     }
     // The other reads still count any failure against the connection.
     FakeVms fake;
     fake.answerWith([](const http::HttpsRequest&) { return reply(500); });
-    VmsClient vms = fake.client(settingsOf("6.2.0"));
+    VmsClient vms = fake.client(database(), settingsOf("6.2.0"));
     EXPECT_TRUE(getCameraPasswordsJson(vms).empty());
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 }
 
 TEST_F(DeviceReads, AnythingButACameraIdNeverReachesTheVms) {
@@ -230,7 +230,7 @@ TEST_F(DeviceReads, AnythingButACameraIdNeverReachesTheVms) {
                          "0b7c3a52-1111-4222-8333-944455556666?size=4096x4096"};
     FakeVms fake;
     fake.answerWith([](const http::HttpsRequest&) { return reply(200, "image"); });
-    VmsClient vms = fake.client(settingsOf("6.2.0"));
+    VmsClient vms = fake.client(database(), settingsOf("6.2.0"));
     for (const char* id : ids) {
         EXPECT_FALSE(isCameraId(id)) << id;
         EXPECT_FALSE(getThumnail(vms, id).has_value()) << id;

@@ -109,7 +109,7 @@ TEST_F(RuleApiTest, EachFormSendsItsOwnRequests) {
         fake.answerWith([&](const http::HttpsRequest& request) {
             return reply(200, request.method == "GET" ? c.listed : std::string("{}"));
         });
-        VmsClient vms = fake.client(settingsOf(c.version));
+        VmsClient vms = fake.client(database(), settingsOf(c.version));
         const VmsRules rules = vms.rules();
         EXPECT_EQ(rules.name(), c.name);
         EXPECT_EQ(rules.genericEventPath(), c.genericEvents) << c.version;
@@ -139,7 +139,7 @@ TEST_F(RuleApiTest, EachFormSendsItsOwnRequests) {
 TEST_F(RuleApiTest, FailuresAreErrorsAndARuleIsSavedOnlyThroughTheFormThatListedIt) {
     for (const char* version : {"5.1.5", "6.2.0"}) {
         FakeVms fake;  // no answer at all
-        VmsClient vms = fake.client(settingsOf(version));
+        VmsClient vms = fake.client(database(), settingsOf(version));
         EXPECT_FALSE(vms.rules().list().ok()) << "no answer is a failed read, not an empty list: " << version;
         EXPECT_FALSE(vms.rules().remove("r1").ok()) << version;
         fake.answerWith([](const http::HttpsRequest&) { return reply(200, R"({"not":"a list"})"); });
@@ -148,7 +148,7 @@ TEST_F(RuleApiTest, FailuresAreErrorsAndARuleIsSavedOnlyThroughTheFormThatListed
     // 6.1.1 lists modern rules but makes legacy soft triggers: a rule the one listed is refused by
     // the other, and nothing is sent.
     FakeVms fake;
-    VmsClient vms = fake.client(settingsOf("6.1.1"));
+    VmsClient vms = fake.client(database(), settingsOf("6.1.1"));
     const ListedRule modern{UnifiedEventRule{}, ModernEventRule{}};
     const ListedRule legacy{UnifiedEventRule{}, EventRulesJson{}};
     testing::LogCapture log;
@@ -167,7 +167,7 @@ TEST_F(RuleApiTest, TheFormsAreChosenOncePerClient) {
         return n;
     };
     FakeVms fake;
-    VmsClient vms = fake.client(settingsOf("6.1.1"));
+    VmsClient vms = fake.client(database(), settingsOf("6.1.1"));
     testing::LogCapture log;
     EXPECT_EQ(vms.rules().name(), "Modern");
     const int chosen = comparisons(log);
@@ -182,7 +182,7 @@ TEST_F(RuleApiTest, TheFormsAreChosenOncePerClient) {
 
 TEST_F(RuleApiTest, AnUnknownVersionTakesTheOldestFormsAndSaysSoAtEachUse) {
     FakeVms fake;
-    VmsClient vms = fake.client(settingsOf(""));
+    VmsClient vms = fake.client(database(), settingsOf(""));
     auto warnings = [](const testing::LogCapture& log) {
         int n = 0;
         for (const auto& line : log.lines())
@@ -190,17 +190,17 @@ TEST_F(RuleApiTest, AnUnknownVersionTakesTheOldestFormsAndSaysSoAtEachUse) {
         return n;
     };
     testing::LogCapture log;
-    db::createSetting("nxstatus", "Connected");
+    db::createSetting(database(), "nxstatus", "Connected");
     EXPECT_EQ(vms.rules().name(), "Legacy");
     EXPECT_EQ(vms.softTriggerRules().name(), "Legacy");
     EXPECT_EQ(vms.getLoginSessionsEndpoint(), "rest/v2/login/sessions");
     EXPECT_FALSE(vms.generation().softTriggersPostGenericEvents);
     EXPECT_EQ(warnings(log), 4);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 
     // A known version says nothing.
     log.clear();
-    VmsClient known = fake.client(settingsOf("6.2.0"));
+    VmsClient known = fake.client(database(), settingsOf("6.2.0"));
     EXPECT_EQ(known.rules().name(), "Modern");
     EXPECT_EQ(warnings(log), 0);
 }

@@ -55,29 +55,29 @@ TEST(AdminCheck, SixXDecidesByGroup) {
 using ClientSettingsTest = db::DbFixture;
 
 TEST_F(ClientSettingsTest, BaseUrlVersionAndBuildComeFromTheSettings) {
-    EXPECT_EQ(VmsClient::fromSettings().getNxServerURL(), "https://127.0.0.1:7001/");
-    db::createSetting("NxPort", "7443");
-    EXPECT_EQ(VmsClient::fromSettings().getNxServerURL(), "https://127.0.0.1:7443/");
+    EXPECT_EQ(VmsClient::fromSettings(database()).getNxServerURL(), "https://127.0.0.1:7001/");
+    db::createSetting(database(), "NxPort", "7443");
+    EXPECT_EQ(VmsClient::fromSettings(database()).getNxServerURL(), "https://127.0.0.1:7443/");
 
     testing::LogCapture capture;
-    db::createSetting("nxstatus", "Connected");
-    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings()), "");
+    db::createSetting(database(), "nxstatus", "Connected");
+    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings(database())), "");
     EXPECT_TRUE(capture.contains("level=WARN msg=\"Could not determine NX server version\""));
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
 
-    db::createSetting("NxVersion", "6.1.1.42624");
-    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings()), "42624");
+    db::createSetting(database(), "NxVersion", "6.1.1.42624");
+    EXPECT_EQ(getLocalServerBuild(VmsClient::fromSettings(database())), "42624");
 }
 
 TEST_F(ClientSettingsTest, NoLoginWithoutCredentialsAndNoSessionLookupWhileNotConnected) {
     testing::LogCapture capture;
     testing::FakeVms fake;
-    VmsClient vms = fake.client();
+    VmsClient vms = fake.client(database());
     EXPECT_EQ(vms.refreshBearerToken("", "pw"), "");
     EXPECT_EQ(vms.refreshBearerToken("admin", ""), "");
     EXPECT_TRUE(capture.lines().empty()) << "nothing is tried or logged";
 
-    db::createSetting("nxstatus", "Not Connected");
+    db::createSetting(database(), "nxstatus", "Not Connected");
     Session session = getSessionDetails(vms, "vms-token");
     EXPECT_TRUE(session.Username.empty());
     EXPECT_TRUE(fake.requests().empty());
@@ -104,13 +104,13 @@ TEST_F(ClientSettingsTest, EndingASessionDeletesItAndCountsAnEndedOneAsEnded) {
     };
     const std::string token = "vms-0123456789abcdef0123456789abcdef-Ab.c_d~e";
     for (const auto& c : cases) {
-        db::createSetting("nxstatus", "Connected");
+        db::createSetting(database(), "nxstatus", "Connected");
         testing::FakeVms fake;
         if (c.status != 0) fake.answerWith([&](const http::HttpsRequest&) { return testing::reply(c.status); });
         VmsSettings settings;
         settings.BearerToken = "service";
         settings.NxVersion = c.version;
-        VmsClient vms = fake.client(settings);
+        VmsClient vms = fake.client(database(), settings);
         testing::LogCapture capture(platform::LogLevel::Debug);
         auto ended = endSession(vms, token);
         std::string label = std::string(c.version) + " " + std::to_string(c.status);
@@ -122,7 +122,7 @@ TEST_F(ClientSettingsTest, EndingASessionDeletesItAndCountsAnEndedOneAsEnded) {
         ASSERT_EQ(fake.requests().size(), 1u) << label;
         EXPECT_EQ(fake.requests()[0].method, "DELETE") << label;
         EXPECT_EQ(fake.requests()[0].target, c.endpoint + token) << label;
-        EXPECT_EQ(db::getSetting("nxstatus"), "Connected") << label;
+        EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Connected") << label;
         for (const auto& line : capture.lines()) EXPECT_EQ(line.find(token), std::string::npos) << line;
     }
 }
@@ -133,7 +133,7 @@ TEST_F(ClientSettingsTest, EndingASessionEncodesTheTokenAndNeverNamesTheCallersO
     VmsSettings settings;
     settings.BearerToken = "service";
     settings.NxVersion = "6.2.0.40000";
-    VmsClient vms = fake.client(settings);
+    VmsClient vms = fake.client(database(), settings);
     for (const char* alias : {"", "-", "current"}) {
         EXPECT_FALSE(endSession(vms, alias).ok()) << alias;
     }

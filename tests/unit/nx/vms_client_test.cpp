@@ -37,7 +37,7 @@ protected:
 TEST_F(VmsClientWrapper, RequestsCarryTheTokenAndABodyTypeOnlyWhenTheyHaveABody) {
     FakeVms fake;
     fake.answerWith([](const http::HttpsRequest&) { return reply(200, "{}"); });
-    VmsClient vms = fake.client(settings());
+    VmsClient vms = fake.client(database(), settings());
     EXPECT_EQ(vms.getNxAPI("rest/v2/users"), "{}");
     vms.setNxAPI(vms.proxyPath("rest/v4/events/rules/r1"), R"({"enabled":false})", "PATCH");
 
@@ -71,13 +71,13 @@ TEST_F(VmsClientWrapper, AnswersSetTheConnectionStatus) {
         {"no answer", "vms-token", std::nullopt, 0, false, "before"},
     };
     for (const auto& c : cases) {
-        db::createSetting("nxstatus", "before");
+        db::createSetting(database(), "nxstatus", "before");
         FakeVms fake;
         if (c.status) fake.answerWith([&](const http::HttpsRequest&) { return reply(*c.status, "x"); });
-        auto answer = fake.client(settings(c.token)).nxAPIRequest("rest/v2/users", "GET", {});
+        auto answer = fake.client(database(), settings(c.token)).nxAPIRequest("rest/v2/users", "GET", {});
         EXPECT_EQ(answer.status, c.wantStatus) << c.name;
         EXPECT_EQ(answer.body.has_value(), c.wantBody) << c.name;
-        EXPECT_EQ(db::getSetting("nxstatus"), c.wantNxStatus) << c.name;
+        EXPECT_EQ(db::getSetting(database(), "nxstatus"), c.wantNxStatus) << c.name;
     }
 }
 
@@ -90,10 +90,10 @@ TEST_F(VmsClientWrapper, A401LogsInOnceAndRepeatsWithTheNewToken) {
         if (refusals > 0) --refusals;
         return reply(401);
     });
-    VmsClient vms = fake.client(settings("vms-stale"));
+    VmsClient vms = fake.client(database(), settings("vms-stale"));
     auto answer = vms.nxAPIRequest("rest/v4/users", "GET", {});
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(db::getSetting("BearerToken"), "vms-fresh") << "stored for the other operations";
+    EXPECT_EQ(db::getSetting(database(), "BearerToken"), "vms-fresh") << "stored for the other operations";
     EXPECT_EQ(vms.settings().BearerToken, "vms-fresh");
     auto sent = fake.requests();
     ASSERT_EQ(sent.size(), 3u);
@@ -106,10 +106,10 @@ TEST_F(VmsClientWrapper, A401LogsInOnceAndRepeatsWithTheNewToken) {
         return request.target == "/rest/v4/login/sessions" ? reply(200, R"({"token":"vms-fresh"})") : reply(401);
     });
     testing::LogCapture log;
-    auto refused = stubborn.client(settings()).nxAPIRequest("rest/v4/users", "GET", {});
+    auto refused = stubborn.client(database(), settings()).nxAPIRequest("rest/v4/users", "GET", {});
     EXPECT_EQ(refused.status, 401);
     EXPECT_EQ(stubborn.requests().size(), 3u);
-    EXPECT_EQ(db::getSetting("nxstatus"), "Not Connected");
+    EXPECT_EQ(db::getSetting(database(), "nxstatus"), "Not Connected");
     EXPECT_FALSE(log.contains("svc-Pass-1"));
 }
 
@@ -130,7 +130,7 @@ TEST_F(VmsClientWrapper, GatesAndEndpointsFollowTheSnapshotsVersionWithoutAsking
         FakeVms fake;
         VmsSettings s = settings();
         s.NxVersion = c.version;
-        VmsClient vms = fake.client(s);
+        VmsClient vms = fake.client(database(), s);
         EXPECT_EQ(vms.rules().name(), c.legacy ? "Legacy" : "Modern") << c.version;
         EXPECT_EQ(vms.softTriggerRules().name(), c.legacySoftTrigger ? "Legacy" : "Modern") << c.version;
         EXPECT_EQ(vms.getLoginSessionsEndpoint(), c.sessions) << c.version;
@@ -140,7 +140,7 @@ TEST_F(VmsClientWrapper, GatesAndEndpointsFollowTheSnapshotsVersionWithoutAsking
     VmsSettings s = settings();
     s.NxPort = "70001";
     testing::LogCapture log;
-    EXPECT_EQ(fake.client(s).nxAPIRequest("rest/v2/users", "GET", {}).status, 0);
+    EXPECT_EQ(fake.client(database(), s).nxAPIRequest("rest/v2/users", "GET", {}).status, 0);
     EXPECT_TRUE(fake.requests().empty()) << "a port out of range sends nothing";
     EXPECT_TRUE(log.contains("msg=\"Failed to create request\""));
 }
