@@ -2,8 +2,11 @@
 // every request after 5 s while 100 clients keep loading VMS-bound pages (camera passwords,
 // server list). Meanwhile one client loads, in turn, a static file, the start page as a visitor,
 // the memory figures and a timer's start link. Prints that client's latency per kind (median, p99,
-// max), what the 100 clients got, and the program's threads and resident memory when idle before,
-// during the stall and 10 s after it ended.
+// max), what the 100 clients got, and the program's threads, resident memory and heap: idle just
+// after it started, idle again after a warm-up of one request of each kind the stall makes (what
+// first use leaves: templates, the TLS context, database connections), during the stall, and 10 s
+// and 20 s after it ended. The goal is judged against both idle figures; the one after the warm-up
+// is what the stall itself leaves.
 //
 //   bench_vms_stall [stall seconds] [clients]   (default 30 and 100)
 #include <algorithm>
@@ -46,13 +49,39 @@ struct Figures {
     long threads = -1;
     long residentKiB = -1;
     long anonymousKiB = -1;  // heap and stacks; the rest of the resident memory is mapped files
+    long heapInUseKiB = -1;  // from /memory-stats: the allocator's live blocks
+    long heapFreeKiB = -1;   // free blocks the allocator holds
 };
 
-Figures figuresOf(pid_t pid) { return {threadCount(pid), residentKiB(pid), bench::statusField(pid, "RssAnon")}; }
+// The process's figures; with a port, also its heap as /memory-stats reports it (asked first, so
+// the request's own threads and pages do not count: it is answered on the I/O thread).
+Figures figuresOf(pid_t pid, int port = 0) {
+    Figures f;
+    if (port != 0) {
+        auto stats = nlohmann::json::parse(httpRequest(port, "GET", "/memory-stats").body, nullptr, false);
+        if (stats.is_object()) {
+            f.heapInUseKiB = static_cast<long>(stats.value("heapInuse", 0ull) / 1024);
+            f.heapFreeKiB = static_cast<long>(stats.value("heapIdle", 0ull) / 1024);
+        }
+    }
+    f.threads = threadCount(pid);
+    f.residentKiB = residentKiB(pid);
+    f.anonymousKiB = bench::statusField(pid, "RssAnon");
+    return f;
+}
 
 void printFigures(const char* when, Figures f) {
-    std::printf("  %-34s threads %4ld   resident %8ld KiB  %6.2f MiB  (anonymous %ld KiB)\n", when, f.threads,
+    std::printf("  %-34s threads %4ld   resident %8ld KiB  %6.2f MiB  (anonymous %ld KiB", when, f.threads,
                 f.residentKiB, f.residentKiB / 1024.0, f.anonymousKiB);
+    if (f.heapInUseKiB >= 0) std::printf("; heap in use %ld KiB, free %ld KiB", f.heapInUseKiB, f.heapFreeKiB);
+    std::printf(")\n");
+}
+
+void printAgainst(const char* idleName, const Figures& idle, const Figures& after) {
+    if (idle.residentKiB <= 0 || after.residentKiB <= 0) return;
+    std::printf(
+        "  resident 10 s after against %-18s %+.1f %%\n", idleName,
+        100.0 * static_cast<double>(after.residentKiB - idle.residentKiB) / static_cast<double>(idle.residentKiB));
 }
 
 }  // namespace
@@ -71,6 +100,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int port = setup.port();
+    std::this_thread::sleep_for(1s);  // start-up work settles, as bench_idle_rss waits
+    const Figures atStart = figuresOf(program->pid(), port);
+
+    // The warm-up: one request of each kind the stall makes.
     const std::string cookie = setup.logIn();
     if (cookie.empty()) return 1;
     const Headers auth = {{"Cookie", cookie}, {"Content-Type", "application/x-www-form-urlencoded"}};
@@ -88,8 +121,8 @@ int main(int argc, char** argv) {
     const char* vmsPages[] = {"/passwords.html", "/servers.html"};
     for (const auto& p : probes) httpRequest(port, "GET", p.target, {}, p.withCookie ? auth : Headers{});
     for (const char* page : vmsPages) httpRequest(port, "GET", page, {}, auth, 30s);
-    std::this_thread::sleep_for(3s);  // handler threads left over from the warm-up retire
-    const Figures idle = figuresOf(program->pid());
+    std::this_thread::sleep_for(4s);  // handler threads left over from the warm-up retire, the heap is trimmed
+    const Figures idle = figuresOf(program->pid(), port);
 
     sim.setDelay(kVmsDelay);
     std::atomic<bool> stop = false;
@@ -135,11 +168,12 @@ int main(int argc, char** argv) {
     stop = true;
     sim.setDelay(std::chrono::milliseconds(0));
     auto ended = Clock::now();
-    std::this_thread::sleep_for(10s);
-    const Figures after = figuresOf(program->pid());
-    auto heap = nlohmann::json::parse(httpRequest(port, "GET", "/memory-stats").body, nullptr, false);
+    std::this_thread::sleep_until(ended + 10s);
+    const Figures after = figuresOf(program->pid(), port);
     for (auto& t : loaders) t.join();
     double joinSeconds = std::chrono::duration<double>(Clock::now() - ended).count();
+    std::this_thread::sleep_until(ended + 20s);
+    const Figures later = figuresOf(program->pid(), port);
 
     std::printf("VMS answering after %lld s for %d s, %d clients loading VMS-bound pages (VMS %s in process)\n",
                 static_cast<long long>(kVmsDelay.count()), stallSeconds, clients, sim.version().c_str());
@@ -156,19 +190,13 @@ int main(int argc, char** argv) {
     std::printf("   (503 without Retry-After: %d; last answers in %.1f s after the stall)\n", retryAfterMissing,
                 joinSeconds);
     std::printf("program:   goal: 10 s after the stall within 10 %% of idle\n");
-    printFigures("idle before the stall:", idle);
+    printFigures("idle at start:", atStart);
+    printFigures("idle after the warm-up:", idle);
     printFigures("during the stall (highest seen):", peak);
     printFigures("at the end of the stall:", during);
     printFigures("10 s after the stall ended:", after);
-    if (heap.is_object()) {
-        std::printf("  its heap then, from /memory-stats: in use %llu KiB, obtained %llu KiB, free %llu KiB\n",
-                    heap.value("heapInuse", 0ull) / 1024, heap.value("heapSys", 0ull) / 1024,
-                    heap.value("heapIdle", 0ull) / 1024);
-    }
-    if (idle.residentKiB > 0 && after.residentKiB > 0) {
-        std::printf(
-            "  resident 10 s after against idle: %+.1f %%\n",
-            100.0 * static_cast<double>(after.residentKiB - idle.residentKiB) / static_cast<double>(idle.residentKiB));
-    }
+    printFigures("20 s after the stall ended:", later);
+    printAgainst("idle at start:", atStart, after);
+    printAgainst("idle after warm-up:", idle, after);
     return 0;
 }

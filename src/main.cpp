@@ -13,7 +13,7 @@
 #include "service/service_runtime.hpp"
 #include "vyrn/build_info.hpp"
 #include "vyrn/command_line.hpp"
-#include "vyrn/directories.hpp"
+#include "vyrn/program_directories.hpp"
 #include "vyrn/server.hpp"
 
 int main(int argc, char** argv) {

@@ -24,11 +24,11 @@ platform::Status backupDatabase(Database& db, const platform::Clock& clock = pla
 // database. The backup must open as a database of this program and pass an integrity check;
 // otherwise "failed to restore database: <reason>" and nothing changes. The database as it was
 // goes to pre_restore_backup_<local time>.db first, "_2", "_3" ... after the time when a restore
-// in the same second has that name (a restore that cannot write it does not go on). The swap waits for the database
-// operations under way and holds back new ones until the new database has passed its check in place and has every table
-// of this release; when it fails that check, the database as it was is put back and the restore fails. A crash at any
-// point leaves the old or the new database whole. The schedules loaded elsewhere are the
-// caller's to reload.
+// in the same second has that name (a restore that cannot write it does not go on). The swap
+// waits for the database operations under way and holds back new ones until the new database
+// has passed its check in place and has every table of this release; when it fails that check,
+// the database as it was is put back and the restore fails. A crash at any point leaves the old
+// or the new database whole. The schedules loaded elsewhere are the caller's to reload.
 platform::Status restoreDatabase(Database& db, std::string_view backupFilename,
                                  const platform::Clock& clock = platform::systemClock());
 

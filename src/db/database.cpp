@@ -2,8 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 
 #include "platform/paths.hpp"
 
@@ -15,9 +17,32 @@ namespace {
 std::atomic<int> busyTimeoutMs{static_cast<int>(kBusyTimeout.count())};
 constexpr std::size_t kMaxIdleConnections = 4;
 
+bool madeEarlier(const std::unique_ptr<Connection>& a, const std::unique_ptr<Connection>& b) {
+    return a->serial() < b->serial();
+}
+
 // Connections of the pool this thread holds, of any database: such a thread is let through a
 // hold (Database::exclusively), which waits for its leases to come back.
 thread_local int leasesHeldByThisThread = 0;
+
+// SQLite starts each connection's page cache with one allocation of 20 pages (some 85 KiB, made
+// and written when the connection first reads). The database here is a few pages, and the pool
+// opens a connection for every statement open at once (up to one per request under way), so each
+// page is allocated when it is first needed instead: 33 KiB a connection rather than 111 KiB. Nor
+// does a connection get a lookaside buffer of its own (48 KiB where SQLite is built with its
+// defaults, as for Windows; Debian builds it without). Set before SQLite starts (the first
+// open), where it takes effect; later it changes nothing.
+void configureSqlite() {
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK &&
+                                   sqlite3_config(SQLITE_CONFIG_LOOKASIDE, 0, 0) == SQLITE_OK;
+    (void)configured;
+}
+
+// Every connection of the program is opened here.
+int openSqlite(const std::string& name, sqlite3** handle, int flags) {
+    configureSqlite();
+    return sqlite3_open_v2(name.c_str(), handle, flags, nullptr);
+}
 
 Error sqliteError(sqlite3* handle, int code) {
     if (handle != nullptr) return Error(sqlite3_errmsg(handle));
@@ -55,6 +80,11 @@ std::string sqliteFileUri(const std::string& path) {
 void setBusyTimeoutForTesting(std::chrono::milliseconds timeout) { busyTimeoutMs = static_cast<int>(timeout.count()); }
 
 // --- Connection -------------------------------------------------------------------------------
+
+Connection::Connection(sqlite3* handle) : handle_(handle) {
+    static std::atomic<std::uint64_t> made{0};
+    serial_ = made.fetch_add(1, std::memory_order_relaxed);
+}
 
 Connection::~Connection() {
     if (handle_ != nullptr) sqlite3_close_v2(handle_);
@@ -210,7 +240,7 @@ Database::~Database() { (void)close(); }
 Result<std::unique_ptr<Connection>> Database::connect() {
     sqlite3* handle = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(uri_.c_str(), &handle, flags, nullptr);
+    int rc = openSqlite(uri_, &handle, flags);
     auto connection = std::make_unique<Connection>(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
     sqlite3_busy_timeout(handle, busyTimeoutMs.load());
@@ -246,8 +276,15 @@ void Database::giveBack(std::unique_ptr<Connection> connection) {
         std::lock_guard lock(mutex_);
         --leased_;
         if (leasesHeldByThisThread > 0) --leasesHeldByThisThread;
-        if (connection && !closed_ && !exclusive_ && idle_.size() < kMaxIdleConnections) {
-            idle_.push_back(std::move(connection));
+        if (connection && !closed_ && !exclusive_) {
+            if (idle_.size() < kMaxIdleConnections) {
+                idle_.push_back(std::move(connection));
+            } else {
+                // A full pool keeps its longest-standing connections and lets the one made last go
+                // (closed below, outside the lock): see closeIdleConnections.
+                auto newest = std::max_element(idle_.begin(), idle_.end(), madeEarlier);
+                if ((*newest)->serial() > connection->serial()) std::swap(*newest, connection);
+            }
         }
     }
     changed_.notify_all();
@@ -287,8 +324,7 @@ Status execute(Connection& connection, std::string_view sql) { return execOn(con
 
 Status copyDatabase(Connection& from, const std::string& path) {
     sqlite3* target = nullptr;
-    int rc =
-        sqlite3_open_v2(inRealDirectory(path).c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = openSqlite(inRealDirectory(path), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     Connection closer(target);
     if (rc != SQLITE_OK) return sqliteError(target, rc);
     sqlite3_backup* backup = sqlite3_backup_init(target, "main", from.get(), "main");
@@ -316,8 +352,7 @@ Status checkDatabase(Connection& connection, const std::vector<std::string>& tab
 
 Status checkDatabaseFile(const std::string& path, const std::vector<std::string>& tables) {
     sqlite3* handle = nullptr;
-    int rc =
-        sqlite3_open_v2(inRealDirectory(path).c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    int rc = openSqlite(inRealDirectory(path), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW);
     Connection connection(handle);
     if (rc != SQLITE_OK) return sqliteError(handle, rc);
     return checkDatabase(connection, tables);
@@ -345,6 +380,28 @@ Result<Transaction> Database::begin() {
 bool Database::isClosed() {
     std::lock_guard lock(mutex_);
     return closed_;
+}
+
+void Database::closeIdleConnections(std::size_t keep) {
+    std::vector<std::unique_ptr<Connection>> surplus;
+    {
+        std::lock_guard lock(mutex_);
+        std::sort(idle_.begin(), idle_.end(), madeEarlier);
+        if (idle_.size() > keep) {
+            surplus.assign(std::make_move_iterator(idle_.begin() + static_cast<std::ptrdiff_t>(keep)),
+                           std::make_move_iterator(idle_.end()));
+            idle_.resize(keep);
+        }
+        // The pages the kept ones cached during the burst lie among its memory too; read again
+        // when next needed.
+        for (auto& connection : idle_) sqlite3_db_release_memory(connection->get());
+    }
+    // Closed here, outside the lock: an idle connection has no statement open, so it closes.
+}
+
+std::size_t Database::idleConnections() {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
 }
 
 Status Database::close() {

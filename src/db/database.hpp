@@ -32,7 +32,7 @@ class Database;
 // One sqlite3 handle, closed when the object goes.
 class Connection {
 public:
-    explicit Connection(sqlite3* handle) : handle_(handle) {}
+    explicit Connection(sqlite3* handle);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -40,9 +40,12 @@ public:
     sqlite3* get() const { return handle_; }
     // Closes the handle now; an error when SQLite refuses (statements still open).
     Status close();
+    // When the connection was made, as a count of the connections made before it.
+    std::uint64_t serial() const { return serial_; }
 
 private:
     sqlite3* handle_;
+    std::uint64_t serial_;
 };
 
 // A connection taken from the pool (returned when the lease ends) or borrowed from a transaction.
@@ -138,6 +141,14 @@ public:
     Status close();
     // Whether close() has been called: new statements are refused from then on.
     bool isClosed();
+    // Closes the idle connections but the `keep` made first, and empties the page cache of those
+    // kept. Each connection holds a few hundred small blocks of the heap (its schema, its
+    // functions, its cached pages); those of a burst of concurrent statements lie among the
+    // burst's freed memory and would keep its pages resident for as long as the pool kept them.
+    // A full pool keeps its longest-standing connections for the same reason.
+    void closeIdleConnections(std::size_t keep);
+    // Connections waiting in the pool.
+    std::size_t idleConnections();
 
     // Runs `work` while no connection of the pool is in use, so that it may replace the file:
     // waits until every leased connection has come back, closes the idle ones, and holds back new

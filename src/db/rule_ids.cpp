@@ -1,20 +1,17 @@
 #include "db/rule_ids.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "db/statements.hpp"
 #include "platform/log.hpp"
+#include "platform/text.hpp"
 
 namespace vyrn::db {
 
 namespace {
 
 bool isUniqueViolation(const std::string& text) {
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("unique constraint") != std::string::npos;
+    return platform::asciiLowered(text).find("unique constraint") != std::string::npos;
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ using HttpHandler = std::function<void(HttpResponse&, const HttpRequest&)>;
 // server runs those on its I/O thread, so they are answered even when every handler thread is busy.
 using AnswersAtOnce = std::function<bool(const HttpRequest&)>;
 
+// Gives back what the handlers of a burst of requests left behind them outside the heap's free
+// blocks (the database's surplus connections); runs on the I/O thread once the last handler
+// thread has ended, just before the heap's free pages go back to the system.
+using AfterBurst = std::function<void()>;
+
 // The first value of the named header, compared without regard to case; empty when absent.
 std::string findHeader(const std::vector<HttpHeader>& headers, std::string_view name);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "http/accept_backoff.hpp"
 #include "http/handler_pool.hpp"
@@ -88,6 +89,7 @@ struct HttpServer::Impl {
     HttpHandler handler;
     HttpServerLimits limits;
     AnswersAtOnce answersAtOnce;
+    AfterBurst afterBurst;
 
     std::mutex mutex;
     std::condition_variable idleChanged;
@@ -105,22 +107,42 @@ struct HttpServer::Impl {
     std::thread ioThread;
     HandlerPool handlers;
 
-    Impl(HttpHandler h, HttpServerLimits l, AnswersAtOnce atOnce)
+    Impl(HttpHandler h, HttpServerLimits l, AnswersAtOnce atOnce, AfterBurst after)
         : handler(std::move(h)),
           limits(l),
           answersAtOnce(std::move(atOnce)),
+          afterBurst(std::move(after)),
           handlers({l.maxHandlerThreads, l.handlerIdleTimeout}, [this] { afterLastThread(); }) {}
 
-    // Once the last handler thread has ended, what a burst of requests left in the heap goes back
-    // to the system, so the idle figure returns. A moment later, on the I/O thread: the threads
-    // that ended just before the last one may still be handing their caches back to the heap.
+    // Once the last handler thread has ended, what a burst of requests left goes back, so the idle
+    // figure returns: first what the burst left outside the heap's free blocks, then the free pages.
+    // A moment later (releaseDelay), on the I/O thread.
     void afterLastThread() {
         asio::post(ioc, [this] {
-            memoryRelease.expires_after(std::chrono::seconds(1));
+            memoryRelease.expires_after(limits.releaseDelay);
             memoryRelease.async_wait([this](beast::error_code ec) {
-                if (!ec && handlers.threads() == 0) platform::releaseFreeMemory();
+                if (ec || handlers.threads() != 0) return;
+                if (afterBurst) afterBurst();
+                platform::releaseFreeMemory();
             });
         });
+    }
+
+    // Asio keeps the state of every socket it has served in a pool it never shrinks, each made when
+    // more sockets are open at once than ever before. Made during a burst, they would lie among the
+    // burst's freed memory for good, each keeping a page of it resident; made here, before any
+    // request, they sit together. As many as the handlers that may run at once; a socket the
+    // system refuses ends the reservation early, which only costs that saving.
+    void reserveSocketStates() {
+        std::vector<tcp::socket> sockets;
+        sockets.reserve(limits.maxHandlerThreads);
+        for (std::size_t i = 0; i < limits.maxHandlerThreads; ++i) {
+            tcp::socket socket(ioc);
+            beast::error_code ec;
+            socket.open(tcp::v4(), ec);
+            if (ec) break;
+            sockets.push_back(std::move(socket));
+        }
     }
 
     // Runs the handler; a handler that throws gives 500.
@@ -301,7 +323,10 @@ private:
 };
 
 void HttpServer::Impl::accept() {
-    acceptor->async_accept(asio::make_strand(ioc), [self = this](beast::error_code ec, tcp::socket socket) {
+    // The connection's work is serialised by the one I/O thread, so its socket needs no strand of
+    // its own: a strand per connection leaves a mutex of Asio's per connection slot in the heap
+    // for good, allocated in whichever page a burst of connections left free.
+    acceptor->async_accept(ioc, [self = this](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
             self->acceptBackoff.succeeded();
             std::make_shared<Session>(std::move(socket), self)->start();
@@ -318,8 +343,8 @@ void HttpServer::Impl::accept() {
     });
 }
 
-HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, AnswersAtOnce answersAtOnce)
-    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(answersAtOnce))) {}
+HttpServer::HttpServer(HttpHandler handler, HttpServerLimits limits, AnswersAtOnce answersAtOnce, AfterBurst afterBurst)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits, std::move(answersAtOnce), std::move(afterBurst))) {}
 
 HttpServer::~HttpServer() {
     if (impl_->ioThread.joinable()) (void)shutdown(std::chrono::milliseconds(0));
@@ -338,6 +363,7 @@ Status HttpServer::listen(const std::string& host, std::uint16_t port) {
     if (!ec) acceptor.bind(endpoint, ec);
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     if (ec) return Error("listen tcp " + host + ":" + std::to_string(port) + ": " + ec.message());
+    impl_->reserveSocketStates();
     impl_->boundPort = acceptor.local_endpoint().port();
     impl_->acceptor.emplace(std::move(acceptor));
     impl_->accept();

@@ -28,12 +28,17 @@ struct HttpServerLimits {
     // under way a request is answered 503 with this Retry-After instead of waiting.
     std::size_t maxHandlerThreads = 256;
     std::chrono::milliseconds handlerIdleTimeout{2000};
+    // Once the last handler thread has ended, this much later, what the burst left goes back
+    // (AfterBurst, then the heap's free pages): the threads that ended just before the last one
+    // may still be handing their caches back to the heap.
+    std::chrono::milliseconds releaseDelay{1000};
     std::chrono::seconds retryAfter{5};
 };
 
 class HttpServer {
 public:
-    explicit HttpServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce answersAtOnce = {});
+    explicit HttpServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce answersAtOnce = {},
+                        AfterBurst afterBurst = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -11,6 +11,7 @@
 #include "platform/calendar_time.hpp"
 #include "platform/go_quote.hpp"
 #include "platform/log_ring.hpp"
+#include "platform/text.hpp"
 #include "platform/utf8.hpp"
 
 namespace vyrn::platform {
@@ -81,10 +82,7 @@ std::string rfc3339Millis(std::int64_t unixMillis) {
 }
 
 bool isSecretAttribute(std::string_view key) {
-    std::string lowered(key);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    }
+    const std::string lowered = asciiLowered(key);
     for (std::string_view word : {"password", "passwd", "token", "cookie", "secret", "authorization"}) {
         if (lowered.find(word) != std::string::npos) return true;
     }

@@ -104,9 +104,12 @@ HeapFigures readHeapFigures() {
 }  // namespace
 
 void setMemoryBudget() {
-    // Few arenas keep a small daemon's footprint small: threads share them instead of each
-    // reserving its own.
-    mallopt(M_ARENA_MAX, 2);
+    // One arena for every thread. The handler threads of a burst otherwise fill a second arena,
+    // whose top malloc_trim does not give back (it trims only the main arena's top), and whose
+    // blocks that outlive the burst keep its pages resident: measured with bench/vms_stall, 10 s
+    // after the stall, 11 to 14 % above the idle figure with two arenas, 6 % with one. Each
+    // thread's own cache of small blocks keeps them from contending much for it.
+    mallopt(M_ARENA_MAX, 1);
     // A page of a few hundred rules is a buffer of some 400 KiB built and freed per request. Kept
     // in the heap (not mmap'd) and not trimmed at once, its pages are reused instead of being
     // faulted in afresh every time, which costs more than building the page (measured by

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/text.hpp"
+
 namespace vyrn::platform {
 
 std::string pathUtf8(const std::filesystem::path& path) {
@@ -17,10 +19,7 @@ namespace {
 
 bool isWindowsDeviceName(std::string_view name) {
     // The device is named by the part before the first dot, in any letter case.
-    std::string stem(name.substr(0, name.find('.')));
-    for (char& c : stem) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    std::string stem = asciiUppered(name.substr(0, name.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
         if (stem == device) return true;

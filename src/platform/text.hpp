@@ -6,7 +6,11 @@
 
 namespace vyrn::platform {
 
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// The program's one case folding of ASCII letters, for texts whose case does not matter (names,
+// keys, headers): asciiLower folds A-Z to a-z, asciiUpper a-z to A-Z, and every other byte
+// (those of UTF-8 included) stays as it is.
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Equal after folding the ASCII letters A-Z to a-z; other bytes compare as they are.
 constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) {
@@ -21,6 +25,13 @@ constexpr bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 inline std::string asciiLowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = asciiLower(c);
+    return out;
+}
+
+// The text with a-z folded to A-Z; other bytes stay as they are.
+inline std::string asciiUppered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = asciiUpper(c);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/utf8.hpp"
 
+#include "platform/text.hpp"
 #include "platform/unicode_case.hpp"
 
 namespace vyrn::platform {
@@ -101,7 +102,7 @@ std::string toLowerUnicode(std::string_view s) {
         }
         char32_t c = r.codePoint;
         if (c < 0x80) {
-            if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+            c = static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
         } else {
             c = lowerCaseCodePoint(c);
         }

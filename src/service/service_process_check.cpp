@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/text.hpp"
+
 namespace vyrn::service {
 
 namespace {
@@ -13,15 +15,6 @@ const ProcessRecord* findProcess(const std::vector<ProcessRecord>& processes, st
     return nullptr;
 }
 
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool startedByServiceManager(const std::vector<ProcessRecord>& processes, std::uint64_t selfId, bool underWine) {
@@ -29,7 +22,7 @@ bool startedByServiceManager(const std::vector<ProcessRecord>& processes, std::u
     if (self == nullptr || self->parentId == 0) return false;
     const ProcessRecord* parent = findProcess(processes, self->parentId);
     if (parent == nullptr || parent->createdAt > self->createdAt) return false;
-    if (!equalsIgnoringAsciiCase(parent->image, "services.exe")) return false;
+    if (!platform::equalsIgnoreCase(parent->image, "services.exe")) return false;
     return parent->sessionId == 0 || underWine;
 }
 

@@ -1,19 +1,26 @@
 #include "service/systemd_notifier.hpp"
 
-#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "platform/log.hpp"
+#include "service/systemd_notify_socket.hpp"
 
 namespace vyrn::service {
 
 NotifySender systemdNotifySender() {
-    return [](const std::string& message) { return sd_notify(0, message.c_str()) > 0; };
+    return [](const std::string& message) {
+        // Read for every message, as systemd's own library does.
+        const char* socket = std::getenv("NOTIFY_SOCKET");
+        auto address = notifySocketAddress(socket != nullptr ? socket : "");
+        return address && sendNotification(*address, message).ok();
+    };
 }
 
 std::chrono::microseconds systemdWatchdogInterval() {
-    std::uint64_t usec = 0;
-    if (sd_watchdog_enabled(0, &usec) <= 0) return std::chrono::microseconds(0);
-    return std::chrono::microseconds(usec);
+    return watchdogIntervalFrom(std::getenv("WATCHDOG_USEC"), std::getenv("WATCHDOG_PID"),
+                                static_cast<long>(::getpid()));
 }
 
 SystemdNotifier::SystemdNotifier(NotifySender send, std::chrono::microseconds watchdog, const platform::Clock& clock,

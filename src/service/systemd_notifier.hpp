@@ -1,5 +1,5 @@
-// The systemd side of a service's life: readiness, stop and status lines sent with sd_notify, the
-// watchdog kept fed while the service runs, and a bound on how long the stop may take.
+// The systemd side of a service's life: readiness, stop and status lines sent to its notification
+// socket, the watchdog kept fed while the service runs, and a bound on how long the stop may take.
 #pragma once
 
 #include <chrono>
@@ -18,7 +18,8 @@ namespace vyrn::service {
 // NOTIFY_SOCKET in the environment nothing is sent.
 using NotifySender = std::function<bool(const std::string& message)>;
 
-// sd_notify of libsystemd.
+// Sends to the socket NOTIFY_SOCKET names (systemd_notify_socket.hpp); false when there is none
+// or the message could not be sent.
 NotifySender systemdNotifySender();
 
 // The watchdog interval systemd asks for (WATCHDOG_USEC for this process), or zero for none.

@@ -11,32 +11,6 @@ namespace vyrn {
 
 namespace {
 
-struct OptionRow {
-    std::string longName;
-    std::string shortName;  // empty for an option without one
-    bool isText;
-    std::string defaultValue;  // for text options
-    std::string usage;
-    Action action;  // what the switch asks for; None for text options and --purge
-};
-
-// In the order actions are looked at.
-std::vector<OptionRow> optionRows(const ServiceWords& words) {
-    const std::string kind(words.kind);
-    return {
-        {"help", "h", false, "", "Show help message and exit", Action::Help},
-        {"version", "v", false, "", "Show version information and exit", Action::Version},
-        {"port", "p", true, std::string(kDefaultPort), "Specify the port to listen on", Action::None},
-        {"install-directory", "d", true, std::string(words.installDirectory), "Install directory", Action::None},
-        {"install", "i", false, "", "Install as a " + kind, Action::Install},
-        {"uninstall", "u", false, "", "Uninstall the " + kind, Action::Uninstall},
-        {"start", "s", false, "", "Start the " + kind, Action::Start},
-        {"stop", "t", false, "", "Stop the " + kind, Action::Stop},
-        {"restart", "r", false, "", "Restart the " + kind, Action::Restart},
-        {"purge", "", false, "", "With --uninstall: remove the configuration and the database too", Action::None},
-    };
-}
-
 // The long name's value, unless it holds the default and the short name something else.
 std::string textOption(const FlagSet& flags, std::string_view longName, std::string_view shortName,
                        std::string_view defaultValue) {

@@ -10,13 +10,9 @@
 
 #include "service/service_manager.hpp"
 #include "vyrn/flag_set.hpp"
-#include "vyrn/help_text.hpp"
+#include "vyrn/option_table.hpp"
 
 namespace vyrn {
-
-// What a command line asks for. When several action options are given, the first of them in
-// this order wins.
-enum class Action { None, Help, Version, Install, Uninstall, Start, Stop, Restart };
 
 struct CommandLine {
     Action action = Action::None;  // None: no action option is set, the server starts

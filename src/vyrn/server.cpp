@@ -102,8 +102,8 @@ void runServer(service::ServiceNotifier& serviceNotifier) {
 
     std::string host = debugAtStart ? "0.0.0.0" : "127.0.0.1";
     logInfo("Server starting", {{"address", "http://" + host + ":" + port}});
-    server =
-        std::make_unique<http::HttpServer>(app.requestHandler(), http::HttpServerLimits{}, handlers::answersAtOnce);
+    server = std::make_unique<http::HttpServer>(app.requestHandler(), http::HttpServerLimits{}, handlers::answersAtOnce,
+                                                [&app] { app.database().closeIdleConnections(1); });
     if (auto error = server->listen(host, static_cast<std::uint16_t>(std::stoi(port))); !error.ok()) {
         logError("HTTP server error", {{"err", error.error().text()}});
         notifier->status("HTTP server error: " + error.error().text());

@@ -300,6 +300,11 @@ TEST(CommandLine, ActsOnOptionAndEnds) {
         {{"--version"}, 0, version, "", ""},
         {{"-v"}, 0, version, "", ""},
         {{"-h"}, 0, "", helpFirstLine, "  -v, --version        \t\t\tShow version information and exit\n"},
+        {{"--help"},
+         0,
+         "",
+         helpFirstLine,
+         "      --purge          \t\t\tWith --uninstall: remove the configuration and the database too\n"},
         {{"--help", "--version"}, 0, "", helpFirstLine, ""},
         {{"-x"}, 2, "", "flag provided but not defined: -x\n", "Usage of "},
     };

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/text.hpp"
 
 extern char** environ;
 
@@ -62,16 +63,6 @@ sockaddr_in loopback(int port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Chunked transfer coding to plain bytes; nothing when it is malformed.
@@ -266,7 +257,7 @@ bool waitForPort(int port, Millis timeout) {
 
 std::string HttpResponse::header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (iequals(key, name)) return value;
+        if (platform::equalsIgnoreCase(key, name)) return value;
     }
     return {};
 }
@@ -330,7 +321,7 @@ HttpResponse httpRequest(int port, std::string_view method, std::string_view tar
     }
 
     std::string_view rest = std::string_view(raw).substr(headEnd + 4);
-    if (iequals(response.header("Transfer-Encoding"), "chunked")) {
+    if (platform::equalsIgnoreCase(response.header("Transfer-Encoding"), "chunked")) {
         auto plain = dechunk(rest);
         if (!plain) return response.error = "malformed chunked body", response;
         response.body = *plain;

@@ -1,8 +1,8 @@
 #include "vms_sim/action_plan.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "platform/text.hpp"
 
 namespace vyrn::vms_sim {
 
@@ -10,11 +10,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string methodOr(std::string method) {
-    if (method.empty()) return "POST";
-    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
-    return method;
-}
+std::string methodOr(const std::string& method) { return method.empty() ? "POST" : platform::asciiUppered(method); }
 
 std::string contentTypeOr(std::string type) { return type.empty() ? "application/json" : type; }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/text.hpp"
 #include "vms_sim/query.hpp"
 
 namespace vyrn::vms_sim {
@@ -38,9 +39,7 @@ platform::Result<ActionUrl> parseActionUrl(std::string_view url) {
     UrlParts parts;
     if (!splitUrl(url, parts)) return platform::Error("not an absolute URL");
     ActionUrl out;
-    out.scheme = std::string(parts.scheme);
-    std::transform(out.scheme.begin(), out.scheme.end(), out.scheme.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    out.scheme = platform::asciiLowered(parts.scheme);
 
     std::string_view authority = url.substr(parts.authorityStart, parts.authorityEnd - parts.authorityStart);
     if (std::size_t at = authority.rfind('@'); at != std::string_view::npos) {

@@ -1,8 +1,8 @@
 #include "vms_sim/devices.hpp"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/text.hpp"
 #include "vms_sim/ids.hpp"
 
 namespace vyrn::vms_sim {
@@ -37,8 +37,8 @@ void putById(std::vector<Entry>& entries, Entry entry) {
 // What the VMS reads from the camera's hardware: its MAC, or the ID for a camera without one.
 std::string physicalId(const SimDevice& device) {
     if (device.mac.empty()) return device.id;
-    std::string out = device.mac;
-    for (auto& c : out) c = c == ':' ? '-' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string out = platform::asciiUppered(device.mac);
+    std::replace(out.begin(), out.end(), ':', '-');
     return out;
 }
 

@@ -1,16 +1,15 @@
 #include "vms_sim/ids.hpp"
 
-#include <algorithm>
 #include <cctype>
+
+#include "platform/text.hpp"
 
 namespace vyrn::vms_sim {
 
 std::string canonicalId(std::string_view id) {
     while (!id.empty() && (id.front() == '{' || id.front() == ' ')) id.remove_prefix(1);
     while (!id.empty() && (id.back() == '}' || id.back() == ' ')) id.remove_suffix(1);
-    std::string out(id);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+    return platform::asciiLowered(id);
 }
 
 bool isUuid(std::string_view id) {

@@ -176,7 +176,7 @@ Json modernSchedule(const std::string& hex) {
     if (hex.size() != kHoursPerWeek / 4) return out;
     std::bitset<kHoursPerWeek> hours;
     for (int i = 0; i < kHoursPerWeek; ++i) {
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(hex[i / 4])));
+        char c = platform::asciiLower(hex[i / 4]);
         int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
         if (digit < 0) return out;
         hours[i] = ((digit >> (3 - i % 4)) & 1) != 0;

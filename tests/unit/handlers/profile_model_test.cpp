@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "platform/text.hpp"
+
 namespace vyrn::handlers {
 namespace {
 
@@ -68,8 +70,7 @@ TEST(ReadProfileForm, CollectsRulesByCanonicalIdAndTakesFirstValues) {
     std::vector<std::string> loaded;
     RuleLoader load = [&](std::string_view id) {
         loaded.emplace_back(id);
-        std::string key(id);
-        for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::string key = platform::asciiLowered(id);
         if (key.size() > 2 && key.front() == '{') key = key.substr(1, key.size() - 2);
         auto it = known.find(key);
         return it == known.end() ? records::EventRulesJson{} : it->second;

@@ -25,8 +25,9 @@ using namespace std::chrono_literals;
 
 // A server on a free loopback port with the given handler and limits.
 struct TestServer {
-    explicit TestServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce atOnce = {})
-        : server(std::move(handler), limits, std::move(atOnce)) {
+    explicit TestServer(HttpHandler handler, HttpServerLimits limits = {}, AnswersAtOnce atOnce = {},
+                        AfterBurst afterBurst = {})
+        : server(std::move(handler), limits, std::move(atOnce), std::move(afterBurst)) {
         EXPECT_TRUE(server.listen("127.0.0.1", 0).ok());
         port = server.port();
     }
@@ -248,6 +249,41 @@ TEST(HttpServer, PastTheCapRequestsGet503WithRetryAfterExceptThoseAnsweredAtOnce
     auto later = test::httpRequest(ts.port, "GET", "/other", {}, {}, 5s);
     EXPECT_EQ(later.status, 200);
     EXPECT_EQ(later.body, "served /other");
+}
+
+// What a burst of requests left is given back once, after its last handler thread has ended, not
+// while any still runs.
+TEST(HttpServer, AfterABurstItsLeftoversGoOnceTheLastHandlerThreadHasEnded) {
+    HttpServerLimits limits;
+    limits.handlerIdleTimeout = 50ms;
+    limits.releaseDelay = 10ms;
+    Gate gate;
+    std::atomic<int> released = 0;
+    std::atomic<std::size_t> threadsAtRelease = 99;
+    HttpServer* server = nullptr;
+    TestServer ts(
+        [&](HttpResponse& response, const HttpRequest&) {
+            gate.passThrough();
+            response.body = "done";
+        },
+        limits, {},
+        [&] {
+            threadsAtRelease = server->handlerThreads();
+            ++released;
+        });
+    server = &ts.server;
+    auto burst = sendAtOnce(ts.port, 3, "/slow");
+    ASSERT_TRUE(gate.waitForWaiting(3));
+    std::this_thread::sleep_for(100ms);  // well past the delay: the threads are busy, not idle
+    EXPECT_EQ(released, 0) << "not while requests are under way";
+    gate.open();
+    for (auto& reply : burst) EXPECT_EQ(reply.get().body, "done");
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (released == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(threadsAtRelease, 0u);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(released, 1) << "once for the burst";
 }
 
 TEST(HttpServer, ShutdownWaitsForEveryRequestInProgress) {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "platform/text.hpp"
 #include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "unit/service/fake_scm_api.hpp"
@@ -42,10 +42,7 @@ std::string logged(const fs::path& path) { return platform::detail::quoteIfNeede
 
 std::string inQuotes(const fs::path& path) { return "\"" + path.string() + "\""; }
 
-std::string upperCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
+std::string upperCase(const std::string& text) { return platform::asciiUppered(text); }
 
 std::size_t countOf(const Lines& lines, std::string_view fragment) {
     return static_cast<std::size_t>(

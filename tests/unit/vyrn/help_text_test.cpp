@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@ const std::string installOptions =
     "Windows service options:\n"
     "  -i, --install        \t\t\tInstall as a Windows service\n"
     "  -u, --uninstall      \t\t\tUninstall the Windows service\n"
+    "      --purge          \t\t\tWith --uninstall: remove the configuration and the database too\n"
     "Installer options:\n"
     "  -p, --port <port>    \t\t\tSpecify the port to listen on (default: 8080)\n"
     "  -d, --install-directory <path>\tInstall directory (default: C:\\Program Files\\Vyrn)\n";
@@ -52,8 +56,9 @@ TEST(HelpText, MatchesByteForByte) {
 // The option lines are padded to fixed widths before their tabs.
 TEST(HelpText, PadsOptionColumns) {
     const std::vector<std::pair<std::string, std::size_t>> widths = {
-        {"  -h, --help", 24},        {"  -v, --version", 23}, {"  -i, --install", 23}, {"  -u, --uninstall", 23},
-        {"  -p, --port <port>", 23}, {"  -s, --start", 20},   {"  -t, --stop", 19},    {"  -r, --restart", 22},
+        {"  -h, --help", 24},      {"  -v, --version", 23},     {"  -i, --install", 23},
+        {"  -u, --uninstall", 23}, {"  -p, --port <port>", 23}, {"  -s, --start", 20},
+        {"  -t, --stop", 19},      {"  -r, --restart", 22},     {"      --purge", 23},
     };
     std::string text = helpText(true, true, kWindowsServiceWords);
     for (const auto& [option, width] : widths) {
@@ -76,6 +81,61 @@ TEST(HelpText, NamesThePlatformsServices) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     }
     EXPECT_EQ(text.find("Windows"), std::string::npos);
+}
+
+// The option names of each option line (one that starts with blanks): what comes before the
+// line's first tab, such as "-p" and "--port" of "  -p, --port <port>    \t\t\t...".
+std::set<std::string> listedOptions(const std::string& text) {
+    std::set<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  ")) continue;
+        std::istringstream words(line.substr(0, line.find('\t')));
+        for (std::string word; words >> word;) {
+            if (word.ends_with(',')) word.pop_back();
+            if (word.starts_with('-')) names.insert(word);
+        }
+    }
+    return names;
+}
+
+// The names in the first column of README's table of options, such as "-p" and "--port" of
+// "| `-p`, `--port <port>` | ...".
+std::set<std::string> readmeOptions() {
+    std::ifstream readme(VYRN_README);
+    EXPECT_TRUE(readme) << VYRN_README;
+    std::set<std::string> names;
+    bool inSection = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("## ")) inSection = line == "## Command line";
+        if (!inSection || !line.starts_with("| `-")) continue;
+        std::string_view cell = std::string_view(line).substr(1, line.find('|', 1) - 1);
+        for (auto open = cell.find('`'); open != std::string_view::npos; open = cell.find('`', open + 1)) {
+            auto close = cell.find('`', open + 1);
+            if (close == std::string_view::npos) break;
+            std::string_view name = cell.substr(open + 1, close - open - 1);
+            names.emplace(name.substr(0, name.find(' ')));
+            open = close;
+        }
+    }
+    return names;
+}
+
+// The help lists every option the parser takes (all but the service-control ones when no service
+// is registered), and README's table names the same ones.
+TEST(HelpText, ListsEveryOptionOfTheTableAndTheReadme) {
+    std::set<std::string> all, withoutControl;
+    for (const auto& row : optionRows(kWindowsServiceWords)) {
+        for (const auto& name : {"--" + row.longName, row.shortName.empty() ? "" : "-" + row.shortName}) {
+            if (name.empty()) continue;
+            all.insert(name);
+            if (row.help.group != HelpGroup::ServiceControl) withoutControl.insert(name);
+        }
+    }
+    EXPECT_TRUE(all.contains("--purge"));
+    EXPECT_EQ(listedOptions(helpText(true, true, kWindowsServiceWords)), all);
+    EXPECT_EQ(listedOptions(helpText(false, false, kWindowsServiceWords)), withoutControl);
+    EXPECT_EQ(readmeOptions(), all);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Which paths each version serves, server identity, the admin filter and the proxy prefix.
 #include <gtest/gtest.h>
 
+#include "platform/text.hpp"
 #include "sim_harness.hpp"
 #include "vms_sim/query.hpp"
 #include "vms_sim/router.hpp"
@@ -132,8 +133,7 @@ TEST(Routes, ProxyPrefixForThisServerIsServedAsTheInnerRequest) {
     ASSERT_TRUE(h.started);
     std::string token = h.login();
     std::string bare = h.sim.serverId().substr(1, 36);
-    std::string upper = bare;
-    for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string upper = platform::asciiUppered(bare);
     const std::vector<std::string> prefixes = {
         "/proxy/https-insecure/" + h.sim.serverId() + "/",
         "/proxy/https-insecure/" + bare + "/",

@@ -1,4 +1,4 @@
-#include "vyrn/directories.hpp"
+#include "vyrn/program_directories.hpp"
 
 #include "platform/directories.hpp"
 #include "platform/fatal.hpp"

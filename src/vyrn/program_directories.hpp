@@ -1,4 +1,4 @@
-// The directories beside the executable that every invocation makes sure of.
+// The program's own directories beside the executable (etc, var, var/backup), made sure of at every invocation.
 #pragma once
 
 #include "platform/paths.hpp"
