@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
-    (void)automation::refreshRules(vms);
+    (void)automation::refreshRules(vms, program.app->automation());
     db::createProfile(db::handle(), bench::groupOf("Big", ids, 0, ids.size()));
 
     http::HttpServer server(program.app->requestHandler());

@@ -67,10 +67,9 @@ int main(int argc, char** argv) {
     std::mutex mutex;
     std::vector<double> lateness;
     std::size_t firings = 0;
-    automation::CronScheduler scheduler(platform::systemClock(), [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
-        automation::executeSchedule(vms, scheduleId);
-    });
+    // The application's scheduler: its firings run executeSchedule with a client of the stored
+    // settings each.
+    automation::CronScheduler& scheduler = program.app->automation().cron();
     scheduler.observeFirings([&](const std::string&, automation::WallTime due) {
         const auto started = Wall::now();
         std::lock_guard lock(mutex);
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
     });
     sim.setDelay(delay);
     scheduler.start();
-    automation::loadSchedulesFromDatabase(scheduler);
+    program.app->automation().loadSchedules();
     const auto loaded = Wall::now();
     const std::size_t expected = static_cast<std::size_t>(schedules) * kBoundaries;
     // Two boundaries are at most two minutes away; the firings start at them.

@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     // and every way out below cancels it first.
     platform::CancelToken shutdown;
     platform::WaitGroup tasks;
-    TimerEngine engine;  // the system clock, a client of the stored settings per job
+    automation::RecentActionsLog recentActions(db::handle());
+    TimerEngine engine(db::handle(), recentActions);  // the system clock, a client of the stored settings per job
     engine.observeApplied([&](const TimerEngine::Applied& applied) {
         std::lock_guard lock(reportsMutex);
         reports.push_back(applied);

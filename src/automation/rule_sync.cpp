@@ -1,6 +1,6 @@
 #include "automation/rule_sync.hpp"
 
-#include "db/db_handle.hpp"
+#include "automation/automation.hpp"
 #include "db/rule_table.hpp"
 #include "nx/rule_api.hpp"
 #include "nx/soft_triggers.hpp"
@@ -11,8 +11,8 @@ namespace vyrn::automation {
 using platform::logDebug;
 using platform::logError;
 
-platform::Status refreshRules(nx::VmsClient& vms) {
-    auto ticket = callbackRuleCreations().beforeRead();
+platform::Status refreshRules(nx::VmsClient& vms, Automation& automation) {
+    auto ticket = automation.callbackRuleCreations().beforeRead();
     auto listed = vms.rules().list();
     if (!listed) {
         platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
@@ -23,14 +23,14 @@ platform::Status refreshRules(nx::VmsClient& vms) {
     rules.reserve(listed->size());
     for (auto& entry : *listed) rules.push_back(std::move(entry.rule));
     listed->clear();
-    createDbRulesFromUnified(vms, rules, ticket);
+    createDbRulesFromUnified(vms, automation, rules, ticket);
     logDebug("Refreshed rules");
     return {};
 }
 
-void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
+void createDbRulesFromUnified(nx::VmsClient& vms, Automation& automation, const std::vector<UnifiedEventRule>& r,
                               std::optional<CallbackRuleCreations::Ticket> ticket) {
-    if (!ticket) ticket = callbackRuleCreations().beforeRead();
+    if (!ticket) ticket = automation.callbackRuleCreations().beforeRead();
     const std::string& hardwareId = vms.settings().HardwareID;
     const std::string handlerComment = std::string(nx::kSoftTriggerPrefix) + hardwareId;
 
@@ -53,7 +53,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         }
         kept.push_back(rule);
     }
-    db::replaceRuleTable(db::handle(), kept);
+    db::replaceRuleTable(automation.database(), kept);
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {
@@ -61,7 +61,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         for (const auto& id : handlersToEnable) rules.setEnabled(id, true);
     }
     if (handlerFound) return;
-    auto slot = callbackRuleCreations().tryStart(*ticket);
+    auto slot = automation.callbackRuleCreations().tryStart(*ticket);
     if (!slot) {
         logDebug("Vyrn Generic Event Handler is being created by another synchronisation, skipping creation.");
         return;
@@ -69,9 +69,9 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
     nx::createVyrnSoftTriggerHandler(vms, nx::kSoftTriggerPrefix, hardwareId);
 }
 
-RuleListing synchronisedRules(nx::VmsClient& vms) {
-    bool fresh = refreshRules(vms).ok();
-    return {db::getRules(db::handle()), fresh};
+RuleListing synchronisedRules(nx::VmsClient& vms, Automation& automation) {
+    bool fresh = refreshRules(vms, automation).ok();
+    return {db::getRules(automation.database()), fresh};
 }
 
 }  // namespace vyrn::automation

@@ -1,5 +1,6 @@
 #include "handlers/profile_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
@@ -50,7 +51,7 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         placeholder.ProfileId = "New_Rule";
         placeholder.ProfileName = "New_Rule";
         placeholder.Enable = 1;
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
         if (!listing.fresh) addMessage(page, kStaleRules);
         placeholder.Rules = std::move(listing.rules);
         page.profiles.push_back(std::move(placeholder));
@@ -72,7 +73,7 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
         group.ProfileName = name;
         // Synchronised before the members are read, so they are joined with the VMS's rules as
         // they are now.
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
         db::Profile stored = db::getProfile(ctx.database(), name);
         group.Rules = mergeEditRules(stored.Rules, listing.rules);
         if (!listing.fresh) {
@@ -107,7 +108,7 @@ void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpReque
         response.setHeader("Location", "/profiles.html");
         return;
     }
-    automation::deleteRuleGroup(ctx.vms(), name);
+    automation::deleteRuleGroup(ctx.vms(), ctx.automation(), name);
     redirect(response, "/profiles.html");
 }
 

@@ -3,8 +3,6 @@
 #include <memory>
 
 #include "automation/log_level.hpp"
-#include "automation/recent_actions.hpp"
-#include "automation/scheduler.hpp"
 #include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
@@ -72,15 +70,15 @@ void runServer(service::ServiceNotifier& serviceNotifier) {
     }
     application = std::make_unique<Application>(db::handle());
     Application& app = *application;
-    automation::setLogLevel();
-    automation::applyLogFileSettings();
-    automation::initTimerLogging();
+    automation::setLogLevel(app.database());
+    automation::applyLogFileSettings(app.database());
+    app.automation().recentActions().initialize();
     db::migrateDebugSetting(db::handle());
     {
         nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
         nx::refreshLocalServerInfo(vms);
     }
-    automation::startScheduler(shutdownToken(), shutdownTasks());
+    app.automation().start(shutdownToken(), shutdownTasks());
 
     // The level set above decides the monitor and the bind address; later changes do not.
     bool debugAtStart = platform::logEnabled(platform::LogLevel::Debug);
@@ -138,7 +136,7 @@ void cleanupResources() {
     // database.
     logInfo("Waiting for goroutines to finish...");
     shutdownTasks().wait();
-    automation::joinScheduler();
+    if (application) application->automation().join();
 
     if (db::isDatabaseOpen()) {
         logInfo("Closing database connection...");

@@ -31,12 +31,11 @@ protected:
         if (HasFatalFailure()) return;
         db::createSetting(database(), "Port", "8181");
         db::createSetting(database(), "recentActionsLogging", "true");
-        automation::recentActions().clear();
 
         addPlainRule(kDoor, "Door", false);
         addPlainRule(kLight, "Light", true);
         // Applying a group reaches the members the rule table holds.
-        ASSERT_TRUE(automation::refreshRules(vms()).ok());
+        ASSERT_TRUE(automation::refreshRules(vms(), app().automation()).ok());
         addGroup("Night", kDoor);
         // A rule group and a timer of the same name.
         addGroup("Shared", kLight);
@@ -174,7 +173,7 @@ TEST_P(SchedulePages, NewFormOffersEveryTargetAndTheListShowsTheSavedSchedule) {
     saveS1();  // "Shared" is included as the timer
     EXPECT_EQ(rulesWithComment("_vyrn_generic_event_S1").size(), 1u) << "its notification rule in the VMS";
 
-    const db::Schedule stored = automation::getSchedule("S1");
+    const db::Schedule stored = automation::getSchedule(database(), "S1");
     ASSERT_FALSE(stored.NextRun.empty());
     ASSERT_NE(stored.NextRun, stored.ScheduledTime) << "two runs are skipped";
     auto list = get("/schedule.html");
@@ -332,7 +331,7 @@ TEST_P(SchedulePages, ApplyNowAppliesTheTargetsAndLeavesTheSkipCount) {
     const std::string& html = status.body;
     EXPECT_TRUE(has(html, "Active Schedules: 1"));
     EXPECT_FALSE(has(html, "No active schedules"));
-    const db::Schedule stored = automation::getSchedule("S1");
+    const db::Schedule stored = automation::getSchedule(database(), "S1");
     EXPECT_TRUE(has(html, "<td>S1</td>\n<td class=\"text-nowrap\">" + stored.NextRun +
                               "</td>\n<td class=\"text-nowrap\">" + stored.ScheduledTime +
                               "</td>\n<td><span class=\"badge text-bg-warning\">2</span></td>\n"
