@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     TimerEngine& operator=(const TimerEngine&) = delete;
 
     // Starts the loop (a pass every second, the server identity refreshed every minute) and the
+    // applier. First, while "ResumeTimersAfterRestart" is on, it resumes the stored queue: the
+    // entries whose time has passed go to the applier at once in firing order (logged as "Apply
+    // Rule Group (resumed)"), the others into the queue to fire at their stored times. Both loop and
     // applier; both count themselves in `tasks` and end when `shutdown` is cancelled (the loop
     // notices within a second) or the engine goes. When the loop ends for the shutdown it runs
     // `atShutdown` before it counts itself out, so what that waits for is over before `tasks` is.
@@ -70,6 +74,14 @@ public:
     // One pass now (the loop's work each second): the fired entries go to the applier.
     void runPass();
 
+    // Turns "ResumeTimersAfterRestart" on, storing the queue as it is, or off, removing the stored
+    // entries: the setting and the entries in one transaction, while the queue waits. While it is
+    // on, every change of the queue's entries is stored with it.
+    void setResumeAfterRestart(bool on);
+    // After the database was replaced by a restore: the restored database's stored entries (a
+    // backup's, long past) give way to the queue as it is, or to none when its setting is off.
+    void storeQueueAfterRestore();
+
     std::vector<timerRule> snapshot() const { return queue_.snapshot(); }
     bool isRunning(std::string_view timerId) const { return queue_.isRunning(timerId); }
 
@@ -81,6 +93,12 @@ public:
 private:
     using Job = ApplierJob;
     void enqueue(std::vector<Job> jobs);
+    void resume();
+    // Stores the queue's entries while the setting is on; the queue's change observer.
+    void storeEntries(const std::vector<QueuedEntry>& entries);
+    // The wall-clock time of the next pass, in milliseconds since 1970-01-01 UTC: what an entry
+    // added now falls due at, plus its counter in seconds.
+    std::int64_t nextPassAtMs() const;
     void loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin);
     void applier(const platform::CancelToken& shutdown);
     // Carries the job out; `now` tells whether its notification is still news.
@@ -93,9 +111,10 @@ private:
     TimerQueue queue_;
 
     // The loop's own stop, for an engine that goes before the shutdown token is cancelled.
-    std::mutex loopMutex_;
+    mutable std::mutex loopMutex_;
     std::condition_variable loopChanged_;
     bool loopStop_ = false;
+    std::optional<platform::Clock::SteadyTime> begin_;  // when the passes began counting
 
     mutable std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;

@@ -32,6 +32,7 @@ void TimerQueue::add(timerRule entry, std::optional<std::int64_t> dueAtMs) {
 void TimerQueue::load(std::vector<QueuedEntry> entries) {
     std::lock_guard lock(mutex_);
     for (auto& entry : entries) entries_.push_back(std::move(entry));
+    changed();
 }
 
 TriggerOutcome TimerQueue::triggerLocked(const db::Timer& timer, std::optional<std::int64_t> firstPassAtMs) {

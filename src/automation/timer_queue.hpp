@@ -52,7 +52,7 @@ public:
 
     // Appends one entry, falling due at `dueAtMs` when given.
     void add(timerRule entry, std::optional<std::int64_t> dueAtMs = std::nullopt);
-    // Appends entries (resumed ones, in queue order); the observer is not told.
+    // Appends entries (resumed ones, in queue order).
     void load(std::vector<QueuedEntry> entries);
 
     // Runs `work` with every entry, under the lock, so that nothing changes the queue meanwhile.

@@ -146,7 +146,8 @@ TEST(TimerQueue, TellsItsObserverOfEveryChangeOfItsEntries) {
     EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{17'000, std::nullopt, 42}));
 
     queue.load({{{2, "Resumed", "T", true}, 99}});
-    EXPECT_EQ(seen.size(), 6u) << "what is loaded is what was stored";
+    EXPECT_EQ(seen.size(), 7u) << "loading changes the entries too";
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{17'000, std::nullopt, 42, 99}));
     EXPECT_EQ(ids(queue.snapshot()), (std::vector<std::string>{"Once:Day_stop", ":Never", ":Raw", "T:Resumed"}));
 }
 
