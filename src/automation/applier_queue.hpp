@@ -34,8 +34,8 @@ struct ApplierJob {
         StartNotification,  // a triggered timer's "start" notification
         StopNotification,   // the "stop" notification of a fired stop entry whose application a later one replaced
         Fired,              // a fired entry: a stop entry's "stop" notification, then its rule group
-        Resumed,            // a stored entry found overdue at start-up: carried out as a fired one
         ServerRefresh,      // the VMS server's identity, read afresh
+        Resumed,            // a stored entry found overdue at start-up: carried out as a fired one
     };
     Kind kind = Kind::Fired;
     timerRule entry;                     // empty for a server refresh
