@@ -32,8 +32,9 @@ ResumePlan planResume(const std::vector<db::StoredTimerEntry>& stored, std::int6
             continue;
         }
         if (entry.dueAtMs) {
-            // The loop's k-th pass comes k seconds from now and fires a counter of k - 1.
-            const std::int64_t passes = (*entry.dueAtMs - nowMs + kPassMs - 1) / kPassMs;
+            // The loop's k-th pass comes k seconds from now and fires a counter of k - 1: the pass
+            // nearest the time, so an entry fires within half a second of it, never at once.
+            const std::int64_t passes = std::max<std::int64_t>(1, (*entry.dueAtMs - nowMs + kPassMs / 2) / kPassMs);
             entry.rule.Counter = passes - 1;
         }
         plan.pending.push_back(std::move(entry));

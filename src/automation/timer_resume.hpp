@@ -18,7 +18,8 @@ struct ResumePlan {
     // the last in the queue first, as one pass of the loop fires them.
     std::vector<QueuedEntry> overdue;
     // Still counting down, in queue order, each counter set so that a loop started now fires it
-    // on its first pass at or after its time; entries that never fire keep their counters.
+    // on the pass nearest its time (the first at the earliest); entries that never fire keep
+    // their counters.
     std::vector<QueuedEntry> pending;
 };
 
