@@ -125,23 +125,28 @@ std::int64_t TimerEngine::nextPassAtMs() const {
 }
 
 void TimerEngine::storeEntries(const std::vector<QueuedEntry>& entries) {
-    // With the setting off nothing is written: the queue lives in memory only.
-    if (db::resumeTimersEnabled(database_)) db::storeTimerQueue(database_, storedEntriesOf(entries));
+    // With the setting off the database is not even asked: the queue lives in memory only.
+    if (resuming_) db::storeTimerQueue(database_, storedEntriesOf(entries));
 }
 
 void TimerEngine::setResumeAfterRestart(bool on) {
-    queue_.withEntries(
-        [&](const std::vector<QueuedEntry>& entries) { db::setResumeTimers(database_, on, storedEntriesOf(entries)); });
+    queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
+        db::setResumeTimers(database_, on, storedEntriesOf(entries));
+        resuming_ = on;
+    });
 }
 
 void TimerEngine::storeQueueAfterRestore() {
     queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
-        db::setResumeTimers(database_, db::resumeTimersEnabled(database_), storedEntriesOf(entries));
+        const bool on = db::resumeTimersEnabled(database_);
+        db::setResumeTimers(database_, on, storedEntriesOf(entries));
+        resuming_ = on;
     });
 }
 
 void TimerEngine::resume() {
-    if (!db::resumeTimersEnabled(database_)) return;
+    resuming_ = db::resumeTimersEnabled(database_);
+    if (!resuming_) return;
     const auto wallNow = clock_.wallNow();
     const auto queued = clock_.steadyNow();
     const std::int64_t nowMs =

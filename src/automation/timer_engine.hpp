@@ -4,6 +4,7 @@
 // the work waiting for the applier stays within the bounds of applier_queue.hpp.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -76,7 +77,8 @@ public:
 
     // Turns "ResumeTimersAfterRestart" on, storing the queue as it is, or off, removing the stored
     // entries: the setting and the entries in one transaction, while the queue waits. While it is
-    // on, every change of the queue's entries is stored with it.
+    // on, every change of the queue's entries is stored with it. The setting is read at start and
+    // changed only here (and by a restore), so an engine never started stores nothing until then.
     void setResumeAfterRestart(bool on);
     // After the database was replaced by a restore: the restored database's stored entries (a
     // backup's, long past) give way to the queue as it is, or to none when its setting is off.
@@ -115,6 +117,8 @@ private:
     std::condition_variable loopChanged_;
     bool loopStop_ = false;
     std::optional<platform::Clock::SteadyTime> begin_;  // when the passes began counting
+    // "ResumeTimersAfterRestart" as read at start and set since: whether changes are stored.
+    std::atomic<bool> resuming_ = false;
 
     mutable std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;

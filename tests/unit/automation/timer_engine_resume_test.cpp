@@ -89,7 +89,7 @@ protected:
         t.RulesGroups = {{"Night", "Night", true, false}, {"Day", "Day", false, true}};
         db::createTimer(database(), t);
     }
-    static void resumeOn() { db::createSetting(database(), db::keys::kResumeTimersAfterRestart, "true"); }
+    void resumeOn() { engine_->setResumeAfterRestart(true); }
 
     // Waits (real time, bounded) until `done` holds: the loop runs the passes the clock has
     // reached within milliseconds, and none before.
