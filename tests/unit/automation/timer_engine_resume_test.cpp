@@ -232,6 +232,34 @@ TEST_F(TimerResume, OverdueEntriesAreAppliedInFiringOrder) {
     EXPECT_EQ(stopNotifications(), (std::vector<std::string>{"Short", "Long"}));
 }
 
+// The VMS down at start-up: a resumed application fails as any application does, attempted and
+// recorded (the VMS client logs the failure), and the engine goes on.
+TEST_F(TimerResume, AResumedApplicationTheVmsRefusesIsAttemptedAndTheEngineGoesOn) {
+    resumeOn();
+    addTimer("Hall", 20);
+    engine_->triggerTimer("Hall", TriggerOrigin::PageButton);
+    advanceUntil(5s, [&] { return onlyCounter() == 15; });
+    stop();
+    fake_.answerWith([](const http::HttpsRequest&) -> platform::Result<http::HttpsReply> {
+        return platform::Error("dial tcp: connection refused");
+    });
+    clock_.advance(60s);
+    start();
+    ASSERT_TRUE(waitFor([&] { return actions().size() == 1; }));
+    ASSERT_TRUE(engine_->waitIdle(5s));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"Hall:Apply Rule Group (resumed):Day"}));
+    bool attempted = false;
+    for (const auto& r : fake_.requests()) attempted |= r.method == "PATCH" && r.target.ends_with(kDayRule);
+    EXPECT_TRUE(attempted) << "the Day rule was asked to switch";
+    EXPECT_TRUE(db::getStoredTimerQueue(database()).empty());
+
+    fake_.answerWith(
+        [](const http::HttpsRequest& request) { return testing::reply(200, request.method == "GET" ? "[]" : "{}"); });
+    engine_->triggerTimer("Hall", TriggerOrigin::PageButton);
+    advanceUntil(1s, [&] { return actions().size() == 2; });
+    EXPECT_EQ(actions().back(), "Hall:Apply Rule Group:Night") << "the engine goes on";
+}
+
 TEST_F(TimerResume, WithTheSettingOffNothingIsStoredAndNothingResumed) {
     addTimer("Hall", 20);
     engine_->triggerTimer("Hall", TriggerOrigin::PageButton);
