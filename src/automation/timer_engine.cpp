@@ -144,6 +144,26 @@ void TimerEngine::storeQueueAfterRestore() {
     });
 }
 
+void TimerEngine::keepUnapplied(const std::vector<timerRule>& unapplied) {
+    if (!resuming_ || unapplied.empty()) return;
+    // Stored ahead of the queue, overdue, a millisecond apart in the order they fired and before
+    // anything the queue holds, so the next start applies them first and in that order.
+    std::int64_t before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.wallNow().time_since_epoch()).count();
+    queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
+        for (const auto& queued : entries) {
+            if (queued.dueAtMs) before = std::min(before, *queued.dueAtMs);
+        }
+        std::vector<QueuedEntry> kept;
+        for (std::size_t i = 0; i < unapplied.size(); ++i) {
+            kept.push_back({unapplied[i], before - static_cast<std::int64_t>(unapplied.size() - i)});
+        }
+        kept.insert(kept.end(), entries.begin(), entries.end());
+        db::storeTimerQueue(database_, storedEntriesOf(kept));
+    });
+    platform::logInfo("Timer actions kept for the next start", {{"kept", unapplied.size()}});
+}
+
 void TimerEngine::resume() {
     resuming_ = db::resumeTimersEnabled(database_);
     if (!resuming_) return;
@@ -270,6 +290,7 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
         Job job;
         bool took = false;
         std::size_t expired = 0;
+        std::vector<timerRule> unapplied;
         {
             std::unique_lock lock(jobsMutex_);
             jobsChanged_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -277,6 +298,13 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
                 if (!jobs_.empty()) {
                     platform::logWarn("Timer actions not carried out at shutdown", {{"pending", jobs_.size()}});
                 }
+                for (const auto& waiting : jobs_.jobs()) {
+                    if (waiting.kind == Applied::Kind::Fired || waiting.kind == Applied::Kind::Resumed) {
+                        unapplied.push_back(waiting.entry);
+                    }
+                }
+                lock.unlock();
+                keepUnapplied(unapplied);
                 return;
             }
             auto next = jobs_.pop(clock_.steadyNow(), expired);

@@ -96,6 +96,9 @@ private:
     using Job = ApplierJob;
     void enqueue(std::vector<Job> jobs);
     void resume();
+    // At shutdown, while the setting is on: the applications still waiting for the applier are
+    // stored, overdue, so that the next start carries them out.
+    void keepUnapplied(const std::vector<timerRule>& unapplied);
     // Stores the queue's entries while the setting is on; the queue's change observer.
     void storeEntries(const std::vector<QueuedEntry>& entries);
     // The wall-clock time of the next pass, in milliseconds since 1970-01-01 UTC: what an entry

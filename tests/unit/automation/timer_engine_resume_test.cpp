@@ -4,6 +4,8 @@
 // stored time); with it off nothing is stored and nothing resumed.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "automation/recent_actions.hpp"
@@ -15,6 +17,7 @@
 #include "db/stored_timer_queue.hpp"
 #include "db/timers.hpp"
 #include "support/fake_vms.hpp"
+#include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
 
 namespace vyrn::automation {
@@ -105,10 +108,13 @@ protected:
         auto entries = engine_->snapshot();
         return entries.size() == 1 ? entries[0].Counter : -100;
     }
-    void advanceUntil(std::chrono::milliseconds step, const std::function<bool()>& done) {
+    // Advances the clock and waits until `done`, and with `idle` until the applier has finished.
+    void advanceUntil(std::chrono::milliseconds step, const std::function<bool()>& done, bool idle = true) {
         clock_.advance(step);
         ASSERT_TRUE(waitFor(done));
-        ASSERT_TRUE(engine_->waitIdle(5s));
+        if (idle) {
+            ASSERT_TRUE(engine_->waitIdle(5s));
+        }
     }
 
     // The recent actions, oldest first, as "timer:action:group".
@@ -258,6 +264,50 @@ TEST_F(TimerResume, AResumedApplicationTheVmsRefusesIsAttemptedAndTheEngineGoesO
     engine_->triggerTimer("Hall", TriggerOrigin::PageButton);
     advanceUntil(1s, [&] { return actions().size() == 2; });
     EXPECT_EQ(actions().back(), "Hall:Apply Rule Group:Night") << "the engine goes on";
+}
+
+// A shutdown while the VMS hangs: the applications still waiting for it are stored and carried
+// out, in firing order, at the next start.
+TEST_F(TimerResume, ApplicationsLeftWaitingAtShutdownAreCarriedOutAtTheNextStart) {
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool gateOpen = false;
+    fake_.answerWith([&](const http::HttpsRequest& request) {
+        std::unique_lock lock(gateMutex);
+        gateChanged.wait(lock, [&] { return gateOpen; });
+        return testing::reply(200, request.method == "GET" ? "[]" : "{}");
+    });
+    auto openGate = [&] {
+        {
+            std::lock_guard lock(gateMutex);
+            gateOpen = true;
+        }
+        gateChanged.notify_all();
+    };
+    resumeOn();
+    addTimer("Hall", 20);
+    engine_->triggerTimer("Hall", TriggerOrigin::PageButton);  // its start notification hangs
+    advanceUntil(
+        21s, [&] { return engine_->snapshot().empty(); }, false);
+    EXPECT_TRUE(db::getStoredTimerQueue(database()).empty()) << "both fired, into the applier's waiting work";
+
+    testing::LogCapture log;
+    shutdown_->cancel();
+    ASSERT_TRUE(waitFor([&] { return log.text().find("Scheduler shutting down") != std::string::npos; }));
+    openGate();
+    tasks_->wait();
+    engine_.reset();
+    EXPECT_NE(log.text().find("msg=\"Timer actions kept for the next start\" kept=2"), std::string::npos) << log.text();
+    ASSERT_EQ(db::getStoredTimerQueue(database()).size(), 2u);
+
+    start();
+    ASSERT_TRUE(waitFor([&] { return actions().size() == 2; }));
+    EXPECT_EQ(actions(), (std::vector<std::string>{"Hall:Apply Rule Group (resumed):Night",
+                                                   "Hall:Apply Rule Group (resumed):Day"}));
+    ASSERT_TRUE(engine_->waitIdle(5s));
+    EXPECT_EQ(stopNotifications(), (std::vector<std::string>{"Hall"}));
+    EXPECT_TRUE(db::getStoredTimerQueue(database()).empty());
+    stop();  // before the gate it answers through goes
 }
 
 TEST_F(TimerResume, WithTheSettingOffNothingIsStoredAndNothingResumed) {
