@@ -53,15 +53,15 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     (void)program.connect();  // the server's identity and a session token, for the firings' clients
 
-    std::vector<std::string> ids = bench::addMotionRules(sim, schedules, "Schedule rule");
+    std::vector<std::string> ids = bench::addMotionRules(sim, program.database(), schedules, "Schedule rule");
     for (int i = 0; i < schedules; ++i) {
         db::Profile group = bench::groupOf("Group_" + scheduleName(i), ids, static_cast<std::size_t>(i), 1);
-        db::createProfile(db::handle(), group);
+        db::createProfile(program.database(), group);
         db::Schedule schedule;
         schedule.ScheduleId = scheduleName(i);
         schedule.CronString = "* * * * *";
         schedule.Targets = {{"rulegroup", group.ProfileId, true}};
-        db::createSchedule(db::handle(), schedule);
+        db::createSchedule(program.database(), schedule);
     }
 
     std::mutex mutex;

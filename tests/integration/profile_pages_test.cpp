@@ -66,7 +66,7 @@ protected:
                              [&](const Json& r) { return r.value("comment", "") == comment; });
     }
     std::string queryText(const std::string& sql) {
-        auto select = db::handle().prepare(sql);
+        auto select = database().prepare(sql);
         std::string out;
         while (select->step() == db::Step::Row) out += (out.empty() ? "" : ",") + select->text(0);
         return out;

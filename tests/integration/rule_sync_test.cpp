@@ -46,7 +46,7 @@ protected:
 
     std::vector<std::string> storedIds() {
         std::vector<std::string> ids;
-        auto select = db::handle().prepare("SELECT ID FROM rule ORDER BY ID");
+        auto select = database().prepare("SELECT ID FROM rule ORDER BY ID");
         while (select->step() == db::Step::Row) ids.push_back(select->text(0));
         return ids;
     }

@@ -9,7 +9,6 @@
 #include "automation/recent_actions.hpp"
 #include "automation/rule_sync.hpp"
 #include "automation/schedules.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
@@ -45,7 +44,7 @@ protected:
         logInAsAdministrator("/schedule.html");
     }
 
-    static void addGroup(const std::string& name, const std::string& ruleId) {
+    void addGroup(const std::string& name, const std::string& ruleId) {
         db::Profile group;
         group.ProfileId = name;
         records::EventRulesJson rule;
@@ -55,7 +54,7 @@ protected:
         group.Rules.push_back(rule);
         db::createProfile(database(), group);
     }
-    static void addTimer(const std::string& name) {
+    void addTimer(const std::string& name) {
         db::Timer timer;
         timer.TimerId = name;
         timer.Sec = 30;
@@ -66,7 +65,7 @@ protected:
     http::HttpResponse post(const std::string& body) { return send("POST", "/schedule.html", body, token_); }
 
     // The stored schedules as "name|cron|skip|type:target,...".
-    static std::vector<std::string> schedules() {
+    std::vector<std::string> schedules() {
         std::vector<std::string> out;
         for (const auto& s : db::getSchedules(database())) {
             std::string line = s.ScheduleId + "|" + s.CronString + "|" + std::to_string(s.Skip) + "|";
@@ -390,10 +389,9 @@ TEST_P(SchedulePages, WithoutLoginNothingChangesAndNothingShows) {
 TEST_P(SchedulePages, HostileValuesStayInert) {
     const std::string hostile = "<script>alert(1)</script>\"'&";
     auto schedule =
-        db::handle().prepare("INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, '0 9 * * *', 0)");
+        database().prepare("INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, '0 9 * * *', 0)");
     ASSERT_TRUE(schedule->bind(1, hostile).run().ok());
-    auto target =
-        db::handle().prepare("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)");
+    auto target = database().prepare("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)");
     ASSERT_TRUE(target->bindAll(hostile, hostile, hostile).run().ok());
     for (const char* target : {"/schedule.html", "/schedule-status.html"}) {
         auto page = get(target);

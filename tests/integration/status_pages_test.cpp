@@ -79,7 +79,7 @@ protected:
         }
         return files;
     }
-    static std::vector<std::string> groupNames() {
+    std::vector<std::string> groupNames() {
         std::vector<std::string> names;
         for (const auto& group : db::getProfiles(database())) names.push_back(group.ProfileId);
         return names;

@@ -35,7 +35,7 @@ protected:
         }
         return out;
     }
-    static void addTimer(const std::string& id, bool retrigger) {
+    void addTimer(const std::string& id, bool retrigger) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = 5;

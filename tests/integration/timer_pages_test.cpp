@@ -7,7 +7,6 @@
 
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
 #include "db/timers.hpp"
@@ -65,7 +64,7 @@ protected:
     http::HttpResponse post(const std::string& body) { return send("POST", "/timers.html", body, token_); }
 
     // The stored timers as "name hh:mm:ss R|- group:S/E ...".
-    static std::vector<std::string> timers() {
+    std::vector<std::string> timers() {
         std::vector<std::string> out;
         for (const auto& t : db::getTimers(database())) {
             std::string line = t.TimerId + " " + std::to_string(t.Hr) + ":" + std::to_string(t.Min) + ":" +
@@ -76,8 +75,8 @@ protected:
         }
         return out;
     }
-    static std::string queryText(const std::string& sql) {
-        auto select = db::handle().prepare(sql);
+    std::string queryText(const std::string& sql) {
+        auto select = database().prepare(sql);
         std::string out;
         while (select->step() == db::Step::Row) out += (out.empty() ? "" : ",") + select->text(0);
         return out;
@@ -536,7 +535,7 @@ TEST_P(TimerPages, StatusPageShowsTheQueueAndTheNewestRecentActions) {
 // Names stored by other means (an older release, the API) and queue entries show as text.
 TEST_P(TimerPages, HostileValuesStayInert) {
     const std::string hostile = "<script>alert(1)</script>\"'&";
-    auto insert = db::handle().prepare("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, 0, 0, 1, 1)");
+    auto insert = database().prepare("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, 0, 0, 1, 1)");
     ASSERT_TRUE(insert->bind(1, hostile).run().ok());
     queue(3, hostile, hostile, true);
     db::createSetting(database(), "recentActionsLogging", "true");

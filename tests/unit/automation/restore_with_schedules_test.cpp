@@ -21,7 +21,7 @@ namespace {
 
 class RestoreWithSchedules : public db::DbFixture {
 protected:
-    static void store(const std::string& id) {
+    void store(const std::string& id) {
         db::Schedule schedule;
         schedule.ScheduleId = id;
         schedule.CronString = "0 0 * * *";

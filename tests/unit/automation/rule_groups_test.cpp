@@ -44,7 +44,7 @@ protected:
     void finishProbes() {
         for (auto& probe : probes_) EXPECT_TRUE(probe.get());
     }
-    static std::int64_t count(const std::string& sql) {
+    std::int64_t count(const std::string& sql) {
         auto select = db::prepareOrDie(database(), sql);
         EXPECT_EQ(select.step(), db::Step::Row);
         return select.integer(0);

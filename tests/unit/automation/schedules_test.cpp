@@ -53,8 +53,8 @@ protected:
         settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
         return fake_.client(database(), settings);
     }
-    static void store(const std::string& id, const std::string& cron, std::int64_t skip,
-                      std::vector<db::ScheduleTarget> targets) {
+    void store(const std::string& id, const std::string& cron, std::int64_t skip,
+               std::vector<db::ScheduleTarget> targets) {
         db::Schedule s;
         s.ScheduleId = id;
         s.CronString = cron;

@@ -72,7 +72,7 @@ protected:
     // The bounds of the engine's waiting work.
     virtual ApplierLimits limits() const { return {}; }
 
-    static void addGroup(const std::string& name, const std::string& ruleId, bool on) {
+    void addGroup(const std::string& name, const std::string& ruleId, bool on) {
         db::Profile p;
         p.ProfileId = name;
         records::EventRulesJson member;
@@ -82,7 +82,7 @@ protected:
         p.Rules = {member};
         db::createProfile(database(), p);
     }
-    static void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
+    void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = seconds;

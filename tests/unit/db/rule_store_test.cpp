@@ -16,15 +16,15 @@ namespace {
 
 class RuleStore : public DbFixture {
 protected:
-    static void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
+    void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
         auto insert = database().prepare(
             "INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
             "VALUES (?, ?, 'userDefinedEvent', 'showPopupAction', ?)");
         insert->bindAll(id, comment, disabled ? 1 : 0);
         ASSERT_TRUE(insert->run().ok());
     }
-    static void exec(const std::string& sql) { dbExec(database(), sql); }
-    static std::int64_t count(const std::string& sql) {
+    void exec(const std::string& sql) { dbExec(database(), sql); }
+    std::int64_t count(const std::string& sql) {
         auto select = database().prepare(sql);
         EXPECT_EQ(select->step(), Step::Row);
         return select->integer(0);
