@@ -84,7 +84,7 @@ protected:
         start();
     }
 
-    static void addTimer(const std::string& id, std::int64_t seconds) {
+    void addTimer(const std::string& id, std::int64_t seconds) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = seconds;
