@@ -15,10 +15,12 @@ bool onlyNotifies(const ApplierJob& job) {
     return job.kind == Kind::StartNotification || job.kind == Kind::StopNotification;
 }
 
+bool applies(const ApplierJob& job) { return job.kind == Kind::Fired || job.kind == Kind::Resumed; }
+
 }  // namespace
 
 bool ApplierQueue::notificationExpired(const ApplierJob& job, platform::Clock::SteadyTime now) const {
-    const bool notifies = onlyNotifies(job) || (job.kind == Kind::Fired && job.entry.isStop());
+    const bool notifies = onlyNotifies(job) || (applies(job) && job.entry.isStop());
     return notifies && now - job.queued > limits_.notificationMaxAge;
 }
 
@@ -30,11 +32,11 @@ ApplierPushOutcome ApplierQueue::push(std::vector<ApplierJob> batch, platform::C
     // Entries are told apart by timer and RuleID, which carries the group and whether it is a stop.
     std::set<std::pair<std::string, std::string>> repeated;
     for (const auto& job : batch) {
-        if (job.kind == Kind::Fired) repeated.emplace(job.entry.TimerId, job.entry.RuleID);
+        if (applies(job)) repeated.emplace(job.entry.TimerId, job.entry.RuleID);
     }
     if (!repeated.empty()) {
         for (auto it = jobs_.begin(); it != jobs_.end();) {
-            if (it->kind != Kind::Fired || !repeated.contains({it->entry.TimerId, it->entry.RuleID})) {
+            if (!applies(*it) || !repeated.contains({it->entry.TimerId, it->entry.RuleID})) {
                 ++it;
                 continue;
             }

@@ -3,6 +3,8 @@
 // given; the engine guards it with its own lock and makes the VMS calls.
 //
 // The bounds, and what happens to work beyond them:
+// A resumed entry (one the stored queue held past its time over a restart) counts as a fired one
+// in all of this.
 // - A fired entry that repeats one still waiting (the same timer's entry for the same rule group,
 //   start or stop) replaces it: the earlier is dropped, the later kept at its own place. Applying
 //   a group sets each member rule to the state the group holds, so one application at the later
@@ -33,6 +35,7 @@ struct ApplierJob {
         StopNotification,   // the "stop" notification of a fired stop entry whose application a later one replaced
         Fired,              // a fired entry: a stop entry's "stop" notification, then its rule group
         ServerRefresh,      // the VMS server's identity, read afresh
+        Resumed,            // a stored entry found overdue at start-up: carried out as a fired one
     };
     Kind kind = Kind::Fired;
     timerRule entry;                     // empty for a server refresh

@@ -15,6 +15,7 @@ platform::Status restoreBackupWithSchedules(Automation& automation, std::string_
         return restored;
     }
     automation.loadSchedules();
+    automation.timers().storeQueueAfterRestore();
     platform::logInfo("Database restored successfully", {{"backupFile", file}});
     return {};
 }

@@ -1,4 +1,5 @@
-// Restoring a database backup: the database replaced, then the cron scheduler reloaded from it.
+// Restoring a database backup: the database replaced, then the cron scheduler reloaded from it and
+// the stored timer queue rewritten.
 #pragma once
 
 #include <string_view>
@@ -11,8 +12,9 @@ class Automation;
 
 // Restores the backup file in place of the automation's database (db::restoreDatabase), then loads
 // the schedules of the restored database into its cron scheduler in place of the replaced one's,
-// which would otherwise go on firing. A failed restore changes nothing and loads nothing. Both
-// outcomes are logged.
+// which would otherwise go on firing; and stores the timer queue as it runs in place of the
+// backup's stored entries, which would otherwise fire, long past, at the next start. A failed
+// restore changes nothing and loads nothing. Both outcomes are logged.
 platform::Status restoreBackupWithSchedules(Automation& automation, std::string_view backupFile);
 
 }  // namespace vyrn::automation

@@ -1,6 +1,8 @@
 #include "automation/timer_engine.hpp"
 
 #include "automation/rule_groups.hpp"
+#include "automation/timer_resume.hpp"
+#include "db/stored_timer_queue.hpp"
 #include "db/timers.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/local_server.hpp"
@@ -58,7 +60,9 @@ TimerEngine::TimerEngine(db::Database& database, RecentActionsLog& recentActions
       recentActions_(recentActions),
       clock_(clock),
       makeClient_(makeClient ? std::move(makeClient) : [&database] { return nx::VmsClient::fromSettings(database); }),
-      jobs_(limits) {}
+      jobs_(limits) {
+    queue_.observeChanges([this](const std::vector<QueuedEntry>& entries) { storeEntries(entries); });
+}
 
 TimerEngine::~TimerEngine() {
     {
@@ -79,6 +83,11 @@ void TimerEngine::start(const platform::CancelToken& shutdown, platform::WaitGro
     tasks.add(2);
     // The passes count from now, not from whenever the thread gets going.
     const auto begin = clock_.steadyNow();
+    {
+        std::lock_guard lock(loopMutex_);
+        begin_ = begin;
+    }
+    resume();
     threads_.emplace_back([this, &shutdown, &tasks, begin, atShutdown = std::move(atShutdown)] {
         loop(shutdown, begin);
         if (atShutdown && shutdown.cancelled()) atShutdown();
@@ -97,7 +106,85 @@ void TimerEngine::join() {
     threads_.clear();
 }
 
-void TimerEngine::addTimerEvent(timerRule entry) { queue_.add(std::move(entry)); }
+void TimerEngine::addTimerEvent(timerRule entry) {
+    std::optional<std::int64_t> due;
+    if (entry.Counter >= 0) due = nextPassAtMs() + entry.Counter * 1000;
+    queue_.add(std::move(entry), due);
+}
+
+std::int64_t TimerEngine::nextPassAtMs() const {
+    using namespace std::chrono;
+    const auto now = clock_.steadyNow();
+    // Before the loop runs, passes come when runPass is called: the next one counts as now.
+    auto next = now;
+    {
+        std::lock_guard lock(loopMutex_);
+        if (begin_ && now >= *begin_) next = *begin_ + (now - *begin_) / kPassInterval * kPassInterval + kPassInterval;
+    }
+    return duration_cast<milliseconds>((clock_.wallNow() + (next - now)).time_since_epoch()).count();
+}
+
+void TimerEngine::storeEntries(const std::vector<QueuedEntry>& entries) {
+    // With the setting off the database is not even asked: the queue lives in memory only.
+    if (resuming_) db::storeTimerQueue(database_, storedEntriesOf(entries));
+}
+
+void TimerEngine::setResumeAfterRestart(bool on) {
+    queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
+        db::setResumeTimers(database_, on, storedEntriesOf(entries));
+        resuming_ = on;
+    });
+}
+
+void TimerEngine::storeQueueAfterRestore() {
+    queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
+        const bool on = db::resumeTimersEnabled(database_);
+        db::setResumeTimers(database_, on, storedEntriesOf(entries));
+        resuming_ = on;
+    });
+}
+
+void TimerEngine::keepUnapplied(const std::vector<timerRule>& unapplied) {
+    if (!resuming_ || unapplied.empty()) return;
+    // Stored ahead of the queue, overdue, a millisecond apart in the order they fired and before
+    // anything the queue holds, so the next start applies them first and in that order.
+    std::int64_t before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.wallNow().time_since_epoch()).count();
+    queue_.withEntries([&](const std::vector<QueuedEntry>& entries) {
+        for (const auto& queued : entries) {
+            if (queued.dueAtMs) before = std::min(before, *queued.dueAtMs);
+        }
+        std::vector<QueuedEntry> kept;
+        for (std::size_t i = 0; i < unapplied.size(); ++i) {
+            kept.push_back({unapplied[i], before - static_cast<std::int64_t>(unapplied.size() - i)});
+        }
+        kept.insert(kept.end(), entries.begin(), entries.end());
+        db::storeTimerQueue(database_, storedEntriesOf(kept));
+    });
+    platform::logInfo("Timer actions kept for the next start", {{"kept", unapplied.size()}});
+}
+
+void TimerEngine::resume() {
+    resuming_ = db::resumeTimersEnabled(database_);
+    if (!resuming_) return;
+    const auto wallNow = clock_.wallNow();
+    const auto queued = clock_.steadyNow();
+    const std::int64_t nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(wallNow.time_since_epoch()).count();
+    ResumePlan plan = planResume(db::getStoredTimerQueue(database_), nowMs);
+    if (plan.overdue.empty() && plan.pending.empty()) return;
+    platform::logInfo("Resuming stored timer queue",
+                      {{"overdue", plan.overdue.size()}, {"pending", plan.pending.size()}});
+    // The overdue rows leave the store in the same transaction as the pending ones join the queue.
+    queue_.load(std::move(plan.pending));
+    std::vector<Job> jobs;
+    for (auto& entry : plan.overdue) {
+        logDebug("Applying overdue timer event",
+                 {{"timerId", entry.rule.TimerId}, {"ruleGroup", entry.rule.ruleGroup()}, {"dueAtMs", *entry.dueAtMs}});
+        jobs.push_back({Applied::Kind::Resumed, std::move(entry.rule), queued});
+    }
+    enqueue(std::move(jobs));
+}
 
 void TimerEngine::triggerTimer(std::string_view timerId, TriggerOrigin origin) {
     const OriginTexts& texts = textsFor(origin);
@@ -108,15 +195,18 @@ void TimerEngine::triggerTimer(std::string_view timerId, TriggerOrigin origin) {
         return;
     }
     const auto queued = clock_.steadyNow();
-    TriggerOutcome outcome = queue_.trigger(timer, [&](const TriggerOutcome& result) {
-        // Queued before the lock goes, so a pass cannot hand a start entry to the applier ahead
-        // of its notification.
-        std::vector<Job> notifications;
-        for (const auto& entry : result.added) {
-            if (!entry.isStop()) notifications.push_back({Applied::Kind::StartNotification, entry, queued});
-        }
-        enqueue(std::move(notifications));
-    });
+    TriggerOutcome outcome = queue_.trigger(
+        timer,
+        [&](const TriggerOutcome& result) {
+            // Queued before the lock goes, so a pass cannot hand a start entry to the applier ahead
+            // of its notification.
+            std::vector<Job> notifications;
+            for (const auto& entry : result.added) {
+                if (!entry.isStop()) notifications.push_back({Applied::Kind::StartNotification, entry, queued});
+            }
+            enqueue(std::move(notifications));
+        },
+        nextPassAtMs());
     switch (outcome.kind) {
         case TriggerOutcome::Kind::Ignored: logDebug(texts.ignoring, {{"timerId", timerId}}); return;
         case TriggerOutcome::Kind::Retriggered: logDebug(texts.retriggering, {{"timerId", timerId}}); break;
@@ -200,6 +290,7 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
         Job job;
         bool took = false;
         std::size_t expired = 0;
+        std::vector<timerRule> unapplied;
         {
             std::unique_lock lock(jobsMutex_);
             jobsChanged_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
@@ -207,6 +298,13 @@ void TimerEngine::applier(const platform::CancelToken& shutdown) {
                 if (!jobs_.empty()) {
                     platform::logWarn("Timer actions not carried out at shutdown", {{"pending", jobs_.size()}});
                 }
+                for (const auto& waiting : jobs_.jobs()) {
+                    if (waiting.kind == Applied::Kind::Fired || waiting.kind == Applied::Kind::Resumed) {
+                        unapplied.push_back(waiting.entry);
+                    }
+                }
+                lock.unlock();
+                keepUnapplied(unapplied);
                 return;
             }
             auto next = jobs_.pop(clock_.steadyNow(), expired);
@@ -247,7 +345,8 @@ void TimerEngine::apply(const Job& job, platform::Clock::SteadyTime now) {
         case Applied::Kind::StopNotification:
             nx::sendNxGenericEventNotification(vms, kTimerEventType, job.entry.TimerId, "stop");
             return;
-        case Applied::Kind::Fired: {
+        case Applied::Kind::Fired:
+        case Applied::Kind::Resumed: {
             const std::string group = job.entry.ruleGroup();
             if (job.entry.isStop()) {
                 if (!jobs_.notificationExpired(job, now)) {
@@ -261,7 +360,9 @@ void TimerEngine::apply(const Job& job, platform::Clock::SteadyTime now) {
                 }
             }
             enableProfile(vms, database_, group);
-            recentActions_.add(job.entry.TimerId, "Apply Rule Group", group, true);
+            recentActions_.add(job.entry.TimerId,
+                               job.kind == Applied::Kind::Resumed ? "Apply Rule Group (resumed)" : "Apply Rule Group",
+                               group, true);
             return;
         }
         case Applied::Kind::ServerRefresh: nx::refreshLocalServerInfo(vms); return;

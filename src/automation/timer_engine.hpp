@@ -4,11 +4,13 @@
 // the work waiting for the applier stays within the bounds of applier_queue.hpp.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -51,6 +53,9 @@ public:
     TimerEngine& operator=(const TimerEngine&) = delete;
 
     // Starts the loop (a pass every second, the server identity refreshed every minute) and the
+    // applier. First, while "ResumeTimersAfterRestart" is on, it resumes the stored queue: the
+    // entries whose time has passed go to the applier at once in firing order (logged as "Apply
+    // Rule Group (resumed)"), the others into the queue to fire at their stored times. Both loop and
     // applier; both count themselves in `tasks` and end when `shutdown` is cancelled (the loop
     // notices within a second) or the engine goes. When the loop ends for the shutdown it runs
     // `atShutdown` before it counts itself out, so what that waits for is over before `tasks` is.
@@ -70,6 +75,15 @@ public:
     // One pass now (the loop's work each second): the fired entries go to the applier.
     void runPass();
 
+    // Turns "ResumeTimersAfterRestart" on, storing the queue as it is, or off, removing the stored
+    // entries: the setting and the entries in one transaction, while the queue waits. While it is
+    // on, every change of the queue's entries is stored with it. The setting is read at start and
+    // changed only here (and by a restore), so an engine never started stores nothing until then.
+    void setResumeAfterRestart(bool on);
+    // After the database was replaced by a restore: the restored database's stored entries (a
+    // backup's, long past) give way to the queue as it is, or to none when its setting is off.
+    void storeQueueAfterRestore();
+
     std::vector<timerRule> snapshot() const { return queue_.snapshot(); }
     bool isRunning(std::string_view timerId) const { return queue_.isRunning(timerId); }
 
@@ -81,6 +95,15 @@ public:
 private:
     using Job = ApplierJob;
     void enqueue(std::vector<Job> jobs);
+    void resume();
+    // At shutdown, while the setting is on: the applications still waiting for the applier are
+    // stored, overdue, so that the next start carries them out.
+    void keepUnapplied(const std::vector<timerRule>& unapplied);
+    // Stores the queue's entries while the setting is on; the queue's change observer.
+    void storeEntries(const std::vector<QueuedEntry>& entries);
+    // The wall-clock time of the next pass, in milliseconds since 1970-01-01 UTC: what an entry
+    // added now falls due at, plus its counter in seconds.
+    std::int64_t nextPassAtMs() const;
     void loop(const platform::CancelToken& shutdown, platform::Clock::SteadyTime begin);
     void applier(const platform::CancelToken& shutdown);
     // Carries the job out; `now` tells whether its notification is still news.
@@ -93,9 +116,12 @@ private:
     TimerQueue queue_;
 
     // The loop's own stop, for an engine that goes before the shutdown token is cancelled.
-    std::mutex loopMutex_;
+    mutable std::mutex loopMutex_;
     std::condition_variable loopChanged_;
     bool loopStop_ = false;
+    std::optional<platform::Clock::SteadyTime> begin_;  // when the passes began counting
+    // "ResumeTimersAfterRestart" as read at start and set since: whether changes are stored.
+    std::atomic<bool> resuming_ = false;
 
     mutable std::mutex jobsMutex_;
     std::condition_variable jobsChanged_;

@@ -14,14 +14,30 @@ std::string timerRule::ruleGroup() const {
     return isStop() ? RuleID.substr(0, RuleID.size() - kStopSuffix.size()) : RuleID;
 }
 
-void TimerQueue::add(timerRule entry) {
+void TimerQueue::observeChanges(ChangeObserver observer) {
     std::lock_guard lock(mutex_);
-    entries_.push_back(std::move(entry));
+    observer_ = std::move(observer);
 }
 
-TriggerOutcome TimerQueue::triggerLocked(const db::Timer& timer) {
+void TimerQueue::changed() const {
+    if (observer_) observer_(entries_);
+}
+
+void TimerQueue::add(timerRule entry, std::optional<std::int64_t> dueAtMs) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back({std::move(entry), dueAtMs});
+    changed();
+}
+
+void TimerQueue::load(std::vector<QueuedEntry> entries) {
+    std::lock_guard lock(mutex_);
+    for (auto& entry : entries) entries_.push_back(std::move(entry));
+    changed();
+}
+
+TriggerOutcome TimerQueue::triggerLocked(const db::Timer& timer, std::optional<std::int64_t> firstPassAtMs) {
     TriggerOutcome outcome;
-    auto mine = [&](const timerRule& entry) { return entry.TimerId == timer.TimerId; };
+    auto mine = [&](const QueuedEntry& queued) { return queued.rule.TimerId == timer.TimerId; };
     if (std::any_of(entries_.begin(), entries_.end(), mine)) {
         if (!timer.Retrigger) {
             outcome.kind = TriggerOutcome::Kind::Ignored;
@@ -37,7 +53,13 @@ TriggerOutcome TimerQueue::triggerLocked(const db::Timer& timer) {
                 {timer.durationSeconds(), group.RuleGroup + std::string(kStopSuffix), timer.TimerId, timer.Retrigger});
         }
     }
-    entries_.insert(entries_.end(), outcome.added.begin(), outcome.added.end());
+    for (const auto& entry : outcome.added) {
+        // A negative counter never fires, so it falls due at no time.
+        std::optional<std::int64_t> due;
+        if (firstPassAtMs && entry.Counter >= 0) due = *firstPassAtMs + entry.Counter * 1000;
+        entries_.push_back({entry, due});
+    }
+    if (outcome.kind == TriggerOutcome::Kind::Retriggered || !outcome.added.empty()) changed();
     return outcome;
 }
 
@@ -47,13 +69,14 @@ std::vector<timerRule> TimerQueue::passLocked() {
     std::vector<timerRule> fired;
     std::vector<bool> firing(entries_.size(), false);
     for (std::size_t i = entries_.size(); i-- > 0;) {
-        if (entries_[i].Counter != 0) {
+        timerRule& entry = entries_[i].rule;
+        if (entry.Counter != 0) {
             // A negative counter stays negative and never fires.
-            if (entries_[i].Counter > 0) --entries_[i].Counter;
+            if (entry.Counter > 0) --entry.Counter;
             continue;
         }
         firing[i] = true;
-        fired.push_back(std::move(entries_[i]));
+        fired.push_back(std::move(entry));
     }
     if (fired.empty()) return fired;
     std::size_t kept = 0;
@@ -63,17 +86,22 @@ std::vector<timerRule> TimerQueue::passLocked() {
         ++kept;
     }
     entries_.resize(kept);
+    changed();
     return fired;
 }
 
 std::vector<timerRule> TimerQueue::snapshot() const {
     std::lock_guard lock(mutex_);
-    return entries_;
+    std::vector<timerRule> entries;
+    entries.reserve(entries_.size());
+    for (const auto& queued : entries_) entries.push_back(queued.rule);
+    return entries;
 }
 
 bool TimerQueue::isRunning(std::string_view timerId) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(entries_.begin(), entries_.end(), [&](const timerRule& e) { return e.TimerId == timerId; });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const QueuedEntry& queued) { return queued.rule.TimerId == timerId; });
 }
 
 }  // namespace vyrn::automation

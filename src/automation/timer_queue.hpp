@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,14 @@ struct timerRule {
     std::string ruleGroup() const;
 };
 
+// An entry as the queue holds it: with the time it falls due, for the stored copy of the queue.
+struct QueuedEntry {
+    timerRule rule;
+    // Milliseconds since 1970-01-01 UTC; none for an entry that never fires (a negative counter)
+    // or whose adder gave no time.
+    std::optional<std::int64_t> dueAtMs;
+};
+
 // What triggering a timer did.
 struct TriggerOutcome {
     enum class Kind { Ignored, Started, Retriggered };
@@ -34,18 +44,35 @@ struct TriggerOutcome {
 
 class TimerQueue {
 public:
-    // Appends one entry.
-    void add(timerRule entry);
+    // Called with every entry, under the lock, after each change of which entries the queue
+    // holds (an entry added, a trigger's entries replaced or added, a pass that fired), so that
+    // what it records is always the queue as it is. Not after a pass that only counted down.
+    using ChangeObserver = std::function<void(const std::vector<QueuedEntry>&)>;
+    void observeChanges(ChangeObserver observer);
+
+    // Appends one entry, falling due at `dueAtMs` when given.
+    void add(timerRule entry, std::optional<std::int64_t> dueAtMs = std::nullopt);
+    // Appends entries (resumed ones, in queue order).
+    void load(std::vector<QueuedEntry> entries);
+
+    // Runs `work` with every entry, under the lock, so that nothing changes the queue meanwhile.
+    template <class Work>
+    void withEntries(Work work) const {
+        std::lock_guard lock(mutex_);
+        work(entries_);
+    }
 
     // Starts or retriggers the timer of this definition (TimerId not empty), atomically: when it
     // is running and may not be retriggered, nothing changes; when it may, its entries go first.
     // Then, per group in stored order, a start entry (counter 0) and a stop entry (counter = the
     // duration). `whileLocked` sees the outcome before the lock is released, so what it queues
-    // elsewhere comes before anything a later pass hands out.
+    // elsewhere comes before anything a later pass hands out. With `firstPassAtMs` (the time of
+    // the next pass) each entry falls due at that pass plus its counter in seconds.
     template <class WhileLocked>
-    TriggerOutcome trigger(const db::Timer& timer, WhileLocked whileLocked) {
+    TriggerOutcome trigger(const db::Timer& timer, WhileLocked whileLocked,
+                           std::optional<std::int64_t> firstPassAtMs = std::nullopt) {
         std::lock_guard lock(mutex_);
-        TriggerOutcome outcome = triggerLocked(timer);
+        TriggerOutcome outcome = triggerLocked(timer, firstPassAtMs);
         whileLocked(outcome);
         return outcome;
     }
@@ -69,11 +96,13 @@ public:
     bool isRunning(std::string_view timerId) const;
 
 private:
-    TriggerOutcome triggerLocked(const db::Timer& timer);
+    TriggerOutcome triggerLocked(const db::Timer& timer, std::optional<std::int64_t> firstPassAtMs);
     std::vector<timerRule> passLocked();
+    void changed() const;
 
     mutable std::mutex mutex_;
-    std::vector<timerRule> entries_;
+    std::vector<QueuedEntry> entries_;
+    ChangeObserver observer_;
 };
 
 }  // namespace vyrn::automation

@@ -5,7 +5,7 @@
 namespace vyrn::db {
 
 // Declared types matter: they give SQLite's type affinity, which readers rely on.
-const std::array<std::string_view, 10> kSchemaStatements = {
+const std::array<std::string_view, 11> kSchemaStatements = {
     R"(CREATE TABLE IF NOT EXISTS profile (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     profileID TEXT NOT NULL,
@@ -70,6 +70,16 @@ const std::array<std::string_view, 10> kSchemaStatements = {
     scheduleId TEXT NOT NULL,
     targetType TEXT NOT NULL,
     targetId TEXT NOT NULL
+))",
+    // Added later than the others: a database of an earlier release gets it at its next start, a
+    // restored older backup in the restore.
+    R"(CREATE TABLE IF NOT EXISTS timerQueue (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    ruleId TEXT NOT NULL,
+    timerId TEXT NOT NULL,
+    retrigger BOOL NOT NULL,
+    dueAt INTEGER,
+    counter INTEGER NOT NULL
 ))",
 };
 

@@ -36,6 +36,10 @@ void createSetting(Database& db, std::string_view key, std::string_view value) {
     runUpsert(db, db.prepare(kUpsert), key, value);
 }
 
+void createSetting(Database& db, Transaction& tx, std::string_view key, std::string_view value) {
+    runUpsert(db, tx.prepare(kUpsert), key, value);
+}
+
 void createSettings(Database& db, std::initializer_list<std::pair<std::string_view, std::string_view>> settings) {
     Transaction tx = beginOrDie(db);
     for (const auto& [key, value] : settings) runUpsert(db, tx.prepare(kUpsert), key, value);

@@ -14,6 +14,8 @@ namespace vyrn::db {
 // Insert-or-update in one statement, so concurrent writers of one key leave one row and the row
 // keeps its ID. Sealed keys are sealed first. A failure ends the process.
 void createSetting(Database& db, std::string_view key, std::string_view value);
+// The same within the transaction `tx`, so the setting changes together with what else it writes.
+void createSetting(Database& db, Transaction& tx, std::string_view key, std::string_view value);
 
 // Several settings in one transaction (one disk sync at start-up instead of one per key); each
 // is written as createSetting writes it.

@@ -31,9 +31,12 @@ inline constexpr std::string_view kAllowedHosts = "AllowedHosts";
 inline constexpr std::string_view kLogFile = "LogFile";
 // The log file's size bound in bytes (decimal, at least 1); anything else means 10 MiB.
 inline constexpr std::string_view kLogFileMaxBytes = "LogFileMaxBytes";
+// "true" keeps the timer queue in the database, each entry with the time it falls due, so that
+// running timers go on after a restart; anything else (the default "false") keeps it in memory only.
+inline constexpr std::string_view kResumeTimersAfterRestart = "ResumeTimersAfterRestart";
 }  // namespace keys
 
-inline constexpr std::array<SettingKey, 15> kSettingKeys = {{
+inline constexpr std::array<SettingKey, 16> kSettingKeys = {{
     {keys::kUsername, false},
     {keys::kPassword, true},
     {keys::kPort, false},
@@ -49,6 +52,7 @@ inline constexpr std::array<SettingKey, 15> kSettingKeys = {{
     {keys::kAllowedHosts, false},
     {keys::kLogFile, false},
     {keys::kLogFileMaxBytes, false},
+    {keys::kResumeTimersAfterRestart, false},
 }};
 
 constexpr bool isSealedKey(std::string_view key) {

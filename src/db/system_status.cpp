@@ -32,7 +32,7 @@ systemStatus getSystemDb(Database& db) {
     // One statement for the whole snapshot: every request takes one.
     auto v = getSettings(db, {keys::kUsername, keys::kPassword, keys::kHardwareID, keys::kNxPort, keys::kPort,
                               keys::kDebug, keys::kRulePrefix, keys::kNxStatus, keys::kRecentActionsLogging,
-                              keys::kMaxRecentActions, keys::kAllowedHosts});
+                              keys::kMaxRecentActions, keys::kAllowedHosts, keys::kResumeTimersAfterRestart});
     auto take = [&](std::string_view key) { return takeSetting(v, key); };
     status.NxUsername = take(keys::kUsername);
     status.NxPassword = take(keys::kPassword);
@@ -46,6 +46,7 @@ systemStatus getSystemDb(Database& db) {
     status.RecentActionsLogging = take(keys::kRecentActionsLogging);
     status.MaxRecentActions = take(keys::kMaxRecentActions);
     status.AllowedHosts = take(keys::kAllowedHosts);
+    status.ResumeTimersAfterRestart = take(keys::kResumeTimersAfterRestart);
     return status;
 }
 

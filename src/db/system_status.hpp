@@ -22,6 +22,7 @@ struct systemStatus {
     std::string MaxRecentActions;
     std::vector<std::string> BackupFiles;  // newest first
     std::string AllowedHosts;              // host names requests may use besides the built-in ones
+    std::string ResumeTimersAfterRestart;  // "true" keeps the timer queue over a restart
 };
 
 // "v0.6.6-beta-linux-amd64 / 2026-04-29"

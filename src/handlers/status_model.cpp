@@ -70,6 +70,7 @@ StatusForm readStatusForm(const std::map<std::string, std::string>& fields, Stat
         } else {
             form.DebugOff = true;
         }
+        form.ResumeTimers = posted(fields, "resumetimers");
     }
     if (posted(fields, "nxport")) {
         // Empty stands for the VMS's default port. Any other text would leave the program unable

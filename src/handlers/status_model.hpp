@@ -41,7 +41,9 @@ struct StatusForm {
     std::vector<std::pair<std::string_view, std::string>> Settings;
     bool ConnectionChange = false;  // the VMS port, user or password was posted anew
     bool DebugOff = false;          // a logged-in form without the debug switch turns debug off
-    std::string Error;              // the fields refused and not stored; empty when none was
+    // A logged-in form's "resumetimers" switch: on when posted, off when not; none otherwise.
+    std::optional<bool> ResumeTimers;
+    std::string Error;  // the fields refused and not stored; empty when none was
 };
 
 // The message for a program port that is not a whole number from 1 to 65535: stored, it would stop
@@ -59,7 +61,8 @@ inline constexpr std::string_view kBadAllowedHosts =
 
 // The fields that count for `access`, each read by its presence (buttons, the port fields, the
 // debug switch) or its value (an empty password keeps the stored one; a user name counts only when
-// it differs from `storedUsername`). Allowed host names are stored as joinedAllowedHosts gives them.
+// it differs from `storedUsername`). The switches of debug and of resuming timers count only in a
+// logged-in form. Allowed host names are stored as joinedAllowedHosts gives them.
 StatusForm readStatusForm(const std::map<std::string, std::string>& fields, StatusAccess access,
                           std::string_view storedUsername);
 

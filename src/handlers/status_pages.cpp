@@ -110,6 +110,7 @@ StatusSettings statusSettingsOf(const db::systemStatus& status) {
     settings.vyrnPort = status.VYRNPort;
     settings.debug = status.Debug;
     settings.allowedHosts = status.AllowedHosts;
+    settings.resumeTimers = status.ResumeTimersAfterRestart == "true";
     settings.backupFiles = status.BackupFiles;
     return settings;
 }
@@ -142,6 +143,8 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
         db::createSetting(ctx.database(), keys::kDebug, "false");
         automation::setLogLevel(ctx.database());
     }
+    // Through the engine: the setting and the stored queue change together.
+    if (form.ResumeTimers) ctx.automation().timers().setResumeAfterRestart(*form.ResumeTimers);
     if (!form.ConnectionChange) nx::refreshLocalServerInfo(ctx.vms());  // else refreshed before the check
     rebuildConfigFile(ctx.database());
 

@@ -22,6 +22,7 @@ struct StatusSettings {
     std::string vyrnPort;
     std::string debug;
     std::string allowedHosts;
+    bool resumeTimers = false;             // "ResumeTimersAfterRestart" is "true"
     std::vector<std::string> backupFiles;  // the restore selector's, as the snapshot lists them
 };
 

@@ -64,6 +64,7 @@ void fillStatusSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, 
     // The one card that works before anybody can log in: a fresh installation is connected here.
     if (page.common.isAuthUser || connectionOpenToVisitors(s.nxStatus)) dict.ShowSection("SHOW_CONNECTION");
     if (s.debug == "true" || s.debug == "debug") dict.ShowSection("DEBUG_ON");
+    if (s.resumeTimers) dict.ShowSection("RESUME_TIMERS_ON");
     for (const auto& file : s.backupFiles)
         dict.AddSectionDictionary("BACKUP_FILE_OPTION")->SetValue("BACKUP_FILE", file);
     if (page.common.isAuthUser) {

@@ -130,7 +130,7 @@ TEST(Startup, FirstStartCreatesConfigAndDatabase) {
         tables.insert(row[0]);
     }
     EXPECT_EQ(tables, (std::set<std::string>{"profile", "profileState", "settings", "servers", "rule", "lists", "timer",
-                                             "timerRuleGroup", "schedule", "scheduleTarget"}));
+                                             "timerRuleGroup", "schedule", "scheduleTarget", "timerQueue"}));
     std::map<std::string, std::string> settings;
     for (auto& row : db.rows("SELECT key, value FROM settings")) settings[row[0]] = row[1];
     EXPECT_EQ(settings["Username"], "admin");

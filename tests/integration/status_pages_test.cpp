@@ -15,6 +15,8 @@
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
+#include "db/stored_timer_queue.hpp"
+#include "db/timers.hpp"
 #include "handlers/status_model.hpp"
 #include "integration/handler_fixture.hpp"
 #include "platform/host_names.hpp"
@@ -151,6 +153,41 @@ TEST_P(StatusPages, UnchangedSubmitKeepsTheAccountChecksItAndTurnsDebugOff) {
     EXPECT_EQ(db::getSetting(database(), "debug"), "true");
     EXPECT_EQ(platform::currentLogger()->level(), platform::LogLevel::Debug);
     EXPECT_TRUE(debugSwitchOn(reply.body));
+}
+
+// The switch of resuming timers, saved as the debug switch is: on, the running queue is stored at
+// once; left out of the form, the setting goes off and the stored entries with it.
+TEST_P(StatusPages, TheResumeSwitchStoresTheRunningQueueAndOffEmptiesIt) {
+    db::Timer timer;
+    timer.TimerId = "Hall";
+    timer.Sec = 20;
+    timer.RulesGroups = {{"Night", "Night", false, true}};
+    db::createTimer(database(), timer);
+    app().automation().timers().triggerTimer("Hall", automation::TriggerOrigin::PageButton);
+    auto switchOn = [](const std::string& html) {
+        auto at = html.find("id=\"resumetimers\"");
+        if (at == std::string::npos) return false;
+        auto start = html.rfind("<input", at);
+        return has(html.substr(start, html.find('>', at) - start), "checked");
+    };
+    auto page = send("GET", "/status.html", {}, token_);
+    EXPECT_TRUE(has(page.body,
+                    "<label class=\"form-check-label\" for=\"resumetimers\">Resume running timers after a "
+                    "restart</label>"));
+    EXPECT_FALSE(switchOn(page.body)) << "off by default";
+
+    auto reply = post(unchangedForm() + "&resumetimers=true");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(db::getSetting(database(), "ResumeTimersAfterRestart"), "true");
+    EXPECT_TRUE(switchOn(reply.body));
+    const auto stored = db::getStoredTimerQueue(database());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].RuleID, "Night_stop");
+
+    reply = post(unchangedForm());
+    EXPECT_EQ(db::getSetting(database(), "ResumeTimersAfterRestart"), "false");
+    EXPECT_FALSE(switchOn(reply.body));
+    EXPECT_TRUE(db::getStoredTimerQueue(database()).empty());
 }
 
 // A program port the next start would refuse is named and not stored; the rest of the form is.

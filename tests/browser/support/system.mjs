@@ -109,10 +109,10 @@ class Child {
         return this.exitCode === undefined && this.exitSignal === undefined;
     }
 
-    // Asks it to stop, then insists.
-    async stop() {
+    // Asks it to stop, then insists; `signal` SIGKILL ends it at once, as a crash or power cut would.
+    async stop(signal = 'SIGTERM') {
         if (this.running) {
-            this.proc.kill('SIGTERM');
+            this.proc.kill(signal);
             let timer;
             const gone = await Promise.race([
                 this.exited.then(() => true),
@@ -232,16 +232,22 @@ async function startProgram(logDir, suite, sim, { debug = false, account = true,
     fs.writeFileSync(path.join(dir, 'etc', 'config.json'), JSON.stringify(config, null, 2));
     if (account) seedVmsPort(path.join(dir, 'var', 'nxrules.db'), sim.port);
 
+    const child = await runProgram(path.join(logDir, `${suite}-vyrn.log`), dir, executable, port, windows);
+    return { child, dir, executable, port, windows, baseUrl: `http://127.0.0.1:${port}` };
+}
+
+// Starts the program copied to `executable` in its directory `dir`; resolves once `port` answers.
+async function runProgram(logFile, dir, executable, port, windows) {
     // Under wine the program is wine's child: the first start of a wine prefix takes a while.
     const child = new Child(
         'vyrn',
         windows ? WINE : executable,
         windows ? [executable] : [],
         { cwd: dir, env: { ...(windows ? wineEnv() : process.env), VYRNUUID: KEY_SEED } },
-        path.join(logDir, `${suite}-vyrn.log`),
+        logFile,
     );
     await waitFor('the program to serve', child, () => portAnswers(port), windows ? 90000 : 30000);
-    return { child, dir, port, baseUrl: `http://127.0.0.1:${port}` };
+    return child;
 }
 
 // A call to the simulator's control API; resolves to the parsed JSON answer.
@@ -288,9 +294,21 @@ export async function startSystem(
         await sim.child.stop();
         throw error;
     }
+    let starts = 1;
     return {
         sim,
         program,
+        // Ends the program with `signal` (SIGTERM: its own shutdown; SIGKILL: at once), awaits
+        // `whileDown()`, then starts it again in the same directory on the same port, as a service
+        // manager or an administrator would; `program.child` is the new process from then on, its
+        // log <suite>-vyrn-<n>.log. Resolves once it serves.
+        async restartProgram(signal = 'SIGTERM', whileDown = async () => {}) {
+            await program.child.stop(signal);
+            await whileDown();
+            starts += 1;
+            const logFile = path.join(logDir, `${suite}-vyrn-${starts}.log`);
+            program.child = await runProgram(logFile, program.dir, program.executable, program.port, program.windows);
+        },
         baseUrl: program.baseUrl,
         url: (target) => program.baseUrl + target,
         // A call to the simulator's control API; resolves to the parsed JSON answer.

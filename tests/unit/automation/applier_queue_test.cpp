@@ -25,6 +25,7 @@ ApplierJob job(const std::string& text, std::chrono::seconds at = 0s) {
         case 'S': out.kind = Kind::StartNotification; break;
         case 'N': out.kind = Kind::StopNotification; break;
         case 'F': out.kind = Kind::Fired; break;
+        case 'U': out.kind = Kind::Resumed; break;
         default: out.kind = Kind::ServerRefresh; return out;
     }
     const auto slash = text.find('/');
@@ -40,7 +41,7 @@ std::vector<ApplierJob> jobs(const std::vector<std::string>& texts, std::chrono:
 }
 
 std::string text(const ApplierJob& j) {
-    const char* letter[] = {"S", "N", "F", "R"};
+    const char* letter[] = {"S", "N", "F", "R", "U"};
     std::string out = letter[static_cast<int>(j.kind)];
     if (j.kind != Kind::ServerRefresh) out += " " + j.entry.TimerId + "/" + j.entry.RuleID;
     return out;
@@ -91,6 +92,13 @@ TEST(ApplierQueue, PushReplacesAgesOutAndCaps) {
          1s,
          {"F T1/Night", "F /Day_stop"},
          {1, 0, 0}},
+        {"a resumed entry counts as a fired one: a later firing replaces it, its stop notification stays",
+         10,
+         {"U T1/Day_stop", "U T1/Night", "F T2/Night"},
+         {"F T1/Day_stop", "F T1/Night"},
+         1s,
+         {"N T1/Day_stop", "F T2/Night", "F T1/Day_stop", "F T1/Night"},
+         {2, 0, 0}},
         {"the jobs of one batch never replace one another",
          10,
          {},

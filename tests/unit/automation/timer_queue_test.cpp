@@ -104,5 +104,64 @@ TEST(TimerQueue, ANegativeCounterNeverFires) {
     EXPECT_EQ(queue.snapshot().size(), 1u);
 }
 
+// What the stored copy of the queue is given: the whole queue after each change of its entries,
+// each entry with the time it falls due.
+TEST(TimerQueue, TellsItsObserverOfEveryChangeOfItsEntries) {
+    TimerQueue queue;
+    std::vector<std::vector<std::string>> seen;
+    std::vector<std::optional<std::int64_t>> dues;
+    queue.observeChanges([&](const std::vector<QueuedEntry>& entries) {
+        std::vector<std::string> names;
+        dues.clear();
+        for (const auto& queued : entries) {
+            names.push_back(queued.rule.TimerId + ":" + queued.rule.RuleID);
+            dues.push_back(queued.dueAtMs);
+        }
+        seen.push_back(std::move(names));
+    });
+    const auto ignore = [](const TriggerOutcome&) {};
+
+    queue.trigger(timer("R", 10, {group("Night", true, true)}), ignore, 5'000);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.back(), (std::vector<std::string>{"R:Night", "R:Night_stop"}));
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{5'000, 15'000})) << "the next pass, plus the counter";
+
+    queue.pass();
+    EXPECT_EQ(seen.size(), 2u) << "the start entry fired";
+    EXPECT_EQ(seen.back(), (std::vector<std::string>{"R:Night_stop"}));
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{15'000})) << "the time stays as the counter falls";
+    queue.pass();
+    EXPECT_EQ(seen.size(), 2u) << "a pass that only counted down changes no entry";
+
+    queue.trigger(timer("Once", 10, {group("Day", false, true)}, false), ignore, 7'000);
+    queue.trigger(timer("Once", 10, {group("Day", false, true)}, false), ignore, 8'000);
+    EXPECT_EQ(seen.size(), 3u) << "an ignored trigger changes nothing";
+    queue.trigger(timer("R", 10, {}), ignore, 9'000);
+    EXPECT_EQ(seen.size(), 4u) << "a retrigger that only removed";
+    EXPECT_EQ(seen.back(), (std::vector<std::string>{"Once:Day_stop"}));
+
+    queue.add({-1, "Never", "", false});
+    queue.add({3, "Raw", "", false}, 42);
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{17'000, std::nullopt, 42}));
+
+    queue.load({{{2, "Resumed", "T", true}, 99}});
+    EXPECT_EQ(seen.size(), 7u) << "loading changes the entries too";
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{17'000, std::nullopt, 42, 99}));
+    EXPECT_EQ(ids(queue.snapshot()), (std::vector<std::string>{"Once:Day_stop", ":Never", ":Raw", "T:Resumed"}));
+}
+
+TEST(TimerQueue, ANegativeDurationFallsDueAtNoTime) {
+    TimerQueue queue;
+    std::vector<std::optional<std::int64_t>> dues;
+    queue.observeChanges([&](const std::vector<QueuedEntry>& entries) {
+        dues.clear();
+        for (const auto& queued : entries) dues.push_back(queued.dueAtMs);
+    });
+    queue.trigger(
+        timer("Minus", -5, {group("G", true, true)}), [](const TriggerOutcome&) {}, 1'000);
+    EXPECT_EQ(dues, (std::vector<std::optional<std::int64_t>>{1'000, std::nullopt}));
+}
+
 }  // namespace
 }  // namespace vyrn::automation

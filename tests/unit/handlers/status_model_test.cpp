@@ -115,6 +115,28 @@ TEST(ReadStatusForm, WhatEachAccessCounts) {
         EXPECT_EQ(summary(readStatusForm(form(c.body), c.access, "admin")), c.expected) << c.body;
 }
 
+// The switch as the debug one: posted it turns resuming on, left out of a logged-in form off; a
+// visitor's form leaves it alone.
+TEST(ReadStatusForm, TheResumeSwitchCountsOnlyInALoggedInForm) {
+    struct Case {
+        const char* body;
+        StatusAccess access;
+        std::optional<bool> resume;
+    };
+    const Case cases[] = {
+        {"resumetimers=true&debug=true", StatusAccess::Everything, true},
+        {"resumetimers=", StatusAccess::Everything, true},
+        {"debug=true", StatusAccess::Everything, false},
+        {"resumetimers=true&nxport=7002", StatusAccess::Connection, std::nullopt},
+        {"resumetimers=true", StatusAccess::Nothing, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const StatusForm f = readStatusForm(form(c.body), c.access, "admin");
+        EXPECT_EQ(f.ResumeTimers, c.resume) << c.body;
+        for (const auto& setting : f.Settings) EXPECT_NE(setting.first, "ResumeTimersAfterRestart") << c.body;
+    }
+}
+
 TEST(ReadLoggingForm, KeepsOnlyPositiveCountsAndAnyLoggingWord) {
     struct Case {
         const char* body;
