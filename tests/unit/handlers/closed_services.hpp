@@ -21,7 +21,9 @@ public:
         auto opened = db::Database::open(db::sqliteFileUri((dir_.path() / "closed.db").string()));
         EXPECT_TRUE(opened);
         if (opened) database_ = std::move(*opened);
-        if (database_) EXPECT_TRUE(database_->close().ok());
+        if (database_) {
+            EXPECT_TRUE(database_->close().ok());
+        }
     }
 
     db::Database& database() { return *database_; }
