@@ -66,7 +66,7 @@ inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, int c
         row.ActionType = "desktopNotification";
         table.push_back(std::move(row));
     }
-    db::replaceRuleTable(db::handle(), table);
+    db::replaceRuleTable(db::handle(), table, platform::systemClock().wallNow());
     return ids;
 }
 

@@ -1,6 +1,5 @@
 #include "automation/rule_sync.hpp"
 
-#include "db/db_handle.hpp"
 #include "db/rule_table.hpp"
 #include "nx/rule_api.hpp"
 #include "nx/soft_triggers.hpp"
@@ -11,25 +10,27 @@ namespace vyrn::automation {
 using platform::logDebug;
 using platform::logError;
 
-platform::Status refreshRules(nx::VmsClient& vms) {
+platform::Status refreshRules(nx::VmsClient& vms, const platform::Clock& clock) {
     auto ticket = callbackRuleCreations().beforeRead();
     auto listed = vms.rules().list();
+    const platform::Clock::WallTime listedAt = clock.wallNow();
     if (!listed) {
         platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
                           {{"err", listed.error().text()}});
+        db::recordRuleSyncFailure(vms.database(), listedAt);
         return listed.error();
     }
     std::vector<UnifiedEventRule> rules;
     rules.reserve(listed->size());
     for (auto& entry : *listed) rules.push_back(std::move(entry.rule));
     listed->clear();
-    createDbRulesFromUnified(vms, rules, ticket);
+    createDbRulesFromUnified(vms, rules, listedAt, ticket);
     logDebug("Refreshed rules");
     return {};
 }
 
 void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
-                              std::optional<CallbackRuleCreations::Ticket> ticket) {
+                              platform::Clock::WallTime listedAt, std::optional<CallbackRuleCreations::Ticket> ticket) {
     if (!ticket) ticket = callbackRuleCreations().beforeRead();
     const std::string& hardwareId = vms.settings().HardwareID;
     const std::string handlerComment = std::string(nx::kSoftTriggerPrefix) + hardwareId;
@@ -53,7 +54,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         }
         kept.push_back(rule);
     }
-    db::replaceRuleTable(db::handle(), kept);
+    db::replaceRuleTable(vms.database(), kept, listedAt);
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {
@@ -71,7 +72,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
 
 RuleListing synchronisedRules(nx::VmsClient& vms) {
     bool fresh = refreshRules(vms).ok();
-    return {db::getRules(db::handle()), fresh};
+    return {db::getRules(vms.database()), fresh};
 }
 
 }  // namespace vyrn::automation
