@@ -496,6 +496,7 @@ TEST_P(ProfilePages, CrossSiteRequestsChangeNothing) {
         {"GET", "/profiles.html?profile_name=Night&delete=Delete", ""},
         {"POST", "/profiles.html", std::string("profile_name=Night&rule_include=") + kLight},
         {"POST", "/profiles.html", "rule_filter=nothing"},
+        {"POST", "/profiles.html", "check_rules=now"},
     };
     for (const auto& headers : foreign) {
         for (const auto& action : actions) {
