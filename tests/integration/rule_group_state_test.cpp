@@ -34,13 +34,13 @@ protected:
         logInAsAdministrator("/profiles.html");
         if (HasFatalFailure()) return;
         ASSERT_EQ(get("/profiles.html?new").status, 200);
-        ASSERT_EQ(post("/profiles.html", std::string("profile_name=Night&rule_include=") + kDoor + "&rule_enable=" +
-                                             kDoor + "&rule_include=" + kLight + "&rule_enable=" + kLight +
-                                             "&rule_include=" + kSiren)
-                      .status,
-                  200);
-        ASSERT_EQ(post("/profiles.html", std::string("profile_name=Day&rule_include=") + kDoor + "&rule_include=" +
-                                             kLight + "&rule_enable=" + kLight)
+        ASSERT_EQ(
+            post("/profiles.html", std::string("profile_name=Night&rule_include=") + kDoor + "&rule_enable=" + kDoor +
+                                       "&rule_include=" + kLight + "&rule_enable=" + kLight + "&rule_include=" + kSiren)
+                .status,
+            200);
+        ASSERT_EQ(post("/profiles.html", std::string("profile_name=Day&rule_include=") + kDoor +
+                                             "&rule_include=" + kLight + "&rule_enable=" + kLight)
                       .status,
                   200);
         sim_->clearRequests();
@@ -146,8 +146,7 @@ TEST_P(RuleGroupState, ListShowsTheStoredStatesAndCheckNowReadsTheVmsAgain) {
     const auto stored = storedRules();
     sim_->setDown(true);
     EXPECT_EQ(post("/profiles.html", "check_rules=now").status, 302);
-    EXPECT_TRUE(matches(listedState("Night"), std::string("Unknown read failed at ") + kTime))
-        << listedState("Night");
+    EXPECT_TRUE(matches(listedState("Night"), std::string("Unknown read failed at ") + kTime)) << listedState("Night");
     EXPECT_TRUE(matches(listedState("Day"), std::string("Unknown read failed at ") + kTime));
     EXPECT_EQ(storedRules(), stored);
     sim_->setDown(false);
@@ -178,13 +177,11 @@ TEST_P(RuleGroupState, PreviewListsExactlyTheChangesAndWritesNothing) {
     ASSERT_EQ(api.status, 200) << api.body;
     EXPECT_EQ(api.header("Content-Type"), "application/json");
     EXPECT_EQ(api.header("Cache-Control"), "no-store");
-    EXPECT_EQ(Json::parse(api.body), Json::parse(std::string(R"({"group":"Night","changes":[)") +
-                                                 R"({"id":")" + kDoor + R"(","comment":"Door","from":false,"to":true},)" +
-                                                 R"({"id":")" + kLight +
-                                                 R"(","comment":"Light","from":false,"to":true},)" +
-                                                 R"({"id":")" + kSiren +
-                                                 R"(","comment":"Siren","from":true,"to":false}],)" +
-                                                 R"("unchanged":0,"missing":[]})"));
+    EXPECT_EQ(Json::parse(api.body),
+              Json::parse(std::string(R"({"group":"Night","changes":[)") + R"({"id":")" + kDoor +
+                          R"(","comment":"Door","from":false,"to":true},)" + R"({"id":")" + kLight +
+                          R"(","comment":"Light","from":false,"to":true},)" + R"({"id":")" + kSiren +
+                          R"(","comment":"Siren","from":true,"to":false}],)" + R"("unchanged":0,"missing":[]})"));
 
     auto page = get("/profiles.html?preview&name=Night");
     ASSERT_EQ(page.status, 200);
@@ -247,8 +244,7 @@ TEST_P(RuleGroupState, PreviewOfAnUnknownGroupOrWithoutTheVmsIsAnError) {
     EXPECT_EQ(page.body.find("data-rule-id"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, RuleGroupState, ::testing::Values("5.1.5", "6.1.1", "6.2.0"),
-                         nx::versionTestName);
+INSTANTIATE_TEST_SUITE_P(Versions, RuleGroupState, ::testing::Values("5.1.5", "6.1.1", "6.2.0"), nx::versionTestName);
 
 }  // namespace
 }  // namespace vyrn::handlers
