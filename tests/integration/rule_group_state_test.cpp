@@ -8,7 +8,7 @@
 
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
-#include "integration/handler_fixture.hpp"
+#include "integration/profile_pages_fixture.hpp"
 #include "records/canonical_ids.hpp"
 
 namespace vyrn::handlers {
@@ -16,22 +16,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kDoor = "1a2b3c4d-0000-4000-8000-00000000000a";
-constexpr const char* kLight = "1a2b3c4d-0000-4000-8000-00000000000b";
-constexpr const char* kSiren = "1a2b3c4d-0000-4000-8000-00000000000c";
-
-class RuleGroupState : public HandlerFixture {
+// In the VMS: Door off, Light and Siren on. Night: Door on, Light on, Siren off (two differ);
+// Day: Door off, Light on (in effect). Both saved through the forms, as a browser does.
+class RuleGroupState : public ProfilePages {
 protected:
-    // In the VMS: Door off, Light and Siren on. Night: Door on, Light on, Siren off (two differ);
-    // Day: Door off, Light on (in effect). Both saved through the forms, as a browser does.
     void SetUp() override {
-        HandlerFixture::SetUp();
-        if (HasFatalFailure()) return;
-        db::createSetting(database(), "Port", "8181");
-        addPlainRule(kDoor, "Door", false);
-        addPlainRule(kLight, "Light", true);
-        addPlainRule(kSiren, "Siren", true);
-        logInAsAdministrator("/profiles.html");
+        ProfilePages::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(get("/profiles.html?new").status, 200);
         ASSERT_EQ(
@@ -44,11 +34,6 @@ protected:
                       .status,
                   200);
         sim_->clearRequests();
-    }
-
-    http::HttpResponse get(const std::string& target) { return send("GET", target, {}, token_); }
-    http::HttpResponse post(const std::string& target, const std::string& body) {
-        return send("POST", target, body, token_);
     }
 
     // Switches a rule in the simulator, as an operator of the VMS would.

@@ -39,13 +39,16 @@ db::Profile group(std::string name, std::vector<records::EventRulesJson> rules) 
     return p;
 }
 
-std::string render(const ProfilesPage& page) {
+// The page's body as the renderer writes it with templates of its own.
+template <class Page>
+std::string rendered(void (*renderer)(http::HttpResponse&, TemplateRegistry&, const Page&), const Page& page) {
     http::HttpResponse response;
     TemplateRegistry templates;
-    renderProfilesPage(response, templates, page);
+    renderer(response, templates, page);
     EXPECT_EQ(response.status, 200);
     return response.body;
 }
+std::string render(const ProfilesPage& page) { return rendered(renderProfilesPage, page); }
 
 // Rule comments and IDs come from the VMS and group names from stored forms: markup in any of
 // them shows as text and cannot leave its attribute, URL or script string.
@@ -152,13 +155,7 @@ TEST(ProfilesPage, StatesAreShownBesideEachGroup) {
     EXPECT_EQ(html.find("State in the VMS"), std::string::npos);
 }
 
-std::string renderPreview(const ProfilePreviewPage& page) {
-    http::HttpResponse response;
-    TemplateRegistry templates;
-    renderProfilePreviewPage(response, templates, page);
-    EXPECT_EQ(response.status, 200);
-    return response.body;
-}
+std::string renderPreview(const ProfilePreviewPage& page) { return rendered(renderProfilePreviewPage, page); }
 
 // The changes with both states, the count of the rules already right, the rules gone from the
 // VMS, and "Apply now"; the VMS's comments and the group's name as text.
