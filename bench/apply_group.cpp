@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 100);
-    (void)automation::refreshRules(vms);
-    db::createProfile(db::handle(), bench::groupOf("Big", ids, 0, ids.size()));
+    (void)automation::refreshRules(vms, program.app->automation());
+    db::createProfile(program.database(), bench::groupOf("Big", ids, 0, ids.size()));
 
     http::HttpServer server(program.app->requestHandler());
     if (!server.listen("127.0.0.1", 0).ok()) return 1;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the callback sent %zu state changes, not %zu\n", changes.size(), ids.size());
         return 1;
     }
-    std::string token = db::getSetting(db::handle(), "BearerToken");
+    std::string token = db::getSetting(program.database(), "BearerToken");
 
     std::vector<double> viaCallback, bare;
     for (int round = 0; round < rounds; ++round) {

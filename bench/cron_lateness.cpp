@@ -53,24 +53,23 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     (void)program.connect();  // the server's identity and a session token, for the firings' clients
 
-    std::vector<std::string> ids = bench::addMotionRules(sim, schedules, "Schedule rule");
+    std::vector<std::string> ids = bench::addMotionRules(sim, program.database(), schedules, "Schedule rule");
     for (int i = 0; i < schedules; ++i) {
         db::Profile group = bench::groupOf("Group_" + scheduleName(i), ids, static_cast<std::size_t>(i), 1);
-        db::createProfile(db::handle(), group);
+        db::createProfile(program.database(), group);
         db::Schedule schedule;
         schedule.ScheduleId = scheduleName(i);
         schedule.CronString = "* * * * *";
         schedule.Targets = {{"rulegroup", group.ProfileId, true}};
-        db::createSchedule(db::handle(), schedule);
+        db::createSchedule(program.database(), schedule);
     }
 
     std::mutex mutex;
     std::vector<double> lateness;
     std::size_t firings = 0;
-    automation::CronScheduler scheduler(platform::systemClock(), [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
-        automation::executeSchedule(vms, scheduleId);
-    });
+    // The application's scheduler: its firings run executeSchedule with a client of the stored
+    // settings each.
+    automation::CronScheduler& scheduler = program.app->automation().cron();
     scheduler.observeFirings([&](const std::string&, automation::WallTime due) {
         const auto started = Wall::now();
         std::lock_guard lock(mutex);
@@ -79,7 +78,7 @@ int main(int argc, char** argv) {
     });
     sim.setDelay(delay);
     scheduler.start();
-    automation::loadSchedulesFromDatabase(scheduler);
+    program.app->automation().loadSchedules();
     const auto loaded = Wall::now();
     const std::size_t expected = static_cast<std::size_t>(schedules) * kBoundaries;
     // Two boundaries are at most two minutes away; the firings start at them.

@@ -7,12 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "db/db_handle.hpp"
 #include "db/key_seed.hpp"
+#include "db/program_database.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
 #include "nx/local_server.hpp"
@@ -40,23 +41,28 @@ struct InProcessProgram {
         platform::setProgramPathsForTesting(dir.path());
         std::filesystem::create_directories(dir.path() / "var" / "backup");
         db::setKeySeedForTesting("0badc0de-1234-5678-9abc-def0123456");
-        if (!db::openDatabaseAt(platform::programPaths().dbFile.string()).ok()) std::exit(1);
-        db::createSchema(db::handle());
+        auto opened = db::openDatabaseAt(platform::programPaths().dbFile.string());
+        if (!opened) std::exit(1);
+        database_ = std::move(*opened);
+        db::createSchema(database());
         if (!sim.start().ok()) std::exit(1);
-        db::createSetting(db::handle(), "NxPort", std::to_string(sim.port()));
-        db::createSetting(db::handle(), "Username", sim.adminName());
-        db::createSetting(db::handle(), "Password", sim.adminPassword());
-        app = std::make_unique<Application>(db::handle());
+        db::createSetting(database(), "NxPort", std::to_string(sim.port()));
+        db::createSetting(database(), "Username", sim.adminName());
+        db::createSetting(database(), "Password", sim.adminPassword());
+        app = std::make_unique<Application>(database());
     }
 
     // Learns the VMS's identity as start-up does; a client of the settings as they are then.
     nx::VmsClient connect() {
-        nx::VmsClient first = nx::VmsClient::fromSettings(db::handle());
+        nx::VmsClient first = nx::VmsClient::fromSettings(database());
         nx::refreshLocalServerInfo(first);
-        return nx::VmsClient::fromSettings(db::handle());
+        return nx::VmsClient::fromSettings(database());
     }
 
+    db::Database& database() { return *database_; }
+
     testing::TempDir dir;
+    std::unique_ptr<db::Database> database_;
     vms_sim::VmsSimulator sim;
     std::unique_ptr<Application> app;
 };

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     bare.target =
         "/rest/v4/devices?_pretty=true&_with=name,mac,vendor,model,credentials.user,credentials.password,id,"
         "status&_orderBy=vendor&_orderBy=name";
-    bare.headers.push_back({"Authorization", "Bearer " + db::getSetting(db::handle(), "BearerToken")});
+    bare.headers.push_back({"Authorization", "Bearer " + db::getSetting(program.database(), "BearerToken")});
     auto timedVmsMs = [&] {
         auto started = std::chrono::steady_clock::now();
         auto reply = http::httpsExchange(bare);

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     nx::VmsClient vms = program.connect();
     std::vector<std::string> ids = bench::addPlainRules(sim, 500);
-    (void)automation::refreshRules(vms);
+    (void)automation::refreshRules(vms, program.app->automation());
     for (int g = 0; g < 20; ++g) {
-        db::createProfile(db::handle(),
+        db::createProfile(program.database(),
                           bench::groupOf("Group_" + std::to_string(g), ids, static_cast<std::size_t>(g) * 25, 25));
     }
 

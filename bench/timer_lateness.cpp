@@ -95,17 +95,17 @@ int main(int argc, char** argv) {
     (void)program.connect();  // the server's identity and a session token, stored for the engine's clients
 
     // Each timer applies its own one-rule group when it starts and when it runs out.
-    std::vector<std::string> ids = bench::addMotionRules(sim, timers, "Timer rule");
+    std::vector<std::string> ids = bench::addMotionRules(sim, program.database(), timers, "Timer rule");
     for (int i = 0; i < timers; ++i) {
         db::Profile group = bench::groupOf("Group " + timerName(i), ids, static_cast<std::size_t>(i), 1);
-        db::createProfile(db::handle(), group);
+        db::createProfile(program.database(), group);
         db::Timer timer;
         timer.TimerId = timerName(i);
         timer.Sec = durationOf(i);
         timer.RulesGroups.push_back({group.ProfileId, group.ProfileId, true, true});
-        db::createTimer(db::handle(), timer);
+        db::createTimer(program.database(), timer);
     }
-    if (db::getProfileRules(db::handle(), "Group " + timerName(0)).size() != 1) {
+    if (db::getProfileRules(program.database(), "Group " + timerName(0)).size() != 1) {
         std::fprintf(stderr, "the rule groups have no member in the rule table\n");
         return 1;
     }
@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
     // and every way out below cancels it first.
     platform::CancelToken shutdown;
     platform::WaitGroup tasks;
-    TimerEngine engine;  // the system clock, a client of the stored settings per job
+    automation::RecentActionsLog recentActions(program.database());
+    TimerEngine engine(program.database(), recentActions);  // the system clock, a client of the stored settings per job
     engine.observeApplied([&](const TimerEngine::Applied& applied) {
         std::lock_guard lock(reportsMutex);
         reports.push_back(applied);

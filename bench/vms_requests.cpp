@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
     auto& sim = program.sim;
     const std::string endpoint = "rest/v2/servers/this/info?_with=id,version";
     auto wrappedRequest = [&] {
-        return nx::VmsClient::fromSettings(db::handle()).nxAPIRequest(endpoint, "GET", {}).status == 200;
+        return nx::VmsClient::fromSettings(program.database()).nxAPIRequest(endpoint, "GET", {}).status == 200;
     };
     if (!wrappedRequest()) return 1;  // logs in once
-    std::string token = db::getSetting(db::handle(), "BearerToken");
+    std::string token = db::getSetting(program.database(), "BearerToken");
 
     http::HttpsRequest bare;
     bare.method = "GET";

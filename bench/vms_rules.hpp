@@ -40,9 +40,10 @@ inline std::vector<std::string> addPlainRules(vms_sim::VmsSimulator& sim, int co
 }
 
 // `count` enabled motion rules ("<prefix> 0000"..), entered in the simulator and in the program's
-// rule table. The generic events of timers and schedules match none of them, so the simulator
+// rule table in `database`. The generic events of timers and schedules match none of them, so the simulator
 // runs no rule action for them and its worker stays out of a measurement.
-inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, int count, const std::string& prefix) {
+inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, db::Database& database, int count,
+                                               const std::string& prefix) {
     std::vector<std::string> ids;
     std::vector<records::UnifiedEventRule> table;
     for (int i = 0; i < count; ++i) {
@@ -66,7 +67,7 @@ inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, int c
         row.ActionType = "desktopNotification";
         table.push_back(std::move(row));
     }
-    db::replaceRuleTable(db::handle(), table, platform::systemClock().wallNow());
+    db::replaceRuleTable(database, table, platform::systemClock().wallNow());
     return ids;
 }
 

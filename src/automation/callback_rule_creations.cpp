@@ -20,9 +20,4 @@ void CallbackRuleCreations::finish() {
     busy_ = false;
 }
 
-CallbackRuleCreations& callbackRuleCreations() {
-    static CallbackRuleCreations creations;
-    return creations;
-}
-
 }  // namespace vyrn::automation

@@ -1,5 +1,5 @@
 // Keeps synchronisations that run at the same time from creating the callback rule twice, without
-// holding a lock while the VMS is asked.
+// holding a lock while the VMS is asked. The automation keeps one for the program's life.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,5 @@ private:
     std::uint64_t started_ = 0;
     bool busy_ = false;
 };
-
-// The process's creations of the callback rule.
-CallbackRuleCreations& callbackRuleCreations();
 
 }  // namespace vyrn::automation

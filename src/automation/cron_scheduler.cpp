@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "automation/schedules.hpp"
-#include "db/db_handle.hpp"
 #include "db/schedules.hpp"
 #include "db/system_status.hpp"
 #include "platform/log.hpp"
@@ -53,8 +51,7 @@ void CronScheduler::stop() {
     }
 }
 
-std::vector<CronScheduler::Entry> CronScheduler::replaceEntries(
-    const std::vector<std::pair<std::string, CronExpression>>& schedules) {
+std::vector<CronScheduler::Entry> CronScheduler::replaceEntries(const Schedules& schedules) {
     const WallTime now = clock_.wallNow();
     std::vector<Entry> added;
     added.reserve(schedules.size());
@@ -75,6 +72,11 @@ std::vector<CronScheduler::Entry> CronScheduler::replaceEntries(
     }
     changed_.notify_all();
     return added;
+}
+
+std::vector<CronScheduler::Entry> CronScheduler::reload(const std::function<Schedules()>& read) {
+    std::lock_guard lock(reloads_);
+    return replaceEntries(read());
 }
 
 std::vector<CronScheduler::Entry> CronScheduler::entries() const {
@@ -173,14 +175,6 @@ void CronScheduler::reapFinished() {
     }
 }
 
-CronScheduler& cronScheduler() {
-    static CronScheduler scheduler(platform::systemClock(), [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings(db::handle());
-        executeSchedule(vms, scheduleId);
-    });
-    return scheduler;
-}
-
 namespace {
 
 // "72h0m0s", "30m0s": a duration as the log writes them.
@@ -219,24 +213,23 @@ void testScheduledTimeCalculation() {
 
 }  // namespace
 
-void loadSchedulesFromDatabase(CronScheduler& scheduler) {
-    // Two loads at once (two schedule pages saved together) would otherwise both read, and the
-    // older read could replace the newer.
-    static std::mutex loads;
-    std::lock_guard lock(loads);
-    if (db::isDebugEnabled(db::handle())) testScheduledTimeCalculation();
-    std::vector<std::pair<std::string, CronExpression>> valid;
-    for (const auto& schedule : db::getSchedules(db::handle())) {
-        auto expression = parseCronExpression(schedule.CronString);
-        if (!expression) {
-            platform::logError("Invalid cron string", {{"scheduleId", schedule.ScheduleId},
-                                                       {"cronString", schedule.CronString},
-                                                       {"err", expression.error().text()}});
-            continue;
+void loadSchedulesFromDatabase(db::Database& database, CronScheduler& scheduler) {
+    auto loaded = scheduler.reload([&database] {
+        if (db::isDebugEnabled(database)) testScheduledTimeCalculation();
+        CronScheduler::Schedules valid;
+        for (const auto& schedule : db::getSchedules(database)) {
+            auto expression = parseCronExpression(schedule.CronString);
+            if (!expression) {
+                platform::logError("Invalid cron string", {{"scheduleId", schedule.ScheduleId},
+                                                           {"cronString", schedule.CronString},
+                                                           {"err", expression.error().text()}});
+                continue;
+            }
+            valid.emplace_back(schedule.ScheduleId, std::move(*expression));
         }
-        valid.emplace_back(schedule.ScheduleId, std::move(*expression));
-    }
-    for (const auto& entry : scheduler.replaceEntries(valid)) {
+        return valid;
+    });
+    for (const auto& entry : loaded) {
         platform::logDebug("Schedule added to scheduler",
                            {{"scheduleId", entry.scheduleId},
                             {"nextRun", entry.next ? platform::localTimestamp(*entry.next) : std::string("never")},

@@ -26,6 +26,7 @@
 
 #include "automation/cron_expression.hpp"
 #include "automation/cron_run_times.hpp"
+#include "db/database.hpp"
 #include "platform/clock.hpp"
 #include "platform/sync.hpp"
 
@@ -63,7 +64,12 @@ public:
     // the thread worked out from the last instant it handled: a firing due at the moment of the
     // load and not yet started still fires. A new or changed schedule fires after the present
     // moment. Returns the new entries with their ids and next times, in the order given.
-    std::vector<Entry> replaceEntries(const std::vector<std::pair<std::string, CronExpression>>& schedules);
+    using Schedules = std::vector<std::pair<std::string, CronExpression>>;
+    std::vector<Entry> replaceEntries(const Schedules& schedules);
+    // Replaces the entries with the schedules `read` gives, as replaceEntries does, while no other
+    // reload reads: of two reloads at once (two schedule pages saved together), the older read
+    // never replaces the newer.
+    std::vector<Entry> reload(const std::function<Schedules()>& read);
     std::vector<Entry> entries() const;
 
     // Blocks until no firing is running, or the timeout (real time) ran out; true when none is.
@@ -96,15 +102,12 @@ private:
     std::list<Firing> firings_;
     std::condition_variable firingsChanged_;
     std::thread thread_;
+    std::mutex reloads_;  // one reload at a time, held across its read
 };
 
-// The process's scheduler, made on first use with the system clock; its jobs run
-// executeSchedule with a client made from the settings.
-CronScheduler& cronScheduler();
-
-// Reads every stored schedule and registers them in place of the loaded ones. An expression the
-// syntax refuses is logged ("Invalid cron string") and gets no entry. Loads run one at a time.
-// With debug on, the run-time self-test writes its DEBUG records first.
-void loadSchedulesFromDatabase(CronScheduler& scheduler = cronScheduler());
+// Reads every schedule stored in `database` and registers them in place of the loaded ones
+// (CronScheduler::reload). An expression the syntax refuses is logged ("Invalid cron string") and
+// gets no entry. With debug on, the run-time self-test writes its DEBUG records first.
+void loadSchedulesFromDatabase(db::Database& database, CronScheduler& scheduler);
 
 }  // namespace vyrn::automation

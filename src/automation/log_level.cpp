@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/log_file.hpp"
@@ -17,7 +16,9 @@ platform::LogLevel levelForDebugSetting(std::string_view value) {
     return platform::LogLevel::Info;
 }
 
-void setLogLevel() { platform::setLoggerLevel(levelForDebugSetting(db::getSetting(db::handle(), db::keys::kDebug))); }
+void setLogLevel(db::Database& database) {
+    platform::setLoggerLevel(levelForDebugSetting(db::getSetting(database, db::keys::kDebug)));
+}
 
 std::uint64_t logFileBoundForSetting(std::string_view value) {
     std::uint64_t bytes = 0;
@@ -34,8 +35,8 @@ LogFileChoice logFileChoiceForSetting(std::string_view value) {
     return LogFileChoice::AsStarted;
 }
 
-void applyLogFileSettings() {
-    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(db::handle(), db::keys::kLogFile));
+void applyLogFileSettings(db::Database& database) {
+    const LogFileChoice choice = logFileChoiceForSetting(db::getSetting(database, db::keys::kLogFile));
     if (choice == LogFileChoice::Off) {
         if (platform::logFileRunning()) platform::logInfo("Log file turned off by the setting LogFile");
         platform::stopLogFile();
@@ -44,7 +45,7 @@ void applyLogFileSettings() {
     if (choice == LogFileChoice::AsStarted && !platform::logFileRunning()) return;
     platform::LogFileOptions options;
     options.path = platform::programPaths().logFile;
-    options.maxBytes = logFileBoundForSetting(db::getSetting(db::handle(), db::keys::kLogFileMaxBytes));
+    options.maxBytes = logFileBoundForSetting(db::getSetting(database, db::keys::kLogFileMaxBytes));
     platform::startLogFile(options);
     platform::logInfo("Log file", {{"path", platform::pathUtf8(options.path)}, {"maxBytes", options.maxBytes}});
 }

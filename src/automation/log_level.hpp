@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "db/database.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::automation {
 
 // "true"/"debug" → DEBUG, "warn" → WARN, "error" → ERROR, anything else INFO.
 platform::LogLevel levelForDebugSetting(std::string_view value);
-// Sets the logger to the level of the setting "debug", for every thread at once.
-void setLogLevel();
+// Sets the logger to the level of the setting "debug" stored in `database`, for every thread at
+// once.
+void setLogLevel(db::Database& database);
 
 // The log file's bound from the setting "LogFileMaxBytes": a decimal number of bytes from 1 on,
 // else the default of 10 MiB.
@@ -22,7 +24,7 @@ std::uint64_t logFileBoundForSetting(std::string_view value);
 enum class LogFileChoice { On, Off, AsStarted };
 LogFileChoice logFileChoiceForSetting(std::string_view value);
 // Starts, stops or keeps the log file var/log/vyrn.log as "LogFile" says, with the bound of
-// "LogFileMaxBytes".
-void applyLogFileSettings();
+// "LogFileMaxBytes" (the settings stored in `database`).
+void applyLogFileSettings(db::Database& database);
 
 }  // namespace vyrn::automation

@@ -2,7 +2,6 @@
 
 #include <charconv>
 
-#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "platform/log.hpp"
@@ -13,7 +12,7 @@ namespace vyrn::automation {
 void RecentActionsLog::add(std::string_view timerId, std::string_view action, std::string_view ruleGroup,
                            bool success) {
     // The setting is read before the lock is taken.
-    if (db::getSetting(db::handle(), db::keys::kRecentActionsLogging) != "true") {
+    if (db::getSetting(*database_, db::keys::kRecentActionsLogging) != "true") {
         platform::logDebug("Recent actions logging is disabled");
         return;
     }
@@ -49,56 +48,32 @@ std::int64_t RecentActionsLog::capacity() const {
     return capacity_;
 }
 
-void RecentActionsLog::clear() {
-    std::lock_guard lock(mutex_);
-    entries_.clear();
+void RecentActionsLog::initialize() {
+    db::Database& database = *database_;
+    if (db::getSetting(database, db::keys::kRecentActionsLogging).empty())
+        db::createSetting(database, db::keys::kRecentActionsLogging, "true");
+    if (db::getSetting(database, db::keys::kMaxRecentActions).empty())
+        db::createSetting(database, db::keys::kMaxRecentActions, "20");
+    setCapacity(getMaxRecentActions(database));
+    add("System", "Recent Actions Logging Initialized", "System", true);
+    platform::logInfo(
+        "Recent actions logging initialized",
+        {{"enabled", db::getSetting(database, db::keys::kRecentActionsLogging)}, {"maxActions", capacity()}});
 }
 
-RecentActionsLog& recentActions() {
-    static RecentActionsLog log;
-    return log;
+void RecentActionsLog::setMaxRecentActions(std::int64_t limit) {
+    setCapacity(limit);
+    db::createSetting(*database_, db::keys::kMaxRecentActions, std::to_string(limit));
 }
 
-void initTimerLogging() {
-    if (db::getSetting(db::handle(), db::keys::kRecentActionsLogging).empty())
-        db::createSetting(db::handle(), db::keys::kRecentActionsLogging, "true");
-    if (db::getSetting(db::handle(), db::keys::kMaxRecentActions).empty())
-        db::createSetting(db::handle(), db::keys::kMaxRecentActions, "20");
-    recentActions().setCapacity(getMaxRecentActions());
-    logRecentAction("System", "Recent Actions Logging Initialized", "System", true);
-    platform::logInfo("Recent actions logging initialized",
-                      {{"enabled", db::getSetting(db::handle(), db::keys::kRecentActionsLogging)},
-                       {"maxActions", recentActions().capacity()}});
-}
-
-void logRecentAction(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success) {
-    recentActions().add(timerId, action, ruleGroup, success);
-}
-
-std::vector<RecentAction> getRecentActions(std::size_t limit) { return recentActions().newest(limit); }
-
-void setMaxRecentActions(std::int64_t limit) {
-    recentActions().setCapacity(limit);
-    db::createSetting(db::handle(), db::keys::kMaxRecentActions, std::to_string(limit));
-}
-
-std::int64_t getMaxRecentActions() {
-    std::string text = db::getSetting(db::handle(), db::keys::kMaxRecentActions);
+std::int64_t getMaxRecentActions(db::Database& database) {
+    std::string text = db::getSetting(database, db::keys::kMaxRecentActions);
     std::int64_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 0) {
         return RecentActionsLog::kDefaultCapacity;
     }
     return value;
-}
-
-void logTimerAction(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success) {
-    logRecentAction(timerId, action, ruleGroup, success);
-}
-
-void logScheduleAction(std::string_view scheduleId, std::string_view action, std::string_view ruleGroups,
-                       bool success) {
-    logRecentAction(scheduleId, action, ruleGroups, success);
 }
 
 }  // namespace vyrn::automation

@@ -1,6 +1,7 @@
 // The recent actions log: a short list, in memory only, of what the timers and schedules applied,
 // newest first. It takes entries while the setting "recentActionsLogging" reads "true" and keeps
-// at most its capacity (the setting "maxRecentActions", 20 by default).
+// at most its capacity (the setting "maxRecentActions", 20 by default). The automation keeps one
+// for the program's life (automation/automation.hpp).
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/database.hpp"
 #include "platform/clock.hpp"
 
 namespace vyrn::automation {
@@ -27,7 +29,13 @@ class RecentActionsLog {
 public:
     static constexpr std::int64_t kDefaultCapacity = 20;
 
-    explicit RecentActionsLog(const platform::Clock& clock = platform::systemClock()) : clock_(&clock) {}
+    // Its settings are those of `database`.
+    explicit RecentActionsLog(db::Database& database, const platform::Clock& clock = platform::systemClock())
+        : database_(&database), clock_(&clock) {}
+
+    // Start-up: stores "true" and "20" where the settings are empty, sets the capacity, and adds
+    // the entry ("System", "Recent Actions Logging Initialized", "System").
+    void initialize();
 
     // Adds an entry in front when logging is on, then cuts the list to the capacity.
     void add(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success);
@@ -36,30 +44,18 @@ public:
     // The list is cut at the next entry, not now. A negative capacity counts as 0.
     void setCapacity(std::int64_t capacity);
     std::int64_t capacity() const;
-    // Forgets every entry (a test starting afresh).
-    void clear();
+    // Sets the capacity and stores it as "maxRecentActions".
+    void setMaxRecentActions(std::int64_t limit);
 
 private:
+    db::Database* database_;
     const platform::Clock* clock_;
     mutable std::mutex mutex_;
     std::deque<RecentAction> entries_;
     std::int64_t capacity_ = kDefaultCapacity;
 };
 
-// The process's log.
-RecentActionsLog& recentActions();
-
-// Start-up: stores "true" and "20" where the settings are empty, sets the capacity, and adds the
-// entry ("System", "Recent Actions Logging Initialized", "System").
-void initTimerLogging();
-
-void logRecentAction(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success);
-std::vector<RecentAction> getRecentActions(std::size_t limit);
-// Sets the capacity and stores it as "maxRecentActions".
-void setMaxRecentActions(std::int64_t limit);
-// The stored capacity; 20 when it is empty, not a whole number or negative.
-std::int64_t getMaxRecentActions();
-void logTimerAction(std::string_view timerId, std::string_view action, std::string_view ruleGroup, bool success);
-void logScheduleAction(std::string_view scheduleId, std::string_view action, std::string_view ruleGroups, bool success);
+// The capacity stored in `database`; 20 when it is empty, not a whole number or negative.
+std::int64_t getMaxRecentActions(db::Database& database);
 
 }  // namespace vyrn::automation

@@ -2,19 +2,19 @@
 
 #include <string>
 
+#include "automation/automation.hpp"
 #include "db/backup_restore.hpp"
-#include "db/db_handle.hpp"
 #include "platform/log.hpp"
 
 namespace vyrn::automation {
 
-platform::Status restoreBackupWithSchedules(std::string_view backupFile, CronScheduler& scheduler) {
+platform::Status restoreBackupWithSchedules(Automation& automation, std::string_view backupFile) {
     const std::string file(backupFile);
-    if (auto restored = db::restoreDatabase(db::handle(), file); !restored.ok()) {
+    if (auto restored = db::restoreDatabase(automation.database(), file); !restored.ok()) {
         platform::logError("Failed to restore database", {{"backupFile", file}, {"err", restored.error().text()}});
         return restored;
     }
-    loadSchedulesFromDatabase(scheduler);
+    automation.loadSchedules();
     platform::logInfo("Database restored successfully", {{"backupFile", file}});
     return {};
 }

@@ -1,7 +1,7 @@
 #include "automation/rule_groups.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/rule_api.hpp"
@@ -13,13 +13,8 @@ namespace vyrn::automation {
 
 using platform::logDebug;
 
-std::unique_lock<std::mutex> lockAutomationWrites() {
-    static std::mutex writes;
-    return std::unique_lock(writes);
-}
-
-void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
-    std::vector<EventRulesJson> rules = db::getProfileRules(db::handle(), profileName);
+void enableProfile(nx::VmsClient& vms, db::Database& database, std::string_view profileName) {
+    std::vector<EventRulesJson> rules = db::getProfileRules(database, profileName);
     if (rules.empty()) {
         logDebug("No rules found for profile", {{"profileName", profileName}});
         return;
@@ -29,14 +24,15 @@ void enableProfile(nx::VmsClient& vms, std::string_view profileName) {
     for (const auto& rule : rules) vmsRules.setEnabled(rule.ID, rule.VyrnEnabled);
 }
 
-platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, std::string_view profileName) {
-    std::vector<db::RuleSet> links = db::getProfileLinks(vms.database(), profileName);
+platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, db::Database& database,
+                                                   std::string_view profileName) {
+    std::vector<db::RuleSet> links = db::getProfileLinks(database, profileName);
     auto listed = vms.rules().list();
     if (!listed) return platform::Error("failed to read the VMS's rules", listed.error());
     return compareGroup(links, rulesNowOf(*listed));
 }
 
-void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_view oldName) {
+void saveRuleGroup(nx::VmsClient& vms, Automation& automation, const db::Profile& group, std::string_view oldName) {
     const bool rename = !oldName.empty() && oldName != group.ProfileId;
     if (rename) {
         // The VMS first: a group stored under the new name is replaced, its buttons with it; the
@@ -45,22 +41,23 @@ void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_vie
         nx::deleteSoftTriggerRules(vms, group.ProfileId, nx::kModuleEventRules);
         nx::updateSoftTriggerRules(vms, oldName, group.ProfileId, nx::kModuleEventRules);
         nx::deleteSoftTriggerRules(vms, oldName, nx::kModuleEventRules);
-        (void)refreshRules(vms);  // a failure keeps the table as it was, and is logged
+        (void)refreshRules(vms, automation);  // a failure keeps the table as it was, and is logged
     }
-    auto writes = lockAutomationWrites();
+    db::Database& database = automation.database();
+    auto writes = automation.lockWrites();
     if (rename) {
         // References move first, so deleting the old name finds none of them left.
-        db::updateProfileScheduleTargets(db::handle(), oldName, group.ProfileId);
-        db::updateProfileTimerRuleGroups(db::handle(), oldName, group.ProfileId);
-        db::deleteProfile(db::handle(), oldName);
+        db::updateProfileScheduleTargets(database, oldName, group.ProfileId);
+        db::updateProfileTimerRuleGroups(database, oldName, group.ProfileId);
+        db::deleteProfile(database, oldName);
     }
-    db::createProfile(db::handle(), group);
+    db::createProfile(database, group);
 }
 
-void deleteRuleGroup(nx::VmsClient& vms, std::string_view name) {
+void deleteRuleGroup(nx::VmsClient& vms, Automation& automation, std::string_view name) {
     nx::deleteSoftTriggerRules(vms, name, nx::kModuleEventRules);
-    auto writes = lockAutomationWrites();
-    db::deleteProfile(db::handle(), name);
+    auto writes = automation.lockWrites();
+    db::deleteProfile(automation.database(), name);
 }
 
 std::optional<std::string> createRuleGroupSoftTrigger(nx::VmsClient& vms, std::string_view name) {

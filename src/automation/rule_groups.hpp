@@ -2,11 +2,11 @@
 // to the VMS, saving, renaming and deleting groups, and a group's soft trigger.
 //
 // Each pairs store writes with VMS requests. The store writes of all of them are serialised by
-// one lock, held only around the writes and never across a VMS request (which may take seconds);
-// two workflows may therefore interleave their VMS requests, never their statements.
+// the automation's write lock (Automation::lockWrites), held only around the writes and never
+// across a VMS request (which may take seconds); two workflows may therefore interleave their VMS
+// requests, never their statements.
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,25 +18,25 @@
 
 namespace vyrn::automation {
 
-// Held while rule groups, timers or schedules are written. Never held across a VMS request.
-[[nodiscard]] std::unique_lock<std::mutex> lockAutomationWrites();
+class Automation;
 
-// Sets every member rule of the group to its state in the group: one request per rule, in
-// comment order, whatever the answers.
-void enableProfile(nx::VmsClient& vms, std::string_view profileName);
+// Sets every member rule of the group stored in `database` to its state in the group: one request
+// per rule, in comment order, whatever the answers.
+void enableProfile(nx::VmsClient& vms, db::Database& database, std::string_view profileName);
 
-// What applying the group would change: its stored members against the VMS's rules read afresh.
-// Nothing is written to the VMS or the store (the rule table is not refilled); an error when the
-// VMS's list cannot be read.
-platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, std::string_view profileName);
+// What applying the group would change: its members stored in `database` against the VMS's rules
+// read afresh. Nothing is written to the VMS or the store (the rule table is not refilled); an
+// error when the VMS's list cannot be read.
+platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, db::Database& database,
+                                                   std::string_view profileName);
 
 // Stores the group. When `oldName` is set and differs, the group is renamed: the schedules' and
 // timers' references and the group's soft triggers move to the new name, the old name's rows and
 // leftover soft triggers go, and the rule table is synchronised.
-void saveRuleGroup(nx::VmsClient& vms, const db::Profile& group, std::string_view oldName = {});
+void saveRuleGroup(nx::VmsClient& vms, Automation& automation, const db::Profile& group, std::string_view oldName = {});
 
 // Deletes the group's soft triggers in the VMS, then its rows and the references to it.
-void deleteRuleGroup(nx::VmsClient& vms, std::string_view name);
+void deleteRuleGroup(nx::VmsClient& vms, Automation& automation, std::string_view name);
 
 // Creates the group's soft-trigger button in the VMS; the VMS's answer, or none.
 std::optional<std::string> createRuleGroupSoftTrigger(nx::VmsClient& vms, std::string_view name);

@@ -1,5 +1,6 @@
 #include "automation/rule_sync.hpp"
 
+#include "automation/automation.hpp"
 #include "db/rule_table.hpp"
 #include "nx/rule_api.hpp"
 #include "nx/soft_triggers.hpp"
@@ -10,28 +11,28 @@ namespace vyrn::automation {
 using platform::logDebug;
 using platform::logError;
 
-platform::Status refreshRules(nx::VmsClient& vms, const platform::Clock& clock) {
-    auto ticket = callbackRuleCreations().beforeRead();
+platform::Status refreshRules(nx::VmsClient& vms, Automation& automation) {
+    auto ticket = automation.callbackRuleCreations().beforeRead();
     auto listed = vms.rules().list();
-    const platform::Clock::WallTime listedAt = clock.wallNow();
+    const platform::Clock::WallTime listedAt = automation.clock().wallNow();
     if (!listed) {
         platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
                           {{"err", listed.error().text()}});
-        db::recordRuleSyncFailure(vms.database(), listedAt);
+        db::recordRuleSyncFailure(automation.database(), listedAt);
         return listed.error();
     }
     std::vector<UnifiedEventRule> rules;
     rules.reserve(listed->size());
     for (auto& entry : *listed) rules.push_back(std::move(entry.rule));
     listed->clear();
-    createDbRulesFromUnified(vms, rules, listedAt, ticket);
+    createDbRulesFromUnified(vms, automation, rules, listedAt, ticket);
     logDebug("Refreshed rules");
     return {};
 }
 
-void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
+void createDbRulesFromUnified(nx::VmsClient& vms, Automation& automation, const std::vector<UnifiedEventRule>& r,
                               platform::Clock::WallTime listedAt, std::optional<CallbackRuleCreations::Ticket> ticket) {
-    if (!ticket) ticket = callbackRuleCreations().beforeRead();
+    if (!ticket) ticket = automation.callbackRuleCreations().beforeRead();
     const std::string& hardwareId = vms.settings().HardwareID;
     const std::string handlerComment = std::string(nx::kSoftTriggerPrefix) + hardwareId;
 
@@ -54,7 +55,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         }
         kept.push_back(rule);
     }
-    db::replaceRuleTable(vms.database(), kept, listedAt);
+    db::replaceRuleTable(automation.database(), kept, listedAt);
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {
@@ -62,7 +63,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
         for (const auto& id : handlersToEnable) rules.setEnabled(id, true);
     }
     if (handlerFound) return;
-    auto slot = callbackRuleCreations().tryStart(*ticket);
+    auto slot = automation.callbackRuleCreations().tryStart(*ticket);
     if (!slot) {
         logDebug("Vyrn Generic Event Handler is being created by another synchronisation, skipping creation.");
         return;
@@ -70,9 +71,9 @@ void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEvent
     nx::createVyrnSoftTriggerHandler(vms, nx::kSoftTriggerPrefix, hardwareId);
 }
 
-RuleListing synchronisedRules(nx::VmsClient& vms) {
-    bool fresh = refreshRules(vms).ok();
-    return {db::getRules(vms.database()), fresh};
+RuleListing synchronisedRules(nx::VmsClient& vms, Automation& automation) {
+    bool fresh = refreshRules(vms, automation).ok();
+    return {db::getRules(automation.database()), fresh};
 }
 
 }  // namespace vyrn::automation

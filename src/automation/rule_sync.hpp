@@ -13,20 +13,24 @@
 
 namespace vyrn::automation {
 
+class Automation;
+
 using records::EventRulesJson;
 using records::UnifiedEventRule;
 
-// Reads the VMS's rules and refills the rule table from them (createDbRulesFromUnified), recording
-// the time of the list from `clock`. When the list cannot be read the table stays as it was,
-// nothing is created in the VMS, the failure's time is recorded and the error is returned.
-platform::Status refreshRules(nx::VmsClient& vms, const platform::Clock& clock = platform::systemClock());
+// Reads the VMS's rules and refills the automation's rule table from them
+// (createDbRulesFromUnified), recording the time of the list by the automation's clock. When the
+// list cannot be read the table stays as it was, nothing is created in the VMS, the failure's
+// time is recorded and the error is returned.
+platform::Status refreshRules(nx::VmsClient& vms, Automation& automation);
 
 // Refills the rule table with the rules that have a comment, leaving out the callback rule
-// (comment "_vyrn_event_trigger_" + HardwareID), as listed at `listedAt`; then, in the VMS, switches the callback rule
-// back on when it is off, or creates it when it is missing and no other synchronisation is
-// creating it or has since the list was read (`ticket`, taken before the read; none: now). No
-// lock is held across the VMS requests: the table is written first, in one transaction.
-void createDbRulesFromUnified(nx::VmsClient& vms, const std::vector<UnifiedEventRule>& r,
+// (comment "_vyrn_event_trigger_" + HardwareID), as listed at `listedAt`; then, in the VMS,
+// switches the callback rule back on when it is off, or creates it when it is missing and no
+// other synchronisation is creating it or has since the list was read (`ticket` of the
+// automation's callback rule creations, taken before the read; none: now). No lock is held across
+// the VMS requests: the table is written first, in one transaction.
+void createDbRulesFromUnified(nx::VmsClient& vms, Automation& automation, const std::vector<UnifiedEventRule>& r,
                               platform::Clock::WallTime listedAt,
                               std::optional<CallbackRuleCreations::Ticket> ticket = std::nullopt);
 
@@ -36,6 +40,6 @@ struct RuleListing {
     std::vector<EventRulesJson> rules;
     bool fresh = false;
 };
-RuleListing synchronisedRules(nx::VmsClient& vms);
+RuleListing synchronisedRules(nx::VmsClient& vms, Automation& automation);
 
 }  // namespace vyrn::automation

@@ -1,10 +1,8 @@
 #include "automation/schedules.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/cron_run_times.hpp"
-#include "automation/recent_actions.hpp"
 #include "automation/rule_groups.hpp"
-#include "automation/timer_engine.hpp"
-#include "db/db_handle.hpp"
 #include "nx/generic_events.hpp"
 #include "platform/log.hpp"
 #include "platform/time_text.hpp"
@@ -27,11 +25,12 @@ void fillRunTimes(db::Schedule& schedule, const platform::Clock& clock) {
 
 }  // namespace
 
-void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_view oldScheduleId) {
+void saveSchedule(nx::VmsClient& vms, Automation& automation, const db::Schedule& schedule,
+                  std::string_view oldScheduleId) {
     const bool renamed = !oldScheduleId.empty() && oldScheduleId != schedule.ScheduleId;
     {
-        auto writes = lockAutomationWrites();
-        db::createSchedule(db::handle(), schedule, oldScheduleId);
+        auto writes = automation.lockWrites();
+        db::createSchedule(automation.database(), schedule, oldScheduleId);
     }
     // The VMS once the store is written: the requests may take seconds each. A save under the same
     // name keeps the rule it has. A rename carries the old name's rule over, after dropping any
@@ -44,20 +43,20 @@ void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_
     nx::createNxGenericEventHandler(vms, kScheduleEventType, schedule.ScheduleId, previous);
 }
 
-void removeSchedule(nx::VmsClient& vms, std::string_view scheduleId) {
+void removeSchedule(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId) {
     nx::deleteNxGenericEventRules(vms, kScheduleEventType, scheduleId);
-    auto writes = lockAutomationWrites();
-    db::deleteSchedule(db::handle(), scheduleId);
+    auto writes = automation.lockWrites();
+    db::deleteSchedule(automation.database(), scheduleId);
 }
 
-db::Schedule getSchedule(std::string_view scheduleId, const platform::Clock& clock) {
-    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
+db::Schedule getSchedule(db::Database& database, std::string_view scheduleId, const platform::Clock& clock) {
+    db::Schedule schedule = db::getSchedule(database, scheduleId);
     if (!schedule.ScheduleId.empty()) fillRunTimes(schedule, clock);
     return schedule;
 }
 
-std::vector<db::Schedule> getSchedules(const platform::Clock& clock) {
-    std::vector<db::Schedule> schedules = db::getSchedules(db::handle());
+std::vector<db::Schedule> getSchedules(db::Database& database, const platform::Clock& clock) {
+    std::vector<db::Schedule> schedules = db::getSchedules(database);
     for (auto& schedule : schedules) fillRunTimes(schedule, clock);
     return schedules;
 }
@@ -84,8 +83,8 @@ std::string getScheduleActions(const db::Schedule& schedule) {
     return text;
 }
 
-void applyScheduleNow(nx::VmsClient& vms, std::string_view scheduleId) {
-    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
+void applyScheduleNow(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId) {
+    db::Schedule schedule = db::getSchedule(automation.database(), scheduleId);
     if (schedule.ScheduleId.empty()) {
         platform::logError("Schedule not found", {{"scheduleId", scheduleId}});
         return;
@@ -95,21 +94,21 @@ void applyScheduleNow(nx::VmsClient& vms, std::string_view scheduleId) {
     for (const auto& target : schedule.Targets) {
         if (!target.Include) continue;
         if (target.TargetType == kTargetTimer) {
-            timerEngine().triggerTimer(target.TargetId, TriggerOrigin::Schedule);
+            automation.timers().triggerTimer(target.TargetId, TriggerOrigin::Schedule);
             logDebug("Triggered timer from schedule", {{"timerId", target.TargetId}, {"scheduleId", scheduleId}});
         } else if (target.TargetType == kTargetRuleGroup) {
-            enableProfile(vms, target.TargetId);
+            enableProfile(vms, automation.database(), target.TargetId);
             logDebug("Enabled rule group from schedule", {{"ruleGroup", target.TargetId}, {"scheduleId", scheduleId}});
         }
     }
-    logScheduleAction(scheduleId, "Apply Targets", getScheduleActions(schedule), true);
+    automation.recentActions().add(scheduleId, "Apply Targets", getScheduleActions(schedule), true);
 }
 
-void executeSchedule(nx::VmsClient& vms, std::string_view scheduleId) {
-    db::Schedule schedule = db::getSchedule(db::handle(), scheduleId);
-    if (schedule.Skip <= 0) return applyScheduleNow(vms, scheduleId);
+void executeSchedule(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId) {
+    db::Schedule schedule = db::getSchedule(automation.database(), scheduleId);
+    if (schedule.Skip <= 0) return applyScheduleNow(vms, automation, scheduleId);
     const std::int64_t remaining = schedule.Skip - 1;
-    db::updateScheduleSkip(db::handle(), scheduleId, remaining);
+    db::updateScheduleSkip(automation.database(), scheduleId, remaining);
     logDebug("Skipping schedule execution", {{"scheduleId", scheduleId}, {"skipRemaining", remaining}});
 }
 

@@ -14,23 +14,27 @@
 
 namespace vyrn::automation {
 
+class Automation;
+
 inline constexpr std::string_view kTargetRuleGroup = "rulegroup";
 inline constexpr std::string_view kTargetTimer = "timer";
 
 // Stores the schedule (replacing any of that name; on a rename, oldScheduleId not empty and
 // different, the old name's rows go in the same transaction), then makes sure its notification
 // rule exists in the VMS under the new name, taking over the old name's rule on a rename.
-// The caller reloads the cron scheduler afterwards.
-void saveSchedule(nx::VmsClient& vms, const db::Schedule& schedule, std::string_view oldScheduleId = {});
+// The caller reloads the cron scheduler afterwards (Automation::loadSchedules).
+void saveSchedule(nx::VmsClient& vms, Automation& automation, const db::Schedule& schedule,
+                  std::string_view oldScheduleId = {});
 
 // Removes the schedule's notification rules from the VMS, then its rows. The caller reloads the
 // cron scheduler afterwards.
-void removeSchedule(nx::VmsClient& vms, std::string_view scheduleId);
+void removeSchedule(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId);
 
-// The stored schedule(s) with NextRun and ScheduledTime filled in from the clock ("YYYY-MM-DD
-// HH:MM:SS" local time; empty when the expression is refused or never fires).
-db::Schedule getSchedule(std::string_view scheduleId, const platform::Clock& clock = platform::systemClock());
-std::vector<db::Schedule> getSchedules(const platform::Clock& clock = platform::systemClock());
+// The schedule(s) stored in `database` with NextRun and ScheduledTime filled in from the clock
+// ("YYYY-MM-DD HH:MM:SS" local time; empty when the expression is refused or never fires).
+db::Schedule getSchedule(db::Database& database, std::string_view scheduleId,
+                         const platform::Clock& clock = platform::systemClock());
+std::vector<db::Schedule> getSchedules(db::Database& database, const platform::Clock& clock = platform::systemClock());
 
 // One coming firing as the pages preview it.
 struct UpcomingRun {
@@ -47,11 +51,12 @@ std::string getScheduleActions(const db::Schedule& schedule);
 
 // Applies the schedule's targets at once (the "Apply Now" button and a due firing): sends the
 // schedule's "execute" generic event, applies each included rule group and triggers each included
-// timer in stored order, and logs the recent action "Apply Targets". The skip count is untouched.
-void applyScheduleNow(nx::VmsClient& vms, std::string_view scheduleId);
+// timer (in the automation's timer engine) in stored order, and logs the recent action "Apply
+// Targets". The skip count is untouched.
+void applyScheduleNow(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId);
 
 // A firing: reads the schedule afresh; with a skip count above 0 only counts it down and logs
 // "Skipping schedule execution", otherwise applies it.
-void executeSchedule(nx::VmsClient& vms, std::string_view scheduleId);
+void executeSchedule(nx::VmsClient& vms, Automation& automation, std::string_view scheduleId);
 
 }  // namespace vyrn::automation

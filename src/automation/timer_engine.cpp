@@ -1,8 +1,6 @@
 #include "automation/timer_engine.hpp"
 
-#include "automation/recent_actions.hpp"
 #include "automation/rule_groups.hpp"
-#include "db/db_handle.hpp"
 #include "db/timers.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/local_server.hpp"
@@ -54,8 +52,13 @@ void warnStaleNotifications(std::size_t count, const ApplierLimits& limits) {
 
 }  // namespace
 
-TimerEngine::TimerEngine(const platform::Clock& clock, ClientFactory makeClient, ApplierLimits limits)
-    : clock_(clock), makeClient_(std::move(makeClient)), jobs_(limits) {}
+TimerEngine::TimerEngine(db::Database& database, RecentActionsLog& recentActions, const platform::Clock& clock,
+                         ClientFactory makeClient, ApplierLimits limits)
+    : database_(database),
+      recentActions_(recentActions),
+      clock_(clock),
+      makeClient_(makeClient ? std::move(makeClient) : [&database] { return nx::VmsClient::fromSettings(database); }),
+      jobs_(limits) {}
 
 TimerEngine::~TimerEngine() {
     {
@@ -99,7 +102,7 @@ void TimerEngine::addTimerEvent(timerRule entry) { queue_.add(std::move(entry));
 void TimerEngine::triggerTimer(std::string_view timerId, TriggerOrigin origin) {
     const OriginTexts& texts = textsFor(origin);
     if (texts.received) logDebug(texts.received, {{"timerId", timerId}});
-    db::Timer timer = db::getTimer(db::handle(), timerId);
+    db::Timer timer = db::getTimer(database_, timerId);
     if (timer.TimerId.empty()) {
         if (texts.notFound) platform::logError(texts.notFound, {{"timerId", timerId}});
         return;
@@ -257,8 +260,8 @@ void TimerEngine::apply(const Job& job, platform::Clock::SteadyTime now) {
                                        {"timerId", job.entry.TimerId}});
                 }
             }
-            enableProfile(vms, group);
-            logTimerAction(job.entry.TimerId, "Apply Rule Group", group, true);
+            enableProfile(vms, database_, group);
+            recentActions_.add(job.entry.TimerId, "Apply Rule Group", group, true);
             return;
         }
         case Applied::Kind::ServerRefresh: nx::refreshLocalServerInfo(vms); return;
@@ -273,11 +276,6 @@ bool TimerEngine::waitIdle(std::chrono::milliseconds timeout) {
 void TimerEngine::observeApplied(AppliedObserver observer) {
     std::lock_guard lock(jobsMutex_);
     observer_ = std::move(observer);
-}
-
-TimerEngine& timerEngine() {
-    static TimerEngine engine;
-    return engine;
 }
 
 }  // namespace vyrn::automation

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "automation/applier_queue.hpp"
+#include "automation/recent_actions.hpp"
 #include "automation/timer_queue.hpp"
-#include "db/db_handle.hpp"
+#include "db/database.hpp"
 #include "nx/vms_client.hpp"
 #include "platform/clock.hpp"
 #include "platform/sync.hpp"
@@ -39,10 +40,12 @@ public:
     };
     using AppliedObserver = std::function<void(const Applied&)>;
 
-    // `limits` bound the work waiting for the applier (applier_queue.hpp).
-    explicit TimerEngine(
-        const platform::Clock& clock = platform::systemClock(),
-        ClientFactory makeClient = [] { return nx::VmsClient::fromSettings(db::handle()); }, ApplierLimits limits = {});
+    // The timers are read from `database`, what the applier applies goes to `recentActions`, and
+    // the applier's VMS clients come from `makeClient` (by default of the settings stored in
+    // `database`). `limits` bound the work waiting for the applier (applier_queue.hpp).
+    TimerEngine(db::Database& database, RecentActionsLog& recentActions,
+                const platform::Clock& clock = platform::systemClock(), ClientFactory makeClient = {},
+                ApplierLimits limits = {});
     ~TimerEngine();
     TimerEngine(const TimerEngine&) = delete;
     TimerEngine& operator=(const TimerEngine&) = delete;
@@ -83,6 +86,8 @@ private:
     // Carries the job out; `now` tells whether its notification is still news.
     void apply(const Job& job, platform::Clock::SteadyTime now);
 
+    db::Database& database_;
+    RecentActionsLog& recentActions_;
     const platform::Clock& clock_;
     ClientFactory makeClient_;
     TimerQueue queue_;
@@ -100,8 +105,5 @@ private:
     AppliedObserver observer_;
     std::vector<std::thread> threads_;
 };
-
-// The process's engine, made on first use with the system clock.
-TimerEngine& timerEngine();
 
 }  // namespace vyrn::automation

@@ -1,7 +1,7 @@
 #include "automation/timers.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
-#include "db/db_handle.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/generic_events.hpp"
 #include "nx/soft_triggers.hpp"
@@ -12,12 +12,12 @@ namespace {
 constexpr std::string_view kTimerEventType = "timer";
 }
 
-void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldTimerId) {
+void saveTimer(nx::VmsClient& vms, Automation& automation, const db::Timer& timer, std::string_view oldTimerId) {
     const bool renamed = !oldTimerId.empty() && oldTimerId != timer.TimerId;
     {
-        auto writes = lockAutomationWrites();
-        if (renamed) db::updateTimerScheduleTargets(db::handle(), oldTimerId, timer.TimerId);
-        db::createTimer(db::handle(), timer, oldTimerId);
+        auto writes = automation.lockWrites();
+        if (renamed) db::updateTimerScheduleTargets(automation.database(), oldTimerId, timer.TimerId);
+        db::createTimer(automation.database(), timer, oldTimerId);
     }
     // The VMS once the store is written: the requests may take seconds each. A save under the same
     // name keeps the rules it has. A rename carries the old name's notification rule and soft
@@ -34,11 +34,11 @@ void saveTimer(nx::VmsClient& vms, const db::Timer& timer, std::string_view oldT
     }
 }
 
-void removeTimer(nx::VmsClient& vms, std::string_view timerId) {
+void removeTimer(nx::VmsClient& vms, Automation& automation, std::string_view timerId) {
     nx::deleteNxGenericEventRules(vms, kTimerEventType, timerId);
     nx::deleteSoftTriggerRules(vms, timerId, nx::kModuleTimers);
-    auto writes = lockAutomationWrites();
-    db::deleteTimer(db::handle(), timerId);
+    auto writes = automation.lockWrites();
+    db::deleteTimer(automation.database(), timerId);
 }
 
 }  // namespace vyrn::automation

@@ -1,6 +1,5 @@
 #include "automation/vms_connection.hpp"
 
-#include "db/db_handle.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "nx/local_server.hpp"
@@ -9,12 +8,13 @@
 
 namespace vyrn::automation {
 
-bool adoptNewConnection(const VmsClientFactory& makeClient) {
-    db::createSetting(db::handle(), db::keys::kBearerToken, "");
-    nx::VmsClient identity = makeClient();
+bool adoptNewConnection(db::Database& database, const VmsClientFactory& makeClient) {
+    auto client = [&] { return makeClient ? makeClient() : nx::VmsClient::fromSettings(database); };
+    db::createSetting(database, db::keys::kBearerToken, "");
+    nx::VmsClient identity = client();
     nx::refreshLocalServerInfo(identity);
-    nx::VmsClient vms = makeClient();
-    bool isAdmin = nx::isNxAdmin(vms, db::getSetting(db::handle(), db::keys::kUsername));
+    nx::VmsClient vms = client();
+    bool isAdmin = nx::isNxAdmin(vms, db::getSetting(database, db::keys::kUsername));
     platform::logInfo(isAdmin ? "NxAdmin is set" : "Not an NxAdmin");
     return isAdmin;
 }

@@ -254,7 +254,7 @@ Result<ConnectionLease> Database::lease() {
         // A thread that holds a lease goes on: the hold waits for that lease anyway, and making
         // the thread wait for the hold would have each wait for the other.
         changed_.wait(lock, [&] { return !exclusive_ || leasesHeldByThisThread > 0; });
-        if (closed_) return Error("sql: database is closed");
+        if (closed_) throw DatabaseClosed("sql: database is closed");
         ++leased_;
         ++leasesHeldByThisThread;
         if (!idle_.empty()) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,14 @@ private:
     bool finished_ = false;
 };
 
+// Raised by a database's statements once it has been closed (Database::close), so a request still
+// running at shutdown unwinds to the request handler (which answers 503) instead of using a
+// database that is gone or ending the process, whatever the failure style of the store it is in.
+class DatabaseClosed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Database {
 public:
     // Opens (and creates when missing) the file; the first connection is checked right away.
@@ -137,7 +146,8 @@ public:
     Status exec(std::string_view sql);
     // BEGIN IMMEDIATE: the transaction takes the write lock at once instead of failing later.
     Result<Transaction> begin();
-    // Closes the idle connections; an error when one refuses to close.
+    // Closes the idle connections; an error when one refuses to close. A statement already open
+    // keeps its connection and finishes; prepare, exec and begin raise DatabaseClosed from then on.
     Status close();
     // Whether close() has been called: new statements are refused from then on.
     bool isClosed();

@@ -3,20 +3,11 @@
 // store works on.
 #pragma once
 
-#include <stdexcept>
 #include <string_view>
 
 #include "db/database.hpp"
 
 namespace vyrn::db {
-
-// Raised by the store statements once their database has been closed, so a request still
-// running at shutdown unwinds to the request handler (which answers 503) instead of using a
-// database that is gone or ending the process.
-class DatabaseClosed : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Ends the process with a store error's text; once `db` has been closed, throws DatabaseClosed
 // instead.

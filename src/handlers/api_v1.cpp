@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "automation/schedules.hpp"
@@ -58,9 +59,9 @@ void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& 
         if (query.contains("create")) {
             (void)automation::createRuleGroupSoftTrigger(ctx.vms(), id);
         } else if (request.target.find("enable") != std::string::npos) {
-            automation::enableProfile(ctx.vms(), id);
+            automation::enableProfile(ctx.vms(), ctx.database(), id);
             // The list the administrator returns to shows the group's state from the rule table.
-            (void)automation::refreshRules(ctx.vms());
+            (void)automation::refreshRules(ctx.vms(), ctx.automation());
         }
     }
     redirect(response, "/profiles.html");
@@ -75,7 +76,7 @@ void handleTimersApiGet(http::HttpResponse& response, const http::HttpRequest& r
             platform::logDebug("Creating timer soft trigger",
                                {{"event", nx::maskUrlPasswords(answer.value_or(std::string()))}});
         } else if (query.contains("enable")) {
-            automation::timerEngine().triggerTimer(id, automation::TriggerOrigin::PageButton);
+            ctx.automation().timers().triggerTimer(id, automation::TriggerOrigin::PageButton);
         }
     }
     redirect(response, "/timers.html");
@@ -87,7 +88,7 @@ void handleScheduleApiGet(http::HttpResponse& response, const http::HttpRequest&
     std::string id = firstValue(query, "id");
     if (query.contains("enable") && !id.empty() && !db::getSchedule(ctx.database(), id).ScheduleId.empty()) {
         platform::logInfo("Manually executing schedule", {{"scheduleId", id}});
-        automation::applyScheduleNow(ctx.vms(), id);
+        automation::applyScheduleNow(ctx.vms(), ctx.automation(), id);
     }
     redirect(response, "/schedule.html");
 }
@@ -98,7 +99,7 @@ void handleCallbackGet(http::HttpResponse& response, const http::HttpRequest& re
     response.status = 200;
 }
 
-void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext&) {
+void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
     Query query = queryOf(request);
     automation::timerRule entry;
     std::string counter = firstValue(query, "counter");
@@ -107,7 +108,7 @@ void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& 
     entry.Counter = error == std::errc() && end == counter.data() + counter.size() ? value : 0;
     entry.RuleID = firstValue(query, "ruleId");
     entry.Retrigger = firstValue(query, "retrigger") == "true";
-    automation::timerEngine().addTimerEvent(std::move(entry));
+    ctx.automation().timers().addTimerEvent(std::move(entry));
     response.status = 200;
 }
 
@@ -141,7 +142,7 @@ void handleRuleGroupPreviewGet(http::HttpResponse& response, const http::HttpReq
     if (id.empty() || !db::hasProfile(ctx.database(), id)) {
         return answerJsonError(response, 404, "There is no rule group named \"" + id + "\".");
     }
-    auto preview = automation::previewRuleGroup(ctx.vms(), id);
+    auto preview = automation::previewRuleGroup(ctx.vms(), ctx.database(), id);
     if (!preview) return answerJsonError(response, 502, preview.error().text());
     answerJson(response, 200, groupPreviewJson(id, *preview));
 }
@@ -159,9 +160,9 @@ void handleCallbackPost(http::HttpResponse& response, const http::HttpRequest& r
     platform::logDebug("POST callback received from Nx Server",
                        {{"requestURI", request.target}, {"body", request.body}});
     if (callback.Module == nx::kModuleEventRules) {
-        if (!callback.NameAction.empty()) automation::enableProfile(ctx.vms(), callback.NameAction);
+        if (!callback.NameAction.empty()) automation::enableProfile(ctx.vms(), ctx.database(), callback.NameAction);
     } else if (callback.Module == nx::kModuleTimers) {
-        automation::timerEngine().triggerTimer(callback.NameAction, automation::TriggerOrigin::VmsCallback);
+        ctx.automation().timers().triggerTimer(callback.NameAction, automation::TriggerOrigin::VmsCallback);
     }
     response.status = 200;
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
@@ -74,7 +75,7 @@ void handleProfilesNewGet(http::HttpResponse& response, const http::HttpRequest&
         placeholder.ProfileId = "New_Rule";
         placeholder.ProfileName = "New_Rule";
         placeholder.Enable = 1;
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
         if (!listing.fresh) addMessage(page, kStaleRules);
         placeholder.Rules = std::move(listing.rules);
         page.profiles.push_back(std::move(placeholder));
@@ -96,7 +97,7 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
         group.ProfileName = name;
         // Synchronised before the members are read, so they are joined with the VMS's rules as
         // they are now.
-        automation::RuleListing listing = automation::synchronisedRules(ctx.vms());
+        automation::RuleListing listing = automation::synchronisedRules(ctx.vms(), ctx.automation());
         db::Profile stored = db::getProfile(ctx.database(), name);
         group.Rules = mergeEditRules(stored.Rules, listing.rules);
         if (!listing.fresh) {
@@ -125,7 +126,7 @@ void handleProfilesPreviewGet(http::HttpResponse& response, const http::HttpRequ
         if (!db::hasProfile(ctx.database(), page.name)) {
             unknown = true;
             page.common.errorMessage = "There is no rule group named \"" + page.name + "\".";
-        } else if (auto preview = automation::previewRuleGroup(ctx.vms(), page.name); !preview) {
+        } else if (auto preview = automation::previewRuleGroup(ctx.vms(), ctx.database(), page.name); !preview) {
             page.common.errorMessage =
                 "The rule list could not be read from the VMS, so what applying the group would change is not "
                 "known: " +
@@ -163,7 +164,7 @@ void handleProfilesDeleteGet(http::HttpResponse& response, const http::HttpReque
         response.setHeader("Location", "/profiles.html");
         return;
     }
-    automation::deleteRuleGroup(ctx.vms(), name);
+    automation::deleteRuleGroup(ctx.vms(), ctx.automation(), name);
     redirect(response, "/profiles.html");
 }
 

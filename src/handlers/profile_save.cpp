@@ -1,4 +1,5 @@
 // Saving a rule-group form or the rule filter.
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
@@ -21,12 +22,13 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         readProfileForm(*fields, [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
     // "Check now": a synchronisation, which may create the callback rule, hence a POST.
     if (form.CheckRules) {
-        (void)automation::refreshRules(ctx.vms());  // a failure is recorded, and the list shows it
+        (void)automation::refreshRules(ctx.vms(), ctx.automation());  // a failure is recorded: the list shows it
         return redirect(response, "/profiles.html");
     }
     if (form.Filter) db::createSetting(ctx.database(), db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.
-    if (form.DeleteName && !form.DeleteName->empty()) automation::deleteRuleGroup(ctx.vms(), *form.DeleteName);
+    if (form.DeleteName && !form.DeleteName->empty())
+        automation::deleteRuleGroup(ctx.vms(), ctx.automation(), *form.DeleteName);
 
     // A filter request saves nothing else; a form without a name (a bare delete) neither, so no
     // group with an empty name is stored.
@@ -42,7 +44,7 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
         group.Rules = std::move(form.Rules);
         dropUnknownRules(group.Rules,
                          db::getProfileLinks(ctx.database(), form.OldName.empty() ? form.Name : form.OldName));
-        automation::saveRuleGroup(ctx.vms(), group, form.OldName);
+        automation::saveRuleGroup(ctx.vms(), ctx.automation(), group, form.OldName);
     }
     answerWithPage(response, request, ctx, handleProfilesGet);
 }

@@ -20,6 +20,7 @@ public:
 
     // The application's parts a handler may use.
     db::Database& database() const { return services_.database; }
+    automation::Automation& automation() const { return services_.automation; }
     ConfirmedTokens& confirmedTokens() const { return services_.confirmedTokens; }
     TemplateRegistry& templates() const { return services_.templates; }
 

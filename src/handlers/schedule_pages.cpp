@@ -1,5 +1,6 @@
 #include "handlers/schedule_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/cron_scheduler.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/schedules.hpp"
@@ -62,7 +63,7 @@ void handleScheduleListGet(http::HttpResponse& response, const http::HttpRequest
     if (auto query = parseQuery(request.target)) page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
-        page.schedules = automation::getSchedules(clock);
+        page.schedules = automation::getSchedules(ctx.database(), clock);
         addUpcomingRuns(page, clock);
     }
     renderSchedulePage(response, ctx.templates(), page);
@@ -95,7 +96,7 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
     page.common.errorMessage = firstValue(*query, "error");
     if (ctx.isAuthUser) {
         auto clock = pageClock();
-        db::Schedule schedule = automation::getSchedule(name, clock);
+        db::Schedule schedule = automation::getSchedule(ctx.database(), name, clock);
         if (schedule.ScheduleId.empty()) return redirect(response, "/schedule.html");
         schedule.Targets = offeredTargets(schedule.Targets, groupNames(ctx.database()), timerNames(ctx.database()));
         page.schedules.push_back(std::move(schedule));
@@ -106,8 +107,8 @@ void handleScheduleEditGet(http::HttpResponse& response, const http::HttpRequest
 
 // Removes a schedule with its notification rules, then lets the cron scheduler drop it.
 void deleteScheduleAndReload(RequestContext& ctx, const std::string& id) {
-    automation::removeSchedule(ctx.vms(), id);
-    automation::loadSchedulesFromDatabase();
+    automation::removeSchedule(ctx.vms(), ctx.automation(), id);
+    ctx.automation().loadSchedules();
     platform::logDebug("Deleted schedule", {{"scheduleId", id}});
 }
 
@@ -160,8 +161,8 @@ void handleSchedulePost(http::HttpResponse& response, const http::HttpRequest& r
         return handleValidationError(response, request, message, formContext(form.OldName), "schedule");
     }
     // A rename replaces the old schedule and carries its notification rule over in the same call.
-    automation::saveSchedule(ctx.vms(), form.Schedule, form.OldName);
-    automation::loadSchedulesFromDatabase();
+    automation::saveSchedule(ctx.vms(), ctx.automation(), form.Schedule, form.OldName);
+    ctx.automation().loadSchedules();
     redirect(response, "/schedule.html");
 }
 
@@ -169,8 +170,8 @@ void handleScheduleStatusGet(http::HttpResponse& response, const http::HttpReque
     ScheduleStatusPage page;
     page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.schedules = automation::getSchedules();
-        page.recentActions = automation::getRecentActions(kRecentActionsShown);
+        page.schedules = automation::getSchedules(ctx.database());
+        page.recentActions = ctx.automation().recentActions().newest(kRecentActionsShown);
     }
     renderScheduleStatusPage(response, ctx.templates(), page);
 }

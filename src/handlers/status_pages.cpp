@@ -1,5 +1,6 @@
 #include "handlers/status_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/log_level.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/restore_with_schedules.hpp"
@@ -54,8 +55,8 @@ void createBackup(db::Database& database, Messages& page) {
     page.success = "Database backup created successfully";
 }
 
-void restoreBackup(const std::string& file, Messages& page) {
-    if (auto restored = automation::restoreBackupWithSchedules(file); !restored.ok()) {
+void restoreBackup(automation::Automation& automation, const std::string& file, Messages& page) {
+    if (auto restored = automation::restoreBackupWithSchedules(automation, file); !restored.ok()) {
         page.error = "Failed to restore database: " + restored.error().text();
         return;
     }
@@ -76,7 +77,7 @@ void runMaintenance(RequestContext& ctx, const StatusForm& form, Messages& page)
     for (Maintenance action : form.Actions) {
         switch (action) {
             case Maintenance::Backup: createBackup(ctx.database(), page); break;
-            case Maintenance::Restore: restoreBackup(form.RestoreFile, page); break;
+            case Maintenance::Restore: restoreBackup(ctx.automation(), form.RestoreFile, page); break;
             case Maintenance::Purge: purgeAllBackups(page); break;
         }
     }
@@ -85,7 +86,7 @@ void runMaintenance(RequestContext& ctx, const StatusForm& form, Messages& page)
 // A new VMS account or port: the remembered logins belong to the old one.
 void checkNewConnection(RequestContext& ctx, Messages& page) {
     ctx.confirmedTokens().forgetAll();
-    if (automation::adoptNewConnection()) {
+    if (automation::adoptNewConnection(ctx.database())) {
         page.success = "NxAdmin is set";
     } else {
         page.addError("Not an NxAdmin");
@@ -134,12 +135,12 @@ void handleStatusPost(http::HttpResponse& response, const http::HttpRequest& req
     // A restore has replaced the database by now: the posted fields go into the restored one.
     for (const auto& [key, value] : form.Settings) {
         db::createSetting(ctx.database(), key, value);
-        if (key == keys::kDebug) automation::setLogLevel();
+        if (key == keys::kDebug) automation::setLogLevel(ctx.database());
     }
     if (form.ConnectionChange) checkNewConnection(ctx, messages);
     if (form.DebugOff) {
         db::createSetting(ctx.database(), keys::kDebug, "false");
-        automation::setLogLevel();
+        automation::setLogLevel(ctx.database());
     }
     if (!form.ConnectionChange) nx::refreshLocalServerInfo(ctx.vms());  // else refreshed before the check
     rebuildConfigFile(ctx.database());
@@ -159,7 +160,7 @@ void handleLoggingConfigPost(http::HttpResponse& response, const http::HttpReque
     LoggingForm form = readLoggingForm(*fields);
     if (form.RecentActionsLogging)
         db::createSetting(ctx.database(), keys::kRecentActionsLogging, *form.RecentActionsLogging);
-    if (form.MaxRecentActions) automation::setMaxRecentActions(*form.MaxRecentActions);
+    if (form.MaxRecentActions) ctx.automation().recentActions().setMaxRecentActions(*form.MaxRecentActions);
     if (form.ClearLogRecords) {
         platform::recentLogRecords().clear();
         // The first record after the clearing says who cleared.

@@ -1,5 +1,6 @@
 #include "handlers/timer_pages.hpp"
 
+#include "automation/automation.hpp"
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
 #include "automation/timers.hpp"
@@ -43,7 +44,7 @@ void handleTimersListGet(http::HttpResponse& response, const http::HttpRequest&,
     if (ctx.isAuthUser) {
         page.timers = db::getTimers(ctx.database());
         // One copy of the queue, so every badge on the page reflects the same moment.
-        markRunning(page.timers, automation::timerEngine().snapshot());
+        markRunning(page.timers, ctx.automation().timers().snapshot());
     }
     renderTimersPage(response, ctx.templates(), page);
 }
@@ -92,7 +93,7 @@ void handleTimersDeleteGet(http::HttpResponse& response, const http::HttpRequest
         platform::logDebug("No timer ID provided for deletion");
     } else {
         // Entries the timer has queued stay: the engine still carries them out.
-        automation::removeTimer(ctx.vms(), id);
+        automation::removeTimer(ctx.vms(), ctx.automation(), id);
         platform::logDebug("Deleted timer", {{"timerId", id}});
     }
     redirect(response, "/timers.html");
@@ -107,7 +108,7 @@ void handleTimersPost(http::HttpResponse& response, const http::HttpRequest& req
         return handleValidationError(response, request, message, formContext(form.OldName), "timers");
     }
     // A rename moves the schedule targets and the VMS rules too; the queue is left as it is.
-    automation::saveTimer(ctx.vms(), form.Timer, form.OldName);
+    automation::saveTimer(ctx.vms(), ctx.automation(), form.Timer, form.OldName);
     answerWithPage(response, request, ctx, handleTimersGet);
 }
 
@@ -115,8 +116,8 @@ void handleTimerStatusGet(http::HttpResponse& response, const http::HttpRequest&
     TimerStatusPage page;
     page.common = commonFor(ctx);
     if (ctx.isAuthUser) {
-        page.events = timerEvents(automation::timerEngine().snapshot());
-        page.recentActions = automation::getRecentActions(kRecentActionsShown);
+        page.events = timerEvents(ctx.automation().timers().snapshot());
+        page.recentActions = ctx.automation().recentActions().newest(kRecentActionsShown);
     }
     renderTimerStatusPage(response, ctx.templates(), page);
 }

@@ -1,8 +1,9 @@
-// The application object: what the program keeps for its life (the database, the confirmed logins
-// and the page templates). runServer builds it once the database is open and serves the request
-// handler from it; a test builds its own.
+// The application object: what the program keeps for its life (the database, the automation with
+// its engines, the confirmed logins and the page templates). runServer builds it once the database
+// is open and serves the request handler from it; a test builds its own.
 #pragma once
 
+#include "automation/automation.hpp"
 #include "db/database.hpp"
 #include "handlers/confirmed_tokens.hpp"
 #include "handlers/services.hpp"
@@ -13,11 +14,13 @@ namespace vyrn {
 
 class Application {
 public:
-    explicit Application(db::Database& database);
+    // The engines take their time from `clock`.
+    explicit Application(db::Database& database, const platform::Clock& clock = platform::systemClock());
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     db::Database& database() { return database_; }
+    automation::Automation& automation() { return automation_; }
 
     // What the request handler reaches of the application.
     handlers::Services services();
@@ -26,6 +29,7 @@ public:
 
 private:
     db::Database& database_;
+    automation::Automation automation_;
     handlers::ConfirmedTokens confirmedTokens_;
     handlers::TemplateRegistry templates_;
 };

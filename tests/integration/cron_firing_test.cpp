@@ -3,10 +3,10 @@
 #include <date/date.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
-#include "automation/cron_scheduler.hpp"
-#include "automation/recent_actions.hpp"
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
 #include "automation/schedules.hpp"
 #include "db/rule_groups.hpp"
@@ -25,10 +25,9 @@ protected:
     void SetUp() override {
         NxSimFixture::SetUp();
         db::createSetting(database(), "recentActionsLogging", "true");
-        recentActions().setCapacity(20);
-        recentActions().clear();
+        automation_.emplace(database(), clock_);
         doorRule_ = addPlainRule("d0000000-0000-4000-8000-000000000001", "Door", false);
-        ASSERT_TRUE(refreshRules(vms()).ok());
+        ASSERT_TRUE(refreshRules(vms(), *automation_).ok());
         db::Profile night;
         night.ProfileId = "Night";
         records::EventRulesJson member;
@@ -62,6 +61,10 @@ protected:
         return false;
     }
 
+    platform::ManualClock clock_{WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s)};
+    // The test's own, on the manual clock; only its cron scheduler is started, and its firings
+    // run executeSchedule with clients of the stored settings.
+    std::optional<Automation> automation_;
     std::string doorRule_;
 };
 
@@ -74,16 +77,12 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     db::createSchedule(database(), schedule);
 
     testing::LogCapture log;
-    platform::ManualClock clock(WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s));
-    CronScheduler scheduler(clock, [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings(database());
-        executeSchedule(vms, scheduleId);
-    });
+    CronScheduler& scheduler = automation_->cron();
     scheduler.start();
-    loadSchedulesFromDatabase(scheduler);
+    automation_->loadSchedules();
 
     for (std::int64_t remaining : {1, 0}) {
-        clock.advance(60s);
+        clock_.advance(60s);
         ASSERT_TRUE(scheduler.waitIdle(5s));
         for (int i = 0; i < 500 && db::getSchedule(database(), "S1").Skip != remaining; ++i)
             std::this_thread::sleep_for(10ms);
@@ -93,12 +92,12 @@ TEST_P(CronFiring, SkippedFiringsCountDownThenEachFiringApplies) {
     EXPECT_TRUE(received().empty()) << "skipped firings send nothing";
 
     for (std::size_t firing = 1; firing <= 2; ++firing) {
-        clock.advance(60s);
+        clock_.advance(60s);
         ASSERT_TRUE(waitReceived(2 * firing));
         ASSERT_TRUE(scheduler.waitIdle(5s));
     }
     EXPECT_EQ(received(), (std::vector<std::string>{"event:execute", "write", "event:execute", "write"}));
-    auto actions = getRecentActions(2);
+    auto actions = automation_->recentActions().newest(2);
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].Action, "Apply Targets");
     EXPECT_EQ(actions[0].RuleGroup, "rulegroup:Night");

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "db/db_handle.hpp"
 #include "integration/handler_fixture.hpp"
 #include "vms_sim/camera_images.hpp"
 

@@ -3,6 +3,9 @@
 // texts, renamed with bodies the VMS accepts, switched on and deleted.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
 #include "integration/nx_sim_fixture.hpp"
 #include "nx/generic_events.hpp"
@@ -19,6 +22,11 @@ constexpr const char* kRuleId = "e0e0e0e0-0000-4000-8000-000000000001";
 
 class EarlierRules : public NxSimFixture {
 protected:
+    void SetUp() override {
+        NxSimFixture::SetUp();
+        automation_.emplace(database());
+    }
+
     void addEarlier(const std::string& body) {
         auto added = sim_->addRule(Json::parse(body));
         ASSERT_TRUE(added) << added.error().text();
@@ -33,6 +41,8 @@ protected:
         }
         return lines;
     }
+
+    std::optional<automation::Automation> automation_;  // the test's own
 };
 
 TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
@@ -41,7 +51,7 @@ TEST_P(EarlierRules, TheCallbackRuleIsFoundAndSwitchedBackOn) {
     rule["enabled"] = false;
     ASSERT_TRUE(sim_->addRule(rule));
 
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     auto callbacks = rulesWithComment(std::string(kSoftTriggerPrefix) + hardwareId);
     ASSERT_EQ(callbacks.size(), 1u) << "no second callback rule";
     EXPECT_EQ(callbacks[0]["id"], kRuleId);

@@ -211,7 +211,7 @@ TEST_P(LoginFlow, LoginFetchesTheServerIdentityMissingSinceAFailedFirstStart) {
 
 TEST_P(LoginFlow, RequestsAfterTheDatabaseClosedGet503) {
     std::string token = logIn(sim_->adminName(), sim_->adminPassword());
-    ASSERT_TRUE(db::closeDatabase().ok());
+    ASSERT_TRUE(database().close().ok());
     for (const char* target : {"/login.html", "/profiles.html", "/css/vyrn.css"}) {
         EXPECT_EQ(send("GET", target, {}, token).status, 503) << target;
     }

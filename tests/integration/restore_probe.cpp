@@ -9,9 +9,10 @@
 #include <string>
 
 #include "db/backup_restore.hpp"
-#include "db/db_handle.hpp"
+#include "db/program_database.hpp"
 #include "db/schema.hpp"
 #include "db/settings.hpp"
+#include "db/statements.hpp"
 #include "platform/paths.hpp"
 
 using namespace vyrn;
@@ -20,23 +21,25 @@ int main(int argc, char** argv) {
     if (argc != 5 && argc != 4) return 2;
     const std::string mode = argv[1];
     if (mode == "make" && argc == 5) {
-        if (!db::openDatabaseAt(argv[2]).ok()) return 1;
-        db::createSchema(db::handle());
-        db::createSetting(db::handle(), "marker", argv[3]);
+        auto database = db::openDatabaseAt(argv[2]);
+        if (!database) return 1;
+        db::createSchema(**database);
+        db::createSetting(**database, "marker", argv[3]);
         // Bulk that makes the copies take a while.
-        db::dbExec(db::handle(),
+        db::dbExec(**database,
                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                        std::to_string(std::stoi(argv[4])) +
                        ") INSERT INTO settings (key, value) SELECT 'filler-' || i, printf('%.400c', 'f') FROM n");
-        return db::closeDatabase().ok() ? 0 : 1;
+        return (*database)->close().ok() ? 0 : 1;
     }
     if (mode == "restore" && argc == 4) {
         platform::setProgramPathsForTesting(argv[2]);
-        if (!db::openDatabaseAt(platform::programPaths().dbFile.string()).ok()) return 1;
+        auto database = db::openDatabaseAt(platform::programPaths().dbFile.string());
+        if (!database) return 1;
         std::printf("restoring\n");
         std::fflush(stdout);
         const auto started = std::chrono::steady_clock::now();
-        auto status = db::restoreDatabase(db::handle(), argv[3]);
+        auto status = db::restoreDatabase(**database, argv[3]);
         const auto took =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         std::printf("%s in %lld us\n", status.ok() ? "restored" : status.error().text().c_str(),

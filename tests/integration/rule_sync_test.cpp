@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
+#include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
@@ -27,7 +29,11 @@ protected:
     void SetUp() override {
         NxSimFixture::SetUp();
         db::createSetting(database(), "Port", "8181");
+        automation_.emplace(database());
     }
+
+    // The test's own: its callback rule creations are the ones the synchronisations share.
+    std::optional<automation::Automation> automation_;
 
     bool legacy() const { return legacyRuleApi(); }
     std::string callbackComment() const {
@@ -40,7 +46,7 @@ protected:
 
     std::vector<std::string> storedIds() {
         std::vector<std::string> ids;
-        auto select = db::handle().prepare("SELECT ID FROM rule ORDER BY ID");
+        auto select = database().prepare("SELECT ID FROM rule ORDER BY ID");
         while (select->step() == db::Step::Row) ids.push_back(select->text(0));
         return ids;
     }
@@ -55,7 +61,7 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     addPlainRule(kLight, "Light", false);
     addPlainRule(kSiren, "");
 
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     EXPECT_EQ(storedIds(), (std::vector<std::string>{"1a2b3c4d-0000-4000-8000-00000000000a", kLight}));
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u) << "the callback rule is created";
@@ -63,13 +69,13 @@ TEST_P(RuleSync, RefreshStoresCommentedRulesAndKeepsOneEnabledCallbackRule) {
     EXPECT_TRUE(db::getRule(database(), kLight).Disabled);
 
     // A second synchronisation finds it and creates nothing; the callback rule is never stored.
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
     EXPECT_EQ(storedIds().size(), 2u);
 }
 
 TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     auto handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     Json off = handlers[0];
@@ -82,7 +88,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
     ASSERT_FALSE(enabledInSim(rulesWithComment(callbackComment())[0]));
 
     testing::LogCapture log;
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     auto lines = log.lines();
     EXPECT_EQ(
         std::count_if(lines.begin(), lines.end(),
@@ -97,7 +103,7 @@ TEST_P(RuleSync, CallbackRuleSwitchedOffOrDeletedInTheVmsComesBack) {
 
     std::string oldId = handlers[0].value("id", "");
     ASSERT_TRUE(sim_->removeRule(oldId));
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     handlers = rulesWithComment(callbackComment());
     ASSERT_EQ(handlers.size(), 1u);
     EXPECT_NE(handlers[0].value("id", ""), oldId) << "a new rule";
@@ -117,7 +123,7 @@ TEST_P(RuleSync, RuleFilterMatchesCommentsWithoutRegardToCase) {
                                            {"nothing", {}}}) {
         db::createSetting(database(), "rulePrefix", c.prefix);
         std::vector<std::string> got;
-        for (const auto& rule : automation::synchronisedRules(vms()).rules) {
+        for (const auto& rule : automation::synchronisedRules(vms(), *automation_).rules) {
             if (rule.Comment.rfind(kSoftTriggerPrefix, 0) != 0) got.push_back(rule.Comment);
         }
         EXPECT_EQ(got, c.comments) << "prefix " << c.prefix;
@@ -128,7 +134,7 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     addPlainRule(kDoor, "b door", false);
     addPlainRule(kLight, "a light", true);
     addPlainRule(kSiren, "c siren", true);
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     db::Profile night;
     night.ProfileId = "Night";
     for (auto [id, enable] : {std::pair{kSiren, false}, std::pair{kDoor, true}, std::pair{kLight, false}}) {
@@ -141,7 +147,7 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     db::createProfile(database(), night);
     sim_->clearRequests();
 
-    automation::enableProfile(vms(), "Night");
+    automation::enableProfile(vms(), database(), "Night");
     std::string hw = db::getSetting(database(), "HardwareID");
     std::vector<std::string> got;
     for (const auto& r : sim_->requests()) got.push_back(r.method + " " + r.target + " " + r.body);
@@ -164,7 +170,7 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
     // A group without members present in the table sends nothing.
     sim_->clearRequests();
     testing::LogCapture log;
-    automation::enableProfile(vms(), "Empty");
+    automation::enableProfile(vms(), database(), "Empty");
     EXPECT_TRUE(log.contains("msg=\"No rules found for profile\" profileName=Empty"));
     EXPECT_TRUE(sim_->requests().empty());
 }
@@ -173,7 +179,7 @@ TEST_P(RuleSync, ApplyingAGroupSendsOneStateChangePerMemberInCommentOrder) {
 // VMS stay as they were, and no second callback rule is made.
 TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     addPlainRule(kDoor, "Door");
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     db::Profile p;
     p.ProfileId = "G";
     records::EventRulesJson member;
@@ -201,8 +207,8 @@ TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     for (const auto& fault : faults) {
         fault.set(true);
         sim_->clearRequests();
-        EXPECT_FALSE(automation::refreshRules(vms()).ok()) << fault.name;
-        EXPECT_FALSE(automation::synchronisedRules(vms()).fresh) << fault.name;
+        EXPECT_FALSE(automation::refreshRules(vms(), *automation_).ok()) << fault.name;
+        EXPECT_FALSE(automation::synchronisedRules(vms(), *automation_).fresh) << fault.name;
         fault.set(false);
         EXPECT_EQ(storedIds(), stored) << fault.name;
         EXPECT_EQ(db::getProfileRules(database(), "G").size(), 1u) << fault.name;
@@ -213,18 +219,19 @@ TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     }
     EXPECT_EQ(sim_->rules().size(), simRules - 1);
 
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u) << "recovered: exactly one callback rule";
     EXPECT_EQ(storedIds(), stored);
 }
 
-// Each synchronisation records its outcome by the clock it is given: a list read is the table's
+// Each synchronisation records its outcome by the automation's clock: a list read is the table's
 // time and clears a failure; a failed read keeps the table and its time and records the failure.
 TEST_P(RuleSync, EachSynchronisationRecordsItsTime) {
     using namespace std::chrono_literals;
     platform::ManualClock clock(platform::Clock::WallTime(1'800'000'000s));
+    automation::Automation onClock(database(), clock);
     addPlainRule(kLight, "Light");
-    ASSERT_TRUE(automation::refreshRules(vms(), clock).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), onClock).ok());
     db::RuleTableSync sync = db::getRuleTableSync(database());
     EXPECT_EQ(sync.syncedAt, clock.wallNow());
     EXPECT_FALSE(sync.failedAt);
@@ -232,7 +239,7 @@ TEST_P(RuleSync, EachSynchronisationRecordsItsTime) {
     const auto syncedAt = clock.wallNow();
     clock.advance(30s);
     sim_->setStatus500(true);
-    EXPECT_FALSE(automation::refreshRules(vms(), clock).ok());
+    EXPECT_FALSE(automation::refreshRules(vms(), onClock).ok());
     sim_->setStatus500(false);
     sync = db::getRuleTableSync(database());
     EXPECT_EQ(sync.syncedAt, syncedAt);
@@ -240,7 +247,7 @@ TEST_P(RuleSync, EachSynchronisationRecordsItsTime) {
     EXPECT_EQ(db::getRule(database(), kLight).Comment, "Light");
 
     clock.advance(30s);
-    ASSERT_TRUE(automation::refreshRules(vms(), clock).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), onClock).ok());
     sync = db::getRuleTableSync(database());
     EXPECT_EQ(sync.syncedAt, clock.wallNow());
     EXPECT_FALSE(sync.failedAt);
@@ -253,13 +260,13 @@ TEST_P(RuleSync, SynchronisationsAtOnceCreateOneCallbackRule) {
     for (int i = 0; i < 4; ++i) {
         syncs.emplace_back([this] {
             VmsClient client = VmsClient::fromSettings(database());
-            EXPECT_TRUE(automation::refreshRules(client).ok());
+            EXPECT_TRUE(automation::refreshRules(client, *automation_).ok());
         });
     }
     for (auto& t : syncs) t.join();
     sim_->setDelay(std::chrono::milliseconds(0));
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
-    ASSERT_TRUE(automation::refreshRules(vms()).ok());
+    ASSERT_TRUE(automation::refreshRules(vms(), *automation_).ok());
     EXPECT_EQ(rulesWithComment(callbackComment()).size(), 1u);
 }
 

@@ -9,7 +9,6 @@
 #include "automation/recent_actions.hpp"
 #include "automation/rule_sync.hpp"
 #include "automation/schedules.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
@@ -31,12 +30,11 @@ protected:
         if (HasFatalFailure()) return;
         db::createSetting(database(), "Port", "8181");
         db::createSetting(database(), "recentActionsLogging", "true");
-        automation::recentActions().clear();
 
         addPlainRule(kDoor, "Door", false);
         addPlainRule(kLight, "Light", true);
         // Applying a group reaches the members the rule table holds.
-        ASSERT_TRUE(automation::refreshRules(vms()).ok());
+        ASSERT_TRUE(automation::refreshRules(vms(), app().automation()).ok());
         addGroup("Night", kDoor);
         // A rule group and a timer of the same name.
         addGroup("Shared", kLight);
@@ -46,7 +44,7 @@ protected:
         logInAsAdministrator("/schedule.html");
     }
 
-    static void addGroup(const std::string& name, const std::string& ruleId) {
+    void addGroup(const std::string& name, const std::string& ruleId) {
         db::Profile group;
         group.ProfileId = name;
         records::EventRulesJson rule;
@@ -56,7 +54,7 @@ protected:
         group.Rules.push_back(rule);
         db::createProfile(database(), group);
     }
-    static void addTimer(const std::string& name) {
+    void addTimer(const std::string& name) {
         db::Timer timer;
         timer.TimerId = name;
         timer.Sec = 30;
@@ -67,7 +65,7 @@ protected:
     http::HttpResponse post(const std::string& body) { return send("POST", "/schedule.html", body, token_); }
 
     // The stored schedules as "name|cron|skip|type:target,...".
-    static std::vector<std::string> schedules() {
+    std::vector<std::string> schedules() {
         std::vector<std::string> out;
         for (const auto& s : db::getSchedules(database())) {
             std::string line = s.ScheduleId + "|" + s.CronString + "|" + std::to_string(s.Skip) + "|";
@@ -174,7 +172,7 @@ TEST_P(SchedulePages, NewFormOffersEveryTargetAndTheListShowsTheSavedSchedule) {
     saveS1();  // "Shared" is included as the timer
     EXPECT_EQ(rulesWithComment("_vyrn_generic_event_S1").size(), 1u) << "its notification rule in the VMS";
 
-    const db::Schedule stored = automation::getSchedule("S1");
+    const db::Schedule stored = automation::getSchedule(database(), "S1");
     ASSERT_FALSE(stored.NextRun.empty());
     ASSERT_NE(stored.NextRun, stored.ScheduledTime) << "two runs are skipped";
     auto list = get("/schedule.html");
@@ -332,7 +330,7 @@ TEST_P(SchedulePages, ApplyNowAppliesTheTargetsAndLeavesTheSkipCount) {
     const std::string& html = status.body;
     EXPECT_TRUE(has(html, "Active Schedules: 1"));
     EXPECT_FALSE(has(html, "No active schedules"));
-    const db::Schedule stored = automation::getSchedule("S1");
+    const db::Schedule stored = automation::getSchedule(database(), "S1");
     EXPECT_TRUE(has(html, "<td>S1</td>\n<td class=\"text-nowrap\">" + stored.NextRun +
                               "</td>\n<td class=\"text-nowrap\">" + stored.ScheduledTime +
                               "</td>\n<td><span class=\"badge text-bg-warning\">2</span></td>\n"
@@ -391,10 +389,9 @@ TEST_P(SchedulePages, WithoutLoginNothingChangesAndNothingShows) {
 TEST_P(SchedulePages, HostileValuesStayInert) {
     const std::string hostile = "<script>alert(1)</script>\"'&";
     auto schedule =
-        db::handle().prepare("INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, '0 9 * * *', 0)");
+        database().prepare("INSERT INTO schedule (scheduleId, cronString, skip) VALUES (?, '0 9 * * *', 0)");
     ASSERT_TRUE(schedule->bind(1, hostile).run().ok());
-    auto target =
-        db::handle().prepare("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)");
+    auto target = database().prepare("INSERT INTO scheduleTarget (scheduleId, targetType, targetId) VALUES (?, ?, ?)");
     ASSERT_TRUE(target->bindAll(hostile, hostile, hostile).run().ok());
     for (const char* target : {"/schedule.html", "/schedule-status.html"}) {
         auto page = get(target);

@@ -77,19 +77,19 @@ protected:
         }
         return files;
     }
-    static std::vector<std::string> groupNames() {
+    std::vector<std::string> groupNames() {
         std::vector<std::string> names;
         for (const auto& group : db::getProfiles(database())) names.push_back(group.ProfileId);
         return names;
     }
-    // The schedules the process's cron scheduler holds, by name.
-    static std::vector<std::string> scheduledNames() {
+    // The schedules the application's cron scheduler holds, by name.
+    std::vector<std::string> scheduledNames() {
         std::vector<std::string> names;
-        for (const auto& entry : automation::cronScheduler().entries()) names.push_back(entry.scheduleId);
+        for (const auto& entry : app().automation().cron().entries()) names.push_back(entry.scheduleId);
         std::sort(names.begin(), names.end());
         return names;
     }
-    static void addGroupAndSchedule(const std::string& name) {
+    void addGroupAndSchedule(const std::string& name) {
         db::Profile group;
         group.ProfileId = name;
         records::EventRulesJson rule;
@@ -103,7 +103,7 @@ protected:
         schedule.CronString = "0 9 * * *";
         schedule.Targets.push_back({"rulegroup", name, true});
         db::createSchedule(database(), schedule);
-        automation::loadSchedulesFromDatabase();
+        app().automation().loadSchedules();
     }
 
     platform::LogLevel levelBefore_ = platform::LogLevel::Info;
@@ -311,7 +311,7 @@ TEST_P(StatusPages, FailedMaintenanceShowsTheErrorAndKeepsTheData) {
 
 TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
     db::createSetting(database(), "recentActionsLogging", "true");
-    automation::setMaxRecentActions(20);
+    app().automation().recentActions().setMaxRecentActions(20);
     struct Case {
         const char* body;
         const char* logging;
@@ -331,7 +331,7 @@ TEST_P(StatusPages, LoggingPageKeepsPositiveCountsAndRedirectsVisitors) {
         EXPECT_EQ(db::getSetting(database(), "recentActionsLogging"), c.logging) << c.body;
         EXPECT_EQ(db::getSetting(database(), "maxRecentActions"), c.maxActions) << c.body;
     }
-    EXPECT_EQ(automation::recentActions().capacity(), 5000);
+    EXPECT_EQ(app().automation().recentActions().capacity(), 5000);
 
     auto page = send("GET", "/logging-config.html", {}, token_);
     EXPECT_TRUE(has(page.body, "Max Recent Actions: <span class=\"badge text-bg-primary\">5000</span>"));

@@ -1,6 +1,7 @@
 // The timer half of the automation API through the request handler, with the simulator as the
 // VMS: starting and retriggering timers, their soft triggers, the raw queue request and the
-// "timers" callback. The engine's loop is not running here; the queue shows what was asked.
+// "timers" callback. The engine is the test's application's own and its loop is not running here;
+// the queue shows what was asked.
 #include <gtest/gtest.h>
 
 #include "automation/timer_engine.hpp"
@@ -20,27 +21,21 @@ protected:
         if (HasFatalFailure()) return;
         db::createSetting(database(), "Port", "8181");
         logInAsAdministrator("/index.html");
-        drain();
     }
-    void TearDown() override {
-        drain();
-        HandlerFixture::TearDown();
+    automation::TimerEngine& engine() { return app().automation().timers(); }
+    // Empties the queue between the cases of a test (its loop is not running, so nothing is applied).
+    void drain() {
+        for (int i = 0; i < 1000 && !engine().snapshot().empty(); ++i) engine().runPass();
+        for (auto entry : engine().snapshot()) ASSERT_LT(entry.Counter, 0) << "left in the queue";
     }
-    // Empties the process-wide queue (its loop is not running, so nothing is applied).
-    static void drain() {
-        for (int i = 0; i < 1000 && !automation::timerEngine().snapshot().empty(); ++i) {
-            automation::timerEngine().runPass();
-        }
-        for (auto entry : automation::timerEngine().snapshot()) ASSERT_LT(entry.Counter, 0) << "left in the queue";
-    }
-    static std::vector<std::string> queue() {
+    std::vector<std::string> queue() {
         std::vector<std::string> out;
-        for (const auto& e : automation::timerEngine().snapshot()) {
+        for (const auto& e : engine().snapshot()) {
             out.push_back(e.TimerId + ":" + e.RuleID + ":" + std::to_string(e.Counter) + (e.Retrigger ? ":r" : ""));
         }
         return out;
     }
-    static void addTimer(const std::string& id, bool retrigger) {
+    void addTimer(const std::string& id, bool retrigger) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = 5;

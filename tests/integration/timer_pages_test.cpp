@@ -1,13 +1,12 @@
 // The timer pages and the timer status page: the request handler in-process, the simulator as the
-// VMS, on the legacy and the modern rule API. The timer engine is the process's own; its loop is
-// not started here, so queued entries stay until a test runs passes itself.
+// VMS, on the legacy and the modern rule API. The timer engine is the test's application's own;
+// its loop is not started here, so queued entries stay until a test runs passes itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
-#include "db/db_handle.hpp"
 #include "db/rule_groups.hpp"
 #include "db/settings.hpp"
 #include "db/timers.hpp"
@@ -27,7 +26,6 @@ protected:
         HandlerFixture::SetUp();
         if (HasFatalFailure()) return;
         db::createSetting(database(), "Port", "8181");
-        ASSERT_TRUE(engine().snapshot().empty()) << "an earlier test left entries queued";
 
         addPlainRule(kDoor, "Door", false);
         addPlainRule(kLight, "Light", true);
@@ -38,19 +36,15 @@ protected:
 
         logInAsAdministrator("/timers.html");
     }
-    void TearDown() override {
-        drainQueue();
-        HandlerFixture::TearDown();
-    }
-
-    static automation::TimerEngine& engine() { return automation::timerEngine(); }
+    automation::TimerEngine& engine() { return app().automation().timers(); }
+    automation::RecentActionsLog& recentActions() { return app().automation().recentActions(); }
 
     // Runs passes until every entry has fired; what fires waits for an applier that never starts.
-    static void drainQueue() {
+    void drainQueue() {
         for (int pass = 0; pass < 10000 && !engine().snapshot().empty(); ++pass) engine().runPass();
         EXPECT_TRUE(engine().snapshot().empty());
     }
-    static void queue(std::int64_t counter, std::string ruleId, std::string timerId, bool retrigger) {
+    void queue(std::int64_t counter, std::string ruleId, std::string timerId, bool retrigger) {
         engine().addTimerEvent({counter, std::move(ruleId), std::move(timerId), retrigger});
     }
 
@@ -70,7 +64,7 @@ protected:
     http::HttpResponse post(const std::string& body) { return send("POST", "/timers.html", body, token_); }
 
     // The stored timers as "name hh:mm:ss R|- group:S/E ...".
-    static std::vector<std::string> timers() {
+    std::vector<std::string> timers() {
         std::vector<std::string> out;
         for (const auto& t : db::getTimers(database())) {
             std::string line = t.TimerId + " " + std::to_string(t.Hr) + ":" + std::to_string(t.Min) + ":" +
@@ -81,8 +75,8 @@ protected:
         }
         return out;
     }
-    static std::string queryText(const std::string& sql) {
-        auto select = db::handle().prepare(sql);
+    std::string queryText(const std::string& sql) {
+        auto select = database().prepare(sql);
         std::string out;
         while (select->step() == db::Step::Row) out += (out.empty() ? "" : ",") + select->text(0);
         return out;
@@ -492,15 +486,13 @@ TEST_P(TimerPages, StatusPageShowsTheQueueAndTheNewestRecentActions) {
     queue(7, "Doors", "", false);
 
     db::createSetting(database(), "recentActionsLogging", "true");
-    const auto capacity = automation::recentActions().capacity();
-    automation::recentActions().setCapacity(30);
+    recentActions().setCapacity(30);
     for (int i = 0; i < 25; ++i) {
         std::string n = (i < 10 ? "0" : "") + std::to_string(i);
         // Every fifth entry failed; entry 24 applied no group.
-        automation::logRecentAction("Timer" + n, "Apply Rule Group", i == 24 ? "" : "Group" + n, i % 5 != 0);
+        recentActions().add("Timer" + n, "Apply Rule Group", i == 24 ? "" : "Group" + n, i % 5 != 0);
     }
     auto page = get("/timer-status.html");
-    automation::recentActions().setCapacity(capacity);
     ASSERT_EQ(page.status, 200);
     const std::string& html = page.body;
     EXPECT_TRUE(has(html, "Queued Events: 3"));
@@ -543,11 +535,11 @@ TEST_P(TimerPages, StatusPageShowsTheQueueAndTheNewestRecentActions) {
 // Names stored by other means (an older release, the API) and queue entries show as text.
 TEST_P(TimerPages, HostileValuesStayInert) {
     const std::string hostile = "<script>alert(1)</script>\"'&";
-    auto insert = db::handle().prepare("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, 0, 0, 1, 1)");
+    auto insert = database().prepare("INSERT INTO timer (timerId, hr, min, sec, retrigger) VALUES (?, 0, 0, 1, 1)");
     ASSERT_TRUE(insert->bind(1, hostile).run().ok());
     queue(3, hostile, hostile, true);
     db::createSetting(database(), "recentActionsLogging", "true");
-    automation::logRecentAction(hostile, hostile, hostile, true);
+    recentActions().add(hostile, hostile, hostile, true);
 
     for (const char* target : {"/timers.html", "/timer-status.html"}) {
         auto page = get(target);

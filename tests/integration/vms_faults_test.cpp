@@ -10,10 +10,8 @@
 #include <mutex>
 #include <thread>
 
-#include "automation/cron_scheduler.hpp"
+#include "automation/automation.hpp"
 #include "automation/rule_sync.hpp"
-#include "automation/schedules.hpp"
-#include "automation/timer_engine.hpp"
 #include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "db/settings.hpp"
@@ -58,7 +56,7 @@ protected:
         logInAsAdministrator("/profiles.html");
         if (HasFatalFailure()) return;
         std::string door = addPlainRule("d0000000-0000-4000-8000-000000000001", "Door", false);
-        ASSERT_TRUE(automation::refreshRules(vms()).ok());
+        ASSERT_TRUE(automation::refreshRules(vms(), app().automation()).ok());
         db::Profile night;
         night.ProfileId = "Night";
         records::EventRulesJson member;
@@ -88,21 +86,17 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
     platform::ManualClock clock(WallTime(date::sys_days(date::year(2026) / 12 / 14) + 10h + 30s));
     platform::CancelToken shutdown;
     platform::WaitGroup tasks;
-    automation::TimerEngine engine(clock);
-    engine.start(shutdown, tasks);
-
     std::mutex firingsMutex;
     std::vector<WallTime> firings;
-    automation::CronScheduler scheduler(clock, [](const std::string& scheduleId) {
-        nx::VmsClient vms = nx::VmsClient::fromSettings(database());
-        automation::executeSchedule(vms, scheduleId);
-    });
+    // Engines of the test's own on the manual clock, started as the program starts its own.
+    automation::Automation engines(database(), clock);
+    automation::TimerEngine& engine = engines.timers();
+    automation::CronScheduler& scheduler = engines.cron();
     scheduler.observeFirings([&](const std::string&, WallTime due) {
         std::lock_guard lock(firingsMutex);
         firings.push_back(due);
     });
-    scheduler.start();
-    automation::loadSchedulesFromDatabase(scheduler);
+    engines.start(shutdown, tasks);
     auto firingCount = [&] {
         std::lock_guard lock(firingsMutex);
         return firings.size();
@@ -155,10 +149,9 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
             << "a firing off its minute";
         EXPECT_GT(firings[i], firings[i - 1]);
     }
-    scheduler.stop();
     shutdown.cancel();
     tasks.wait();
-    engine.join();
+    engines.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, VmsFaults, ::testing::Values("5.1.5", "6.2.0"), nx::versionTestName);

@@ -12,7 +12,9 @@
 #include <mutex>
 #include <thread>
 
+#include "automation/recent_actions.hpp"
 #include "automation/timer_engine.hpp"
+#include "unit/db/db_fixture.hpp"
 
 namespace vyrn::automation {
 namespace {
@@ -48,9 +50,10 @@ private:
     std::atomic<bool> held_{false};
 };
 
-class CronSchedulerTest : public ::testing::Test {
+class CronSchedulerTest : public db::DbFixture {
 protected:
     void SetUp() override {
+        DbFixture::SetUp();
         scheduler_.emplace(clock_, [this](const std::string& scheduleId) {
             std::unique_lock lock(mutex_);
             fired_.push_back({scheduleId, clock_.wallNow()});
@@ -63,6 +66,7 @@ protected:
         clock_.release();
         release();
         scheduler_->stop();
+        DbFixture::TearDown();
     }
 
     void load(std::vector<std::pair<std::string, std::string>> schedules) {
@@ -198,7 +202,8 @@ TEST_F(CronSchedulerTest, NothingFiresOnceTheShutdownTokenIsCancelled) {
 // At shutdown the timer loop stops the cron scheduler on its way out, and the firings under way
 // end before the loop counts itself out of the shutdown's tasks (after which the database closes).
 TEST_F(CronSchedulerTest, TheTimerLoopStopsTheSchedulerAndJoinsItsFiringsAtShutdown) {
-    TimerEngine engine(clock_);
+    RecentActionsLog recentActions(database(), clock_);
+    TimerEngine engine(database(), recentActions, clock_);
     platform::WaitGroup tasks;
     engine.start(shutdown_, tasks, [this] { scheduler_->stop(); });
     load({{"Slow", "* * * * *"}});

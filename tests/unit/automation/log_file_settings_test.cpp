@@ -57,7 +57,7 @@ TEST_F(LogFileSettingsTest, TrueStartsTheFileWithItsBound) {
     db::createSetting(database(), "LogFile", "true");
     db::createSetting(database(), "LogFileMaxBytes", "200");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
 
     ASSERT_TRUE(platform::logFileRunning());
     EXPECT_EQ(logFile(), dir_.path() / "var" / "log" / "vyrn.log");
@@ -71,7 +71,7 @@ TEST_F(LogFileSettingsTest, FalseStopsAFileTheServiceStarted) {
     platform::startLogFile({logFile(), platform::kDefaultLogFileBytes, platform::kKeptLogFiles});
     db::createSetting(database(), "LogFile", "false");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     platform::logInfo("not in the file");
 
     EXPECT_FALSE(platform::logFileRunning());
@@ -82,12 +82,12 @@ TEST_F(LogFileSettingsTest, AnyOtherWordKeepsWhatTheStartChose) {
     testing::LogCapture capture(platform::LogLevel::Info);
     db::createSetting(database(), "LogFileMaxBytes", "300");
 
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     EXPECT_FALSE(platform::logFileRunning()) << "off in the foreground";
     EXPECT_FALSE(fs::exists(logFile().parent_path())) << "no var/log without a file";
 
     platform::startLogFile({logFile(), platform::kDefaultLogFileBytes, platform::kKeptLogFiles});
-    applyLogFileSettings();
+    applyLogFileSettings(database());
     EXPECT_TRUE(platform::logFileRunning()) << "on under the service";
     for (int i = 0; i < 8; ++i) platform::logInfo("filler record", {{"i", i}});
     EXPECT_TRUE(fs::exists(platform::rotatedLogName(logFile(), 1))) << "the bound of the setting applies";

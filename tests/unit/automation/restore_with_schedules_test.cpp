@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/automation.hpp"
 #include "db/backup_files.hpp"
 #include "db/backup_restore.hpp"
 #include "db/schedules.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 class RestoreWithSchedules : public db::DbFixture {
 protected:
-    static void store(const std::string& id) {
+    void store(const std::string& id) {
         db::Schedule schedule;
         schedule.ScheduleId = id;
         schedule.CronString = "0 0 * * *";
@@ -38,15 +39,15 @@ TEST_F(RestoreWithSchedules, TheRestoredSchedulesReplaceTheLoadedOnes) {
     ASSERT_EQ(backups->size(), 1u);
     store("Later");
     platform::ManualClock clock;
-    CronScheduler scheduler(clock, [](const std::string&) {});
-    loadSchedulesFromDatabase(scheduler);
-    ASSERT_EQ(loaded(scheduler), (std::vector<std::string>{"Kept", "Later"}));
+    Automation automation(database(), clock);  // its engines never started: the scheduler only loads
+    automation.loadSchedules();
+    ASSERT_EQ(loaded(automation.cron()), (std::vector<std::string>{"Kept", "Later"}));
 
-    EXPECT_FALSE(restoreBackupWithSchedules("nosuch.db", scheduler).ok());
-    EXPECT_EQ(loaded(scheduler), (std::vector<std::string>{"Kept", "Later"}));
+    EXPECT_FALSE(restoreBackupWithSchedules(automation, "nosuch.db").ok());
+    EXPECT_EQ(loaded(automation.cron()), (std::vector<std::string>{"Kept", "Later"}));
 
-    ASSERT_TRUE(restoreBackupWithSchedules(backups->front(), scheduler).ok());
-    EXPECT_EQ(loaded(scheduler), (std::vector<std::string>{"Kept"}));
+    ASSERT_TRUE(restoreBackupWithSchedules(automation, backups->front()).ok());
+    EXPECT_EQ(loaded(automation.cron()), (std::vector<std::string>{"Kept"}));
 }
 
 }  // namespace

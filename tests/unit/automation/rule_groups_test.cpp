@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <vector>
 
+#include "automation/automation.hpp"
 #include "db/rule_groups.hpp"
 #include "db/statements.hpp"
 #include "support/fake_vms.hpp"
@@ -19,11 +21,16 @@ using namespace std::chrono_literals;
 
 class RuleGroupWorkflows : public db::DbFixture {
 protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        automation_.emplace(database());
+    }
+
     // A 6.2 VMS with no rules that accepts every change. Each request checks, from another thread,
     // that the write lock can be taken while the VMS is being asked.
     nx::VmsClient client() {
         fake_.answerWith([this](const http::HttpsRequest& request) {
-            probes_.push_back(std::async(std::launch::async, [] { return lockAutomationWrites().owns_lock(); }));
+            probes_.push_back(std::async(std::launch::async, [this] { return automation_->lockWrites().owns_lock(); }));
             if (probes_.back().wait_for(2s) != std::future_status::ready) ++requestsUnderLock_;
             return testing::reply(200, request.method == "GET" ? "[]" : "{}");
         });
@@ -37,13 +44,14 @@ protected:
     void finishProbes() {
         for (auto& probe : probes_) EXPECT_TRUE(probe.get());
     }
-    static std::int64_t count(const std::string& sql) {
+    std::int64_t count(const std::string& sql) {
         auto select = db::prepareOrDie(database(), sql);
         EXPECT_EQ(select.step(), db::Step::Row);
         return select.integer(0);
     }
 
     testing::FakeVms fake_;
+    std::optional<Automation> automation_;  // the test's own; its write lock is the one probed
     std::vector<std::future<bool>> probes_;
     int requestsUnderLock_ = 0;
 };
@@ -57,12 +65,12 @@ TEST_F(RuleGroupWorkflows, RenameAndDeleteWriteTheStoresWithoutHoldingTheLockAcr
     nx::VmsClient vms = client();
     db::Profile renamed;
     renamed.ProfileId = "Nacht";
-    saveRuleGroup(vms, renamed, "Night");
+    saveRuleGroup(vms, *automation_, renamed, "Night");
     EXPECT_EQ(count("SELECT count(*) FROM profileState WHERE profileID = 'Night'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM profileState WHERE profileID = 'Nacht'"), 1);
     EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup WHERE ruleGroup = 'Nacht'"), 1);
 
-    deleteRuleGroup(vms, "Nacht");
+    deleteRuleGroup(vms, *automation_, "Nacht");
     EXPECT_EQ(count("SELECT count(*) FROM profileState"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM timerRuleGroup"), 0);
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
+#include "automation/automation.hpp"
 #include "automation/cron_scheduler.hpp"
-#include "automation/recent_actions.hpp"
-#include "automation/timer_engine.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
@@ -28,8 +28,7 @@ protected:
     void SetUp() override {
         DbFixture::SetUp();
         db::createSetting(database(), "recentActionsLogging", "true");
-        recentActions().setCapacity(20);
-        recentActions().clear();
+        automation_.emplace(database());
         std::vector<records::UnifiedEventRule> rules(1);
         rules[0].ID = kDoorRule;
         rules[0].Comment = "Door";
@@ -54,8 +53,8 @@ protected:
         settings.HardwareID = "e3c2a1b0-0000-4000-8000-000000000001";
         return fake_.client(database(), settings);
     }
-    static void store(const std::string& id, const std::string& cron, std::int64_t skip,
-                      std::vector<db::ScheduleTarget> targets) {
+    void store(const std::string& id, const std::string& cron, std::int64_t skip,
+               std::vector<db::ScheduleTarget> targets) {
         db::Schedule s;
         s.ScheduleId = id;
         s.CronString = cron;
@@ -71,7 +70,11 @@ protected:
         return out;
     }
 
+    // The newest recent actions of the test's own automation (its engines never started).
+    std::vector<RecentAction> recentActions(std::size_t limit) { return automation_->recentActions().newest(limit); }
+
     testing::FakeVms fake_;
+    std::optional<Automation> automation_;
 };
 
 TEST_F(ScheduleWorkflows, SkippedFiringsOnlyCountDownThenEveryFiringApplies) {
@@ -85,23 +88,23 @@ TEST_F(ScheduleWorkflows, SkippedFiringsOnlyCountDownThenEveryFiringApplies) {
     nx::VmsClient vms = client();
 
     for (std::int64_t remaining : {1, 0}) {
-        executeSchedule(vms, "S1");
+        executeSchedule(vms, *automation_, "S1");
         EXPECT_EQ(db::getSchedule(database(), "S1").Skip, remaining);
         EXPECT_TRUE(log.contains("Skipping schedule execution")) << remaining;
         EXPECT_TRUE(log.contains("skipRemaining=" + std::to_string(remaining)));
         log.clear();
     }
     EXPECT_TRUE(fake_.requests().empty()) << "a skipped firing sends nothing";
-    EXPECT_TRUE(getRecentActions(20).size() <= 1) << "and logs no recent action beyond the start entry";
+    EXPECT_TRUE(recentActions(20).empty()) << "and logs no recent action";
 
-    executeSchedule(vms, "S1");
+    executeSchedule(vms, *automation_, "S1");
     auto sent = calls();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.front(), "POST rest/v4/events/generic") << "the execute event goes first";
     EXPECT_NE(std::find(sent.begin(), sent.end(), std::string("PATCH rest/v4/events/rules/") + kDoorRule), sent.end())
         << "Night's rule is set";
-    EXPECT_TRUE(timerEngine().isRunning("SkipT1"));
-    auto actions = getRecentActions(1);
+    EXPECT_TRUE(automation_->timers().isRunning("SkipT1"));
+    auto actions = recentActions(1);
     ASSERT_EQ(actions.size(), 1u);
     EXPECT_EQ(actions[0].TimerId, "S1");
     EXPECT_EQ(actions[0].Action, "Apply Targets");
@@ -113,16 +116,16 @@ TEST_F(ScheduleWorkflows, ApplyNowKeepsTheSkipCountAndReportsWhatIsMissing) {
     store("S2", "*/15 * * * *", 2, {});
     testing::LogCapture log;
     nx::VmsClient vms = client();
-    applyScheduleNow(vms, "S2");
+    applyScheduleNow(vms, *automation_, "S2");
     EXPECT_EQ(db::getSchedule(database(), "S2").Skip, 2);
     EXPECT_EQ(calls(), std::vector<std::string>{"POST rest/v4/events/generic"}) << "sent without targets too";
-    EXPECT_EQ(getRecentActions(1).at(0).RuleGroup, "");
+    EXPECT_EQ(recentActions(1).at(0).RuleGroup, "");
 
     // Deleted since the last load, and a negative count that behaves like 0.
-    executeSchedule(vms, "Gone");
+    executeSchedule(vms, *automation_, "Gone");
     EXPECT_TRUE(log.contains("Schedule not found"));
     store("S3", "0 9 * * *", -1, {{"timer", "NoSuchTimer", true}});
-    executeSchedule(vms, "S3");
+    executeSchedule(vms, *automation_, "S3");
     EXPECT_EQ(db::getSchedule(database(), "S3").Skip, -1);
     EXPECT_TRUE(log.contains("Timer not found when triggering from schedule"));
     EXPECT_TRUE(log.contains("Triggered timer from schedule"));
@@ -133,10 +136,10 @@ TEST_F(ScheduleWorkflows, ReadsCarryRunTimesAndPreviewsMarkSkippedRuns) {
     store("Daily", "TZ=Etc/UTC 0 9 * * *", 2, {{"rulegroup", "Night", true}});
     store("Broken", "@daily", 0, {{"rulegroup", "Night", true}});
     platform::ManualClock clock(WallTime(std::chrono::hours(24 * 20000) + std::chrono::hours(10)));  // 10:00 UTC
-    auto schedules = getSchedules(clock);
+    auto schedules = getSchedules(database(), clock);
     ASSERT_EQ(schedules.size(), 2u);
     EXPECT_TRUE(schedules[0].NextRun.empty() && schedules[0].ScheduledTime.empty()) << "Broken";
-    const db::Schedule daily = getSchedule("Daily", clock);
+    const db::Schedule daily = getSchedule(database(), "Daily", clock);
     EXPECT_EQ(daily.NextRun, platform::localTimestamp(clock.wallNow() + std::chrono::hours(23)));
     EXPECT_EQ(daily.ScheduledTime, platform::localTimestamp(clock.wallNow() + std::chrono::hours(23 + 48)));
 
@@ -160,7 +163,7 @@ TEST_F(ScheduleWorkflows, LoadsRegisterValidSchedulesOnceEvenWhenTheyRunTogether
     platform::ManualClock clock;
     CronScheduler scheduler(clock, [](const std::string&) {});
     std::vector<std::thread> loads;
-    for (int i = 0; i < 8; ++i) loads.emplace_back([&] { loadSchedulesFromDatabase(scheduler); });
+    for (int i = 0; i < 8; ++i) loads.emplace_back([&] { loadSchedulesFromDatabase(database(), scheduler); });
     for (auto& load : loads) load.join();
     auto entries = scheduler.entries();
     ASSERT_EQ(entries.size(), 2u);

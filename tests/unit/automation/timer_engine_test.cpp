@@ -26,8 +26,7 @@ protected:
     void SetUp() override {
         DbFixture::SetUp();
         db::createSetting(database(), "recentActionsLogging", "true");
-        recentActions().setCapacity(20);
-        recentActions().clear();
+        recentActions_.emplace(database(), clock_);
         std::vector<records::UnifiedEventRule> rules(2);
         rules[0].ID = "d0000000-0000-4000-8000-000000000001";
         rules[0].Comment = "Door";
@@ -45,7 +44,7 @@ protected:
             return testing::reply(200, request.method == "GET" ? "[]" : "{}");
         });
         engine_.emplace(
-            clock_,
+            database(), *recentActions_, clock_,
             [this] {
                 nx::VmsSettings settings;
                 settings.BearerToken = "vms-token";
@@ -66,13 +65,14 @@ protected:
         shutdown_.cancel();
         tasks_.wait();
         engine_.reset();
+        recentActions_.reset();
         DbFixture::TearDown();
     }
 
     // The bounds of the engine's waiting work.
     virtual ApplierLimits limits() const { return {}; }
 
-    static void addGroup(const std::string& name, const std::string& ruleId, bool on) {
+    void addGroup(const std::string& name, const std::string& ruleId, bool on) {
         db::Profile p;
         p.ProfileId = name;
         records::EventRulesJson member;
@@ -82,7 +82,7 @@ protected:
         p.Rules = {member};
         db::createProfile(database(), p);
     }
-    static void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
+    void addTimer(const std::string& id, std::int64_t seconds, bool retrigger = true) {
         db::Timer t;
         t.TimerId = id;
         t.Sec = seconds;
@@ -135,9 +135,9 @@ protected:
         return out;
     }
     // The recent actions, oldest first, as "timer:group".
-    static std::vector<std::string> appliedGroups() {
+    std::vector<std::string> appliedGroups() const {
         std::vector<std::string> out;
-        auto actions = getRecentActions(20);
+        auto actions = recentActions_->newest(20);
         for (auto it = actions.rbegin(); it != actions.rend(); ++it) out.push_back(it->TimerId + ":" + it->RuleGroup);
         return out;
     }
@@ -168,6 +168,7 @@ protected:
 
     platform::ManualClock clock_;
     testing::FakeVms fake_;
+    std::optional<RecentActionsLog> recentActions_;  // the engine's, the test's own
     std::optional<TimerEngine> engine_;
     platform::CancelToken shutdown_;
     platform::WaitGroup tasks_;
@@ -201,7 +202,7 @@ TEST_F(TimerEngineTest, StartAndStopGroupsAreAppliedInOrderOnTheClock) {
     EXPECT_NE(sent[2].find("\"stop\""), std::string::npos);
     EXPECT_EQ(sent[3], "PATCH rest/v4/events/rules/d0000000-0000-4000-8000-000000000002 {\"enabled\":false}");
 
-    auto actions = getRecentActions(20);
+    auto actions = recentActions_->newest(20);
     ASSERT_GE(actions.size(), 2u);
     EXPECT_EQ(actions[0].TimerId + "/" + actions[0].Action + "/" + actions[0].RuleGroup, "T1/Apply Rule Group/Day");
     EXPECT_EQ(actions[1].RuleGroup, "Night");
@@ -225,7 +226,7 @@ TEST_F(TimerEngineTest, ASlowVmsDelaysTheCallsNotTheCountdown) {
     openGate(true);
     ASSERT_TRUE(waitApplied(4));
     EXPECT_TRUE(engine_->waitIdle(5s));
-    auto actions = getRecentActions(20);
+    auto actions = recentActions_->newest(20);
     std::vector<std::string> applied;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) applied.push_back(it->TimerId + ":" + it->RuleGroup);
     EXPECT_EQ(applied, (std::vector<std::string>{"T1:Night", ":Day", "T1:Day"}));

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(NewConnection, ClearsTheOldTokenStoresTheIdentityAndAsksInItsGeneration) {
     answer(std::string(R"([{"id":"{u1}","name":"admin","groupIds":[")") + kAdministrators + R"("]}])");
-    EXPECT_TRUE(adoptNewConnection(factory()));
+    EXPECT_TRUE(adoptNewConnection(database(), factory()));
     EXPECT_EQ(db::getSetting(database(), db::keys::kBearerToken), "");
     EXPECT_EQ(db::getSetting(database(), db::keys::kHardwareID), "e3c2a1b0-0000-4000-8000-00000000abcd");
     EXPECT_EQ(db::getSetting(database(), db::keys::kNxVersion), "6.2.0.42");
@@ -58,7 +58,7 @@ TEST_F(NewConnection, ClearsTheOldTokenStoresTheIdentityAndAsksInItsGeneration) 
 
 TEST_F(NewConnection, AnAccountOutsideTheAdministratorsIsRefused) {
     answer(R"([{"id":"{u1}","name":"admin","groupIds":["{00000000-0000-0000-0000-200000000000}"]}])");
-    EXPECT_FALSE(adoptNewConnection(factory()));
+    EXPECT_FALSE(adoptNewConnection(database(), factory()));
     EXPECT_EQ(db::getSetting(database(), db::keys::kBearerToken), "");
 }
 

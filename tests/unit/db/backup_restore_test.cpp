@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 class BackupRestore : public DbFixture {
 protected:
     static fs::path backupDir() { return platform::programPaths().backupDir; }
-    static void addGroup(const std::string& name) {
+    void addGroup(const std::string& name) {
         Profile group;
         group.ProfileId = name;
         records::EventRulesJson member;
@@ -43,7 +43,7 @@ protected:
         group.Rules = {member};
         createProfile(database(), group);
     }
-    static std::vector<std::string> groups() {
+    std::vector<std::string> groups() {
         std::vector<std::string> names;
         for (const auto& group : getProfiles(database())) names.push_back(group.ProfileId);
         return names;
@@ -60,7 +60,7 @@ protected:
     // The marker setting and the number of filler rows of the database at `path`, or of the open
     // database when no path is given; each must pass the full integrity check.
     using Content = std::pair<std::string, std::int64_t>;
-    static Content contentOf(const fs::path& path = {}) {
+    Content contentOf(const fs::path& path = {}) {
         std::unique_ptr<Database> own;
         Database* database = &DbFixture::database();
         if (!path.empty()) {
@@ -82,7 +82,7 @@ protected:
         return {marker->text(0), rows->integer(0)};
     }
     // A database of `rows` filler rows of 400 bytes (enough that a copy takes a while), marked.
-    static Content fill(const std::string& marker, int rows) {
+    Content fill(const std::string& marker, int rows) {
         createSetting(database(), "marker", marker);
         dbExec(database(), "DELETE FROM settings WHERE key LIKE 'filler-%'");
         dbExec(database(),

@@ -1,13 +1,16 @@
-// A program directory in a temp dir with an open database holding the schema, and a fixed seed.
+// A program directory in a temp dir with a database of the test's own open there holding the
+// schema, and a fixed seed.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
-#include "db/db_handle.hpp"
 #include "db/key_seed.hpp"
+#include "db/program_database.hpp"
 #include "db/schema.hpp"
+#include "db/statements.hpp"
 #include "platform/paths.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,16 +28,20 @@ protected:
         std::filesystem::create_directories(programDir / "etc");
         std::filesystem::create_directories(programDir / "var" / "backup");
         setKeySeedForTesting(kTestSeed);
-        ASSERT_TRUE(openDatabaseAt(platform::programPaths().dbFile.string()).ok());
+        auto opened = openDatabaseAt(platform::programPaths().dbFile.string());
+        ASSERT_TRUE(opened) << opened.error().text();
+        database_ = std::move(*opened);
         createSchema(database());
     }
+    // Closes the database; the object stays until the fixture goes, after what a derived fixture
+    // built on it.
     void TearDown() override {
-        (void)closeDatabase();
+        if (database_ && !database_->isClosed()) (void)database_->close();
         setKeySeedForTesting("");
     }
 
     // The test's database.
-    static Database& database() { return handle(); }
+    Database& database() const { return *database_; }
 
     void writeConfig(const std::string& text) {
         std::ofstream(platform::programPaths().configFile, std::ios::binary) << text;
@@ -51,6 +58,7 @@ protected:
     }
 
     testing::TempDir dir_;
+    std::unique_ptr<Database> database_;
 };
 
 // DbFixture whose connections give up on another's lock after 50 ms instead of 5 s, for tests of a
@@ -67,7 +75,7 @@ protected:
     }
     // Holds the write lock on a connection of the test's own, as another process or a long
     // transaction would, until the connection goes.
-    static std::unique_ptr<Connection> holdWriteLock() {
+    std::unique_ptr<Connection> holdWriteLock() {
         auto connection = database().connect();
         EXPECT_TRUE(connection);
         if (!connection) return nullptr;

@@ -27,12 +27,12 @@ protected:
         fs::create_directory_symlink(dir_.path() / "var-opt" / "vyrn", program / "var");
         openProgramIn(program);
     }
-    static void addGroup(const std::string& name) {
+    void addGroup(const std::string& name) {
         Profile group;
         group.ProfileId = name;
         createProfile(database(), group);
     }
-    static std::vector<std::string> groups() {
+    std::vector<std::string> groups() {
         std::vector<std::string> names;
         for (const auto& group : getProfiles(database())) names.push_back(group.ProfileId);
         return names;

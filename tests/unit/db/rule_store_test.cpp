@@ -17,15 +17,15 @@ namespace {
 
 class RuleStore : public DbFixture {
 protected:
-    static void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
+    void putRule(std::string_view id, std::string_view comment, bool disabled = false) {
         auto insert = database().prepare(
             "INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
             "VALUES (?, ?, 'userDefinedEvent', 'showPopupAction', ?)");
         insert->bindAll(id, comment, disabled ? 1 : 0);
         ASSERT_TRUE(insert->run().ok());
     }
-    static void exec(const std::string& sql) { dbExec(database(), sql); }
-    static std::int64_t count(const std::string& sql) {
+    void exec(const std::string& sql) { dbExec(database(), sql); }
+    std::int64_t count(const std::string& sql) {
         auto select = database().prepare(sql);
         EXPECT_EQ(select->step(), Step::Row);
         return select->integer(0);
@@ -235,7 +235,7 @@ TEST_F(RuleStore, RefillIsSeenWholeByConcurrentReaders) {
 TEST_F(RuleStore, SynchronisationRecordFollowsRefillsAndFailures) {
     using namespace std::chrono_literals;
     const platform::Clock::WallTime t0(1'800'000'000'123ms);
-    auto record = [] {
+    auto record = [this] {
         RuleTableSync sync = getRuleTableSync(database());
         auto text = [](const std::optional<platform::Clock::WallTime>& when) {
             return when ? std::to_string(when->time_since_epoch() / 1ms) : std::string("none");

@@ -34,7 +34,7 @@ TEST_F(SettingsTest, WritingAKeyAgainKeepsItsRow) {
 TEST_F(SettingsTest, ConcurrentWritersOfANewKeyLeaveOneRow) {
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i) {
-        writers.emplace_back([i] {
+        writers.emplace_back([this, i] {
             for (int k = 0; k < 20; ++k) createSetting(database(), "nxstatus", "value-" + std::to_string(i));
         });
     }

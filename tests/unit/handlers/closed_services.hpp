@@ -1,12 +1,15 @@
 // What a handler test serves from when its cases must reach no store: a database in a directory of
 // the test's own, closed before any request, so a store statement a handler ran would raise
-// db::DatabaseClosed and fail the test; confirmed logins and page templates of its own.
+// db::DatabaseClosed and fail the test; an automation, confirmed logins and page templates of its
+// own.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "automation/automation.hpp"
 #include "db/database.hpp"
 #include "handlers/confirmed_tokens.hpp"
 #include "handlers/services.hpp"
@@ -23,11 +26,12 @@ public:
         if (opened) database_ = std::move(*opened);
         if (database_) {
             EXPECT_TRUE(database_->close().ok());
+            automation_.emplace(*database_);
         }
     }
 
     db::Database& database() { return *database_; }
-    Services services() { return {*database_, confirmedTokens, templates}; }
+    Services services() { return {*database_, *automation_, confirmedTokens, templates}; }
 
     ConfirmedTokens confirmedTokens;
     TemplateRegistry templates;
@@ -35,6 +39,7 @@ public:
 private:
     testing::TempDir dir_;
     std::unique_ptr<db::Database> database_;
+    std::optional<automation::Automation> automation_;  // its engines never started
 };
 
 }  // namespace vyrn::handlers
