@@ -36,12 +36,22 @@ struct RuleChange {
     bool to = false;    // enabled once the group is applied
 };
 
-// A group's members against a rule list; each member counted once, by canonical ID.
+// How many of a group's members are in the other state, already in theirs, or not in the list;
+// each member counted once, by canonical ID.
+struct GroupCounts {
+    std::size_t differing = 0;
+    std::size_t unchanged = 0;
+    std::size_t missing = 0;
+    std::size_t members() const { return differing + unchanged + missing; }
+};
+GroupCounts countGroup(const std::vector<db::RuleSet>& links, const RulesNow& rules);
+
+// The same members listed: what the preview shows.
 struct GroupComparison {
     std::vector<RuleChange> changes;   // by comment, as the pages sort rules
     std::size_t unchanged = 0;         // members already in their state
     std::vector<std::string> missing;  // canonical IDs of members the list does not hold, by ID
-    std::size_t members() const { return changes.size() + unchanged + missing.size(); }
+    GroupCounts counts() const { return {changes.size(), unchanged, missing.size()}; }
 };
 GroupComparison compareGroup(const std::vector<db::RuleSet>& links, const RulesNow& rules);
 
@@ -61,6 +71,6 @@ struct GroupState {
 // A group compared with the stored rule table, whose synchronisation record is `sync`: Unknown
 // while the last synchronisation failed or there has been none, Rules missing when a member is
 // gone (whatever the others' states), Differs when a member is in the other state, else In effect.
-GroupState groupState(const GroupComparison& comparison, const db::RuleTableSync& sync);
+GroupState groupState(const GroupCounts& counts, const db::RuleTableSync& sync);
 
 }  // namespace vyrn::automation

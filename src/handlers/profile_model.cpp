@@ -1,9 +1,11 @@
 #include "handlers/profile_model.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "platform/time_text.hpp"
+#include "platform/calendar_time.hpp"
 #include "records/canonical_ids.hpp"
 
 namespace vyrn::handlers {
@@ -107,8 +109,12 @@ std::vector<records::EventRulesJson> unlistedMemberRows(const std::vector<db::Ru
 namespace {
 
 std::string shownTime(platform::Clock::WallTime when, platform::Clock::WallTime now) {
-    const bool today = platform::formatTime(when, "%Y-%m-%d", false) == platform::formatTime(now, "%Y-%m-%d", false);
-    return today ? platform::formatTime(when, "%H:%M:%S", false) : platform::localTimestamp(when);
+    using std::chrono::system_clock;
+    const std::tm shown = platform::localCalendarTime(system_clock::to_time_t(when)).fields;
+    const std::tm today = platform::localCalendarTime(system_clock::to_time_t(now)).fields;
+    const bool sameDay = shown.tm_year == today.tm_year && shown.tm_yday == today.tm_yday;
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &shown));
 }
 
 std::string ofMembers(std::size_t count, std::size_t members, std::string_view what) {

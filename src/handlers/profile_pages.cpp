@@ -27,20 +27,21 @@ void addMessage(ProfilesPage& page, std::string_view message) {
     text += message;
 }
 
-// Each group's state from the stored rule table, read once for all of them.
-std::vector<GroupStateText> storedStates(db::Database& database, const std::vector<db::Profile>& groups) {
+// Each group's state from the stored rule table: its links against the rules among its members as
+// read from the table (`groups`, getProfiles' or getProfile's), all links read at once; times of
+// the day of `now` shown as such.
+std::vector<GroupStateText> storedStates(db::Database& database, const std::vector<db::Profile>& groups,
+                                         platform::Clock::WallTime now) {
     const db::RuleTableSync sync = db::getRuleTableSync(database);
-    const automation::RulesNow rules = automation::rulesNowOf(db::getAllRules(database));
     std::map<std::string, std::vector<db::RuleSet>, std::less<>> links;
     for (auto& link : db::getAllProfileLinks(database)) links[link.Name].push_back(std::move(link));
-    const auto now = platform::systemClock().wallNow();
     std::vector<GroupStateText> states;
     states.reserve(groups.size());
     for (const auto& group : groups) {
         auto found = links.find(group.ProfileId);
-        auto comparison =
-            automation::compareGroup(found == links.end() ? std::vector<db::RuleSet>{} : found->second, rules);
-        states.push_back(groupStateText(automation::groupState(comparison, sync), now));
+        auto counts = automation::countGroup(found == links.end() ? std::vector<db::RuleSet>{} : found->second,
+                                             automation::rulesNowOf(group.Rules));
+        states.push_back(groupStateText(automation::groupState(counts, sync), now));
     }
     return states;
 }
@@ -61,7 +62,7 @@ void handleProfilesListGet(http::HttpResponse& response, const http::HttpRequest
     // The states come from the stored rule table: the list never waits on the VMS.
     if (ctx.isAuthUser) {
         page.profiles = db::getProfiles(ctx.database());
-        page.states = storedStates(ctx.database(), page.profiles);
+        page.states = storedStates(ctx.database(), page.profiles, ctx.automation().clock().wallNow());
     }
     renderProfilesPage(response, ctx.templates(), page);
 }
@@ -107,7 +108,10 @@ void handleProfilesEditGet(http::HttpResponse& response, const http::HttpRequest
             group.Rules.insert(group.Rules.end(), unlisted.begin(), unlisted.end());
             db::sortRulesByComment(group.Rules);
         }
-        if (db::hasProfile(ctx.database(), name)) page.states = storedStates(ctx.database(), {group});
+        if (db::hasProfile(ctx.database(), name)) {
+            // The stored members, whatever the rule filter hides of them.
+            page.states = storedStates(ctx.database(), {stored}, ctx.automation().clock().wallNow());
+        }
         page.profiles.push_back(std::move(group));
     }
     renderProfilesPage(response, ctx.templates(), page);

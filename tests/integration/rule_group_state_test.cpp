@@ -146,6 +146,12 @@ TEST_P(RuleGroupState, EditFormShowsTheGroupsStateAfterItsSynchronisation) {
     ASSERT_EQ(form.status, 200);
     EXPECT_NE(form.body.find("State in the VMS: <span class=\"badge text-bg-success\">In effect</span>"),
               std::string::npos);
+    // Members the rule filter hides are members all the same.
+    db::createSetting(database(), "rulePrefix", "Door");
+    form = get("/profiles.html?edit&name=Night");
+    EXPECT_EQ(form.body.find(">Siren<"), std::string::npos) << "hidden by the filter";
+    EXPECT_NE(form.body.find("State in the VMS: <span class=\"badge text-bg-success\">In effect</span>"),
+              std::string::npos);
     EXPECT_EQ(get("/profiles.html?new").body.find("State in the VMS"), std::string::npos);
     EXPECT_EQ(get("/profiles.html?edit&name=Nobody").body.find("State in the VMS"), std::string::npos);
 }

@@ -160,7 +160,13 @@ TEST(RuleGroupState, MembersAgainstTheRuleList) {
         EXPECT_EQ(comparison.unchanged, c.unchanged);
         EXPECT_EQ(comparison.missing, c.missing);
 
-        GroupState state = groupState(comparison, c.sync);
+        // The counts alone, as the list takes them, agree with the comparison.
+        GroupCounts counts = countGroup(c.links, kRules);
+        EXPECT_EQ(counts.differing, comparison.changes.size());
+        EXPECT_EQ(counts.unchanged, comparison.unchanged);
+        EXPECT_EQ(counts.missing, comparison.missing.size());
+
+        GroupState state = groupState(counts, c.sync);
         EXPECT_EQ(state.kind, c.kind);
         EXPECT_EQ(state.differing, c.differing);
         EXPECT_EQ(state.missing, c.missingCount);
