@@ -101,32 +101,17 @@ EventRulesJson getRule(Database& db, std::string_view id) {
     return ruleFromRow(select);
 }
 
-namespace {
-
-// The selected rows, VyrnEnabled = the rule's current state.
-std::vector<EventRulesJson> currentRules(Database& db, Statement& select) {
+std::vector<EventRulesJson> getRules(Database& db) {
+    std::string prefix = getSetting(db, keys::kRulePrefix);
+    auto select = prepareOrDie(
+        db, "SELECT " + std::string(kRuleColumns) + " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
+    select.bind(1, "%" + prefix + "%");
     std::vector<EventRulesJson> rules;
     forEachRow(db, select, [&](const Statement& row) {
         EventRulesJson rule = ruleFromRow(row);
         rule.VyrnEnabled = !rule.Disabled;
         rules.push_back(std::move(rule));
     });
-    return rules;
-}
-
-}  // namespace
-
-std::vector<EventRulesJson> getAllRules(Database& db) {
-    auto select = prepareOrDie(db, "SELECT " + std::string(kRuleColumns) + " FROM rule");
-    return currentRules(db, select);
-}
-
-std::vector<EventRulesJson> getRules(Database& db) {
-    std::string prefix = getSetting(db, keys::kRulePrefix);
-    auto select = prepareOrDie(
-        db, "SELECT " + std::string(kRuleColumns) + " FROM rule WHERE comment LIKE ? ORDER BY comment ASC");
-    select.bind(1, "%" + prefix + "%");
-    std::vector<EventRulesJson> rules = currentRules(db, select);
     sortRulesByComment(rules);
     return rules;
 }

@@ -42,9 +42,6 @@ void recordRuleSyncFailure(Database& db, platform::Clock::WallTime failedAt);
 // The stored rule; every field empty when absent.
 EventRulesJson getRule(Database& db, std::string_view id);
 
-// Every stored rule, unfiltered, in no particular order; VyrnEnabled = the rule's current state.
-std::vector<EventRulesJson> getAllRules(Database& db);
-
 // The rules whose comment contains the setting "rulePrefix" (ASCII case ignored),
 // VyrnEnabled = the rule's current state, sorted by comment without regard to case.
 std::vector<EventRulesJson> getRules(Database& db);

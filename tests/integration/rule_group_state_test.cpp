@@ -85,10 +85,13 @@ protected:
         }
         return out;
     }
+    // The rule table as "ID:comment:disabled", by ID.
     std::vector<std::string> storedRules() {
+        auto select = database().prepare("SELECT ID, comment, disabled FROM rule ORDER BY ID");
         std::vector<std::string> rows;
-        for (const auto& rule : db::getAllRules(database())) rows.push_back(rule.ID + (rule.Disabled ? ":off" : ":on"));
-        std::sort(rows.begin(), rows.end());
+        while (select->step() == db::Step::Row) {
+            rows.push_back(select->text(0) + ":" + select->text(1) + ":" + select->text(2));
+        }
         return rows;
     }
 };
