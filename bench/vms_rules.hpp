@@ -67,7 +67,7 @@ inline std::vector<std::string> addMotionRules(vms_sim::VmsSimulator& sim, db::D
         row.ActionType = "desktopNotification";
         table.push_back(std::move(row));
     }
-    db::replaceRuleTable(database, table);
+    db::replaceRuleTable(database, table, platform::systemClock().wallNow());
     return ids;
 }
 

@@ -7,6 +7,7 @@ namespace vyrn::automation {
 Automation::Automation(db::Database& database, const platform::Clock& clock, ClientFactory makeClient,
                        ApplierLimits limits)
     : database_(database),
+      clock_(clock),
       makeClient_(makeClient ? std::move(makeClient) : [&database] { return nx::VmsClient::fromSettings(database); }),
       recentActions_(database, clock),
       timers_(database, recentActions_, clock, makeClient_, limits),

@@ -33,6 +33,8 @@ public:
     Automation& operator=(const Automation&) = delete;
 
     db::Database& database() const { return database_; }
+    // The clock the engines run on and the workflows record their times by.
+    const platform::Clock& clock() const { return clock_; }
     // A VMS client as the engines make theirs.
     nx::VmsClient makeClient() const { return makeClient_(); }
 
@@ -61,6 +63,7 @@ public:
 
 private:
     db::Database& database_;
+    const platform::Clock& clock_;
     ClientFactory makeClient_;
     std::mutex writes_;
     RecentActionsLog recentActions_;

@@ -24,6 +24,14 @@ void enableProfile(nx::VmsClient& vms, db::Database& database, std::string_view 
     for (const auto& rule : rules) vmsRules.setEnabled(rule.ID, rule.VyrnEnabled);
 }
 
+platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, db::Database& database,
+                                                   std::string_view profileName) {
+    std::vector<db::RuleSet> links = db::getProfileLinks(database, profileName);
+    auto listed = vms.rules().list();
+    if (!listed) return platform::Error("failed to read the VMS's rules", listed.error());
+    return compareGroup(links, rulesNowOf(*listed));
+}
+
 void saveRuleGroup(nx::VmsClient& vms, Automation& automation, const db::Profile& group, std::string_view oldName) {
     const bool rename = !oldName.empty() && oldName != group.ProfileId;
     if (rename) {

@@ -11,8 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "automation/rule_group_state.hpp"
 #include "db/rule_groups.hpp"
 #include "nx/vms_client.hpp"
+#include "platform/error.hpp"
 
 namespace vyrn::automation {
 
@@ -21,6 +23,12 @@ class Automation;
 // Sets every member rule of the group stored in `database` to its state in the group: one request
 // per rule, in comment order, whatever the answers.
 void enableProfile(nx::VmsClient& vms, db::Database& database, std::string_view profileName);
+
+// What applying the group would change: its members stored in `database` against the VMS's rules
+// read afresh. Nothing is written to the VMS or the store (the rule table is not refilled); an
+// error when the VMS's list cannot be read.
+platform::Result<GroupComparison> previewRuleGroup(nx::VmsClient& vms, db::Database& database,
+                                                   std::string_view profileName);
 
 // Stores the group. When `oldName` is set and differs, the group is renamed: the schedules' and
 // timers' references and the group's soft triggers move to the new name, the old name's rows and

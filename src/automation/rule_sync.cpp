@@ -14,22 +14,24 @@ using platform::logError;
 platform::Status refreshRules(nx::VmsClient& vms, Automation& automation) {
     auto ticket = automation.callbackRuleCreations().beforeRead();
     auto listed = vms.rules().list();
+    const platform::Clock::WallTime listedAt = automation.clock().wallNow();
     if (!listed) {
         platform::logWarn("Rules not refreshed: the rule table keeps the rules last read",
                           {{"err", listed.error().text()}});
+        db::recordRuleSyncFailure(automation.database(), listedAt);
         return listed.error();
     }
     std::vector<UnifiedEventRule> rules;
     rules.reserve(listed->size());
     for (auto& entry : *listed) rules.push_back(std::move(entry.rule));
     listed->clear();
-    createDbRulesFromUnified(vms, automation, rules, ticket);
+    createDbRulesFromUnified(vms, automation, rules, listedAt, ticket);
     logDebug("Refreshed rules");
     return {};
 }
 
 void createDbRulesFromUnified(nx::VmsClient& vms, Automation& automation, const std::vector<UnifiedEventRule>& r,
-                              std::optional<CallbackRuleCreations::Ticket> ticket) {
+                              platform::Clock::WallTime listedAt, std::optional<CallbackRuleCreations::Ticket> ticket) {
     if (!ticket) ticket = automation.callbackRuleCreations().beforeRead();
     const std::string& hardwareId = vms.settings().HardwareID;
     const std::string handlerComment = std::string(nx::kSoftTriggerPrefix) + hardwareId;
@@ -53,7 +55,7 @@ void createDbRulesFromUnified(nx::VmsClient& vms, Automation& automation, const 
         }
         kept.push_back(rule);
     }
-    db::replaceRuleTable(automation.database(), kept);
+    db::replaceRuleTable(automation.database(), kept, listedAt);
 
     // The VMS requests come once the table is committed: they may take seconds.
     if (!handlersToEnable.empty()) {

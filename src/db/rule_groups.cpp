@@ -48,15 +48,37 @@ std::vector<EventRulesJson> getProfileRules(Database& db, std::string_view profi
     return rules;
 }
 
-std::vector<RuleSet> getProfileLinks(Database& db, std::string_view profileName) {
-    auto select =
-        prepareOrDie(db, "SELECT profileID, ruleID, enable, activate FROM profile WHERE profileID = ? ORDER BY ruleID");
-    select.bind(1, profileName);
+namespace {
+
+constexpr std::string_view kLinkColumns = "SELECT profileID, ruleID, enable, activate FROM profile";
+
+std::vector<RuleSet> linksOf(Database& db, Statement& select) {
     std::vector<RuleSet> links;
     forEachRow(db, select, [&](const Statement& row) {
         links.push_back({row.text(0), records::normalizeRuleID(row.text(1)), row.integer(2), row.integer(3)});
     });
     return links;
+}
+
+}  // namespace
+
+std::vector<RuleSet> getProfileLinks(Database& db, std::string_view profileName) {
+    auto select = prepareOrDie(db, std::string(kLinkColumns) + " WHERE profileID = ? ORDER BY ruleID");
+    select.bind(1, profileName);
+    return linksOf(db, select);
+}
+
+std::vector<RuleSet> getAllProfileLinks(Database& db) {
+    auto select = prepareOrDie(db, std::string(kLinkColumns) + " ORDER BY profileID, ruleID");
+    return linksOf(db, select);
+}
+
+bool hasProfile(Database& db, std::string_view profileName) {
+    auto select = prepareOrDie(db, "SELECT 1 FROM profileState WHERE profileID = ? LIMIT 1");
+    select.bind(1, profileName);
+    Step step = select.step();
+    if (step == Step::Error) fatalStoreError(db, select.errorText());
+    return step == Step::Row;
 }
 
 void createProfile(Database& db, const Profile& p) {

@@ -39,6 +39,12 @@ std::vector<EventRulesJson> getProfileRules(Database& db, std::string_view profi
 // Every stored link of the group, whether or not the rule table has its rule; by rule ID.
 std::vector<RuleSet> getProfileLinks(Database& db, std::string_view profileName);
 
+// Every group's stored links, by group and rule ID.
+std::vector<RuleSet> getAllProfileLinks(Database& db);
+
+// Whether a group of that name is stored.
+bool hasProfile(Database& db, std::string_view profileName);
+
 // Replaces the group in one transaction; only rules with VyrnActivated are stored.
 void createProfile(Database& db, const Profile& p);
 

@@ -1,5 +1,7 @@
 #include "db/rule_table.hpp"
 
+#include <chrono>
+
 #include "db/exchange_sort.hpp"
 #include "db/rule_ids.hpp"
 #include "db/rule_rows.hpp"
@@ -42,14 +44,51 @@ void createDbRuleFromUnified(Database& db, const UnifiedEventRule& rule, Transac
     runOrDie(db, insert);
 }
 
-void replaceRuleTable(Database& db, const std::vector<UnifiedEventRule>& rules) {
+namespace {
+
+std::int64_t storedTime(platform::Clock::WallTime when) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+}
+
+std::optional<platform::Clock::WallTime> readTime(const Statement& row, int column) {
+    if (row.isNull(column)) return std::nullopt;
+    return platform::Clock::WallTime(std::chrono::milliseconds(row.integer(column)));
+}
+
+}  // namespace
+
+void replaceRuleTable(Database& db, const std::vector<UnifiedEventRule>& rules, platform::Clock::WallTime listedAt) {
     Transaction tx = beginOrDie(db);
     if (auto status = tx.exec("DELETE FROM rule;"); !status.ok()) fatalStoreError(db, status.error().text());
     for (const auto& rule : rules) {
         createDbRuleFromUnified(db, rule, &tx);
         logDebug("Creating rule", {{"comment", rule.Comment}});
     }
+    auto synced = prepareOrDie(db,
+                               "INSERT INTO ruleSync (ID, syncedAt, failedAt) VALUES (1, ?, NULL) "
+                               "ON CONFLICT(ID) DO UPDATE SET syncedAt = excluded.syncedAt, failedAt = NULL",
+                               &tx);
+    synced.bind(1, storedTime(listedAt));
+    runOrDie(db, synced);
     commitOrDie(db, tx);
+}
+
+RuleTableSync getRuleTableSync(Database& db) {
+    auto select = prepareOrDie(db, "SELECT syncedAt, failedAt FROM ruleSync WHERE ID = 1");
+    RuleTableSync sync;
+    forEachRow(db, select, [&](const Statement& row) {
+        sync.syncedAt = readTime(row, 0);
+        sync.failedAt = readTime(row, 1);
+    });
+    return sync;
+}
+
+void recordRuleSyncFailure(Database& db, platform::Clock::WallTime failedAt) {
+    auto failed = prepareOrDie(db,
+                               "INSERT INTO ruleSync (ID, failedAt) VALUES (1, ?) "
+                               "ON CONFLICT(ID) DO UPDATE SET failedAt = excluded.failedAt");
+    failed.bind(1, storedTime(failedAt));
+    runOrDie(db, failed);
 }
 
 EventRulesJson getRule(Database& db, std::string_view id) {

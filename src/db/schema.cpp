@@ -5,7 +5,7 @@
 namespace vyrn::db {
 
 // Declared types matter: they give SQLite's type affinity, which readers rely on.
-const std::array<std::string_view, 11> kSchemaStatements = {
+const std::array<std::string_view, 12> kSchemaStatements = {
     R"(CREATE TABLE IF NOT EXISTS profile (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     profileID TEXT NOT NULL,
@@ -80,6 +80,13 @@ const std::array<std::string_view, 11> kSchemaStatements = {
     retrigger BOOL NOT NULL,
     dueAt INTEGER,
     counter INTEGER NOT NULL
+))",
+    // One row: when the rule table was last refilled from the VMS's list (syncedAt) and when a
+    // synchronisation has failed since (failedAt, NULL after a success); Unix milliseconds.
+    R"(CREATE TABLE IF NOT EXISTS ruleSync (
+    ID INTEGER PRIMARY KEY CHECK (ID = 1),
+    syncedAt INTEGER,
+    failedAt INTEGER
 ))",
 };
 

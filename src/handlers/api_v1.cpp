@@ -3,16 +3,20 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
 #include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
+#include "automation/rule_sync.hpp"
 #include "automation/schedules.hpp"
 #include "automation/timer_engine.hpp"
+#include "db/rule_groups.hpp"
 #include "db/schedules.hpp"
 #include "handlers/form.hpp"
 #include "handlers/login.hpp"
+#include "handlers/profile_model.hpp"
 #include "nx/callback_body.hpp"
 #include "nx/devices.hpp"
 #include "nx/soft_trigger_rules.hpp"
@@ -31,6 +35,21 @@ Query queryOf(const http::HttpRequest& request) {
     return parsed ? std::move(*parsed) : Query{};
 }
 
+// A JSON answer that is never cached.
+void answerJson(http::HttpResponse& response, int status, std::string body) {
+    response.status = status;
+    response.setHeader("Content-Type", "application/json");
+    response.setHeader("Cache-Control", "no-store");
+    response.body = std::move(body);
+}
+
+void answerJsonError(http::HttpResponse& response, int status, const std::string& error) {
+    // The text may hold a name from the query or words from the VMS, neither necessarily UTF-8.
+    answerJson(response, status,
+               nlohmann::ordered_json{{"error", error}}.dump(-1, ' ', false,
+                                                             nlohmann::ordered_json::error_handler_t::replace));
+}
+
 }  // namespace
 
 void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
@@ -41,6 +60,8 @@ void handleEventRulesGet(http::HttpResponse& response, const http::HttpRequest& 
             (void)automation::createRuleGroupSoftTrigger(ctx.vms(), id);
         } else if (request.target.find("enable") != std::string::npos) {
             automation::enableProfile(ctx.vms(), ctx.database(), id);
+            // The list the administrator returns to shows the group's state from the rule table.
+            (void)automation::refreshRules(ctx.vms(), ctx.automation());
         }
     }
     redirect(response, "/profiles.html");
@@ -114,6 +135,20 @@ void handleThumbnailGet(http::HttpResponse& response, const http::HttpRequest& r
 void refuseThumbnail(http::HttpResponse& response, const http::HttpRequest&, RequestContext&) {
     response.setHeader("Cache-Control", "no-store");
     response.status = 401;
+}
+
+void handleRuleGroupPreviewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx) {
+    std::string id = firstValue(queryOf(request), "id");
+    if (id.empty() || !db::hasProfile(ctx.database(), id)) {
+        return answerJsonError(response, 404, "There is no rule group named \"" + id + "\".");
+    }
+    auto preview = automation::previewRuleGroup(ctx.vms(), ctx.database(), id);
+    if (!preview) return answerJsonError(response, 502, preview.error().text());
+    answerJson(response, 200, groupPreviewJson(id, *preview));
+}
+
+void refuseRuleGroupPreview(http::HttpResponse& response, const http::HttpRequest&, RequestContext&) {
+    answerJsonError(response, 401, "Please Login to preview rule groups");
 }
 
 void handleApiOtherGet(http::HttpResponse& response, const http::HttpRequest&, RequestContext&) {

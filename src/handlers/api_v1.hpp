@@ -1,6 +1,6 @@
 // The automation API under "/api/v1/": the pages' action links and the VMS's callbacks. The route
 // table picks the operation by the first of the query keys "thumbnail", "eventrules", "callback",
-// "timer", "timers", "schedule" that is present, and lets only a logged-in administrator reach the
+// "timer", "timers", "schedule", "preview" that is present, and lets only a logged-in administrator reach the
 // page-facing ones and only a peer on this machine the VMS-facing ones.
 #pragma once
 
@@ -23,6 +23,11 @@ void handleTimerEntryGet(http::HttpResponse& response, const http::HttpRequest& 
 void handleTimersApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 // "schedule&enable&id=S" applies S's targets now (the "Apply Now" button).
 void handleScheduleApiGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+// "preview&id=G": what applying G would change, as JSON, from the VMS's rules read afresh; nothing
+// is written. 404 for an unknown group, 502 when the VMS's rules cannot be read, each with
+// {"error"}; a visitor gets refuseRuleGroupPreview (401).
+void handleRuleGroupPreviewGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
+void refuseRuleGroupPreview(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 // None of the keys (or a query that cannot be decoded): nothing is done, 200.
 void handleApiOtherGet(http::HttpResponse& response, const http::HttpRequest& request, RequestContext& ctx);
 

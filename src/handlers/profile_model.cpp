@@ -1,7 +1,11 @@
 #include "handlers/profile_model.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
 
+#include "platform/calendar_time.hpp"
 #include "records/canonical_ids.hpp"
 
 namespace vyrn::handlers {
@@ -13,6 +17,7 @@ ProfilesGet selectProfilesGet(std::string_view target) {
     };
     if (has("new")) return ProfilesGet::New;
     if (has("edit")) return ProfilesGet::Edit;
+    if (has("preview")) return ProfilesGet::Preview;
     if (!has("delete")) return ProfilesGet::List;
     return ProfilesGet::Delete;
 }
@@ -60,6 +65,8 @@ ProfileForm readProfileForm(const FormPairs& fields, const RuleLoader& loadRule)
             if (!form.Filter) form.Filter = value;
         } else if (name == "delete") {
             if (!form.DeleteName) form.DeleteName = value;
+        } else if (name == "check_rules") {
+            form.CheckRules = true;
         } else if (name == "profile_name") {
             if (!seenName) form.Name = value;
             seenName = true;
@@ -97,6 +104,59 @@ std::vector<records::EventRulesJson> unlistedMemberRows(const std::vector<db::Ru
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+namespace {
+
+std::string shownTime(platform::Clock::WallTime when, platform::Clock::WallTime now) {
+    using std::chrono::system_clock;
+    const std::tm shown = platform::localCalendarTime(system_clock::to_time_t(when)).fields;
+    const std::tm today = platform::localCalendarTime(system_clock::to_time_t(now)).fields;
+    const bool sameDay = shown.tm_year == today.tm_year && shown.tm_yday == today.tm_yday;
+    char text[32];
+    return std::string(text, std::strftime(text, sizeof text, sameDay ? "%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &shown));
+}
+
+std::string ofMembers(std::size_t count, std::size_t members, std::string_view what) {
+    return std::to_string(count) + " of " + std::to_string(members) + " rules " + std::string(what);
+}
+
+}  // namespace
+
+GroupStateText groupStateText(const automation::GroupState& state, platform::Clock::WallTime now) {
+    using Kind = automation::GroupStateKind;
+    GroupStateText text;
+    switch (state.kind) {
+        case Kind::InEffect: text.label = "In effect", text.tone = "success"; break;
+        case Kind::Differs: text.label = "Differs", text.tone = "warning"; break;
+        case Kind::RulesMissing: text.label = "Rules missing", text.tone = "danger"; break;
+        case Kind::Unknown: text.label = "Unknown", text.tone = "secondary"; break;
+    }
+    if (state.missing > 0) text.detail = ofMembers(state.missing, state.members, "missing");
+    if (state.differing > 0) {
+        if (!text.detail.empty()) text.detail += ", ";
+        text.detail += ofMembers(state.differing, state.members, "differ");
+    }
+    if (state.kind == Kind::Unknown) {
+        text.time = state.asOf ? "read failed at " + shownTime(*state.asOf, now) : "rules not read yet";
+    } else if (state.asOf) {
+        text.time = "as of " + shownTime(*state.asOf, now);
+    }
+    return text;
+}
+
+std::string groupPreviewJson(std::string_view group, const automation::GroupComparison& comparison) {
+    nlohmann::ordered_json preview;
+    preview["group"] = group;
+    preview["changes"] = nlohmann::ordered_json::array();
+    for (const auto& change : comparison.changes) {
+        preview["changes"].push_back(
+            {{"id", change.id}, {"comment", change.comment}, {"from", change.from}, {"to", change.to}});
+    }
+    preview["unchanged"] = comparison.unchanged;
+    preview["missing"] = comparison.missing;
+    // Comments come from the VMS and names from the query, neither of them necessarily UTF-8.
+    return preview.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace vyrn::handlers

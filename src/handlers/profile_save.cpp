@@ -1,11 +1,13 @@
 // Saving a rule-group form or the rule filter.
 #include "automation/automation.hpp"
 #include "automation/rule_groups.hpp"
+#include "automation/rule_sync.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
 #include "db/settings.hpp"
 #include "db/settings_keys.hpp"
 #include "handlers/form.hpp"
+#include "handlers/login.hpp"
 #include "handlers/page_answers.hpp"
 #include "handlers/profile_model.hpp"
 #include "handlers/profile_pages.hpp"
@@ -18,6 +20,11 @@ void handleProfilesPost(http::HttpResponse& response, const http::HttpRequest& r
     if (!fields) return;
     ProfileForm form =
         readProfileForm(*fields, [&ctx](std::string_view id) { return db::getRule(ctx.database(), id); });
+    // "Check now": a synchronisation, which may create the callback rule, hence a POST.
+    if (form.CheckRules) {
+        (void)automation::refreshRules(ctx.vms(), ctx.automation());  // a failure is recorded: the list shows it
+        return redirect(response, "/profiles.html");
+    }
     if (form.Filter) db::createSetting(ctx.database(), db::keys::kRulePrefix, *form.Filter);
     // An empty name would also match the callback rule's comment while HardwareID is unset.
     if (form.DeleteName && !form.DeleteName->empty())

@@ -1,4 +1,5 @@
-// The rule-group page's sections: the mode, the groups and their rule rows.
+// The rule-group pages' sections: the mode, the groups with their states and rule rows, and the
+// preview's changes.
 #include <ctemplate/template.h>
 
 #include "handlers/entry_form_view.hpp"
@@ -20,6 +21,14 @@ void fillRule(ctemplate::TemplateDictionary& row, const records::EventRulesJson&
     if (rule.VyrnActivated) row.ShowSection("RULE_ACTIVATED");
 }
 
+void fillState(ctemplate::TemplateDictionary& entry, const GroupStateText& state) {
+    auto* shown = entry.AddSectionDictionary("STATE");
+    shown->SetValue("STATE_LABEL", state.label);
+    shown->SetValue("STATE_TONE", state.tone);
+    shown->SetValue("STATE_DETAIL", state.detail);
+    shown->SetValue("STATE_TIME", state.time);
+}
+
 constexpr PageChrome kProfilesChrome{"templates/profiles.html", "Rules Manager", "Create and manage rule groups",
                                      "collection", "to manage rule groups"};
 constexpr EntryForms kProfileForms{"profile", "Rule Group", "rule group", "group", "rules", "profiles.html", false};
@@ -37,12 +46,45 @@ void fillProfileSections(TemplateRegistry& templates, ctemplate::TemplateDiction
         entry->SetValue("PROFILE_ID", profile.ProfileId);
         // Element IDs come from the position, so no group name has to be a valid HTML ID.
         if (mode == PageMode::List) includeListEntryStart(templates, *entry, kProfileForms, i);
+        if (i < page.states.size()) fillState(*entry, page.states[i]);
         if (profile.Rules.empty()) entry->ShowSection("NO_RULES");
         for (const auto& rule : profile.Rules) fillRule(*entry->AddSectionDictionary("RULE"), rule, mode);
     }
 }
 
+constexpr PageChrome kPreviewChrome{"templates/profile-preview.html", "Rules Manager",
+                                    "What applying a rule group would change", "collection", "to preview rule groups"};
+
+void fillPreviewSections(TemplateRegistry&, ctemplate::TemplateDictionary& dict, const ProfilePreviewPage& page) {
+    dict.SetValue("PROFILE_ID", page.name);
+    if (!page.shown) return;
+    auto* shown = dict.AddSectionDictionary("PREVIEW");
+    const auto& comparison = page.comparison;
+    shown->SetIntValue("CHANGE_COUNT", static_cast<long>(comparison.changes.size()));
+    shown->SetIntValue("UNCHANGED_COUNT", static_cast<long>(comparison.unchanged));
+    if (comparison.changes.empty()) shown->ShowSection("NO_CHANGES");
+    for (const auto& change : comparison.changes) {
+        auto* row = shown->AddSectionDictionary("CHANGE");
+        row->SetValue("RULE_ID", change.id);
+        row->SetValue("RULE_COMMENT", change.comment);
+        row->ShowSection(change.from ? "FROM_ENABLED" : "FROM_DISABLED");
+        row->ShowSection(change.to ? "TO_ENABLED" : "TO_DISABLED");
+    }
+    if (!page.missingComments.empty()) {
+        auto* missing = shown->AddSectionDictionary("MISSING");
+        missing->SetIntValue("MISSING_COUNT", static_cast<long>(page.missingComments.size()));
+        for (const auto& comment : page.missingComments) {
+            missing->AddSectionDictionary("MISSING_RULE")->SetValue("RULE_COMMENT", comment);
+        }
+    }
+}
+
 }  // namespace
+
+void renderProfilePreviewPage(http::HttpResponse& response, TemplateRegistry& templates,
+                              const ProfilePreviewPage& page) {
+    renderPage(response, templates, kPreviewChrome, page, fillPreviewSections);
+}
 
 void renderProfilesPage(http::HttpResponse& response, TemplateRegistry& templates, const ProfilesPage& page) {
     renderPage(response, templates, kProfilesChrome, page, fillProfileSections);

@@ -18,6 +18,7 @@ namespace vyrn::handlers {
 namespace {
 
 // The family selectors' choices that have rows of their own.
+bool isProfilesPreview(std::string_view target) { return selectProfilesGet(target) == ProfilesGet::Preview; }
 bool isProfilesDelete(std::string_view target) { return selectProfilesGet(target) == ProfilesGet::Delete; }
 bool isTimersDelete(std::string_view target) { return selectTimersGet(target) == TimersGet::Delete; }
 bool isSchedulePreview(std::string_view target) { return selectScheduleGet(target) == ScheduleGet::Preview; }
@@ -42,12 +43,15 @@ constexpr Route kRoutes[] = {
      Refusal::redirect("/timers.html")},
     {"GET", "/api/v1/", Q::key("schedule"), handleScheduleApiGet, kChanges, Access::LoggedIn,
      Refusal::redirect("/schedule.html")},
+    {"GET", "/api/v1/", Q::key("preview"), handleRuleGroupPreviewGet, kReads, Access::LoggedIn,
+     Refusal::by(refuseRuleGroupPreview)},
     {"GET", "/api/v1/", Q::any(), handleApiOtherGet, kReads, Access::Anyone},
 
     {"GET", "/servers.html", Q::none(), handleServersGet, kReads, Access::Anyone},
     {"GET", "/passwords.html", Q::none(), handlePasswordsGet, kReads, Access::VisitorView},
     {"GET", "/passwords.html", Q::exactly("showThumbnails"), handlePasswordsWithThumbnailsGet, kReads,
      Access::VisitorView},
+    {"GET", "/profiles.html", Q::where(isProfilesPreview), handleProfilesPreviewGet, kReads, Access::VisitorView},
     {"GET", "/profiles.html", Q::where(isProfilesDelete), handleProfilesDeleteGet, kChanges, Access::LoggedIn,
      Refusal::redirect("/profiles.html")},
     {"GET", "/profiles.html", Q::any(), handleProfilesGet, kReads, Access::VisitorView},

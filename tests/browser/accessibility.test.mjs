@@ -34,6 +34,7 @@ const PAGES = [
     '/profiles.html?new',
     '/profiles.html?new&error=Rule%20group%20name%20cannot%20contain%20spaces',
     '/profiles.html?edit&name=Night',
+    '/profiles.html?preview&name=Night',
     '/timers.html',
     '/timers.html?new',
     '/timers.html?edit&name=T1',

@@ -141,12 +141,17 @@ describe('hostile names', { concurrency: true }, () => {
                     await expectTexts(page, '/profiles.html?new', PAYLOADS);
                     const form = page.locator('form#profile_form');
                     await form.locator('[name="profile_name"]').fill('Hostile');
-                    for (const id of ruleIds) await form.locator(`input[name="rule_include"][value="${id}"]`).check();
+                    // Each rule on in the VMS and off in the group, so the preview lists them all.
+                    for (const id of ruleIds) {
+                        await form.locator(`input[name="rule_include"][value="${id}"]`).check();
+                        await form.locator(`input[name="rule_enable"][value="${id}"]`).uncheck();
+                    }
                     await saveForm(page, form);
                     await page.locator('#profilesAccordion button[aria-controls="profile-0"]').click();
                     await page.locator('#profile-0.show').waitFor();
                     await expectTexts(page, null, PAYLOADS);
                     await expectTexts(page, '/profiles.html?edit&name=Hostile', PAYLOADS);
+                    await expectTexts(page, '/profiles.html?preview&name=Hostile', PAYLOADS);
                 });
             });
 

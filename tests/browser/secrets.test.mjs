@@ -48,6 +48,8 @@ const PAGES = [
     '/profiles.html',
     '/profiles.html?new',
     '/profiles.html?edit&name=Night',
+    '/profiles.html?preview&name=Night',
+    '/api/v1/?preview&id=Night',
     '/timers.html',
     '/timers.html?new',
     '/timers.html?edit&name=T1',

@@ -224,6 +224,35 @@ TEST_P(RuleSync, AFailedReadKeepsTheTableAndCreatesNothing) {
     EXPECT_EQ(storedIds(), stored);
 }
 
+// Each synchronisation records its outcome by the automation's clock: a list read is the table's
+// time and clears a failure; a failed read keeps the table and its time and records the failure.
+TEST_P(RuleSync, EachSynchronisationRecordsItsTime) {
+    using namespace std::chrono_literals;
+    platform::ManualClock clock(platform::Clock::WallTime(1'800'000'000s));
+    automation::Automation onClock(database(), clock);
+    addPlainRule(kLight, "Light");
+    ASSERT_TRUE(automation::refreshRules(vms(), onClock).ok());
+    db::RuleTableSync sync = db::getRuleTableSync(database());
+    EXPECT_EQ(sync.syncedAt, clock.wallNow());
+    EXPECT_FALSE(sync.failedAt);
+
+    const auto syncedAt = clock.wallNow();
+    clock.advance(30s);
+    sim_->setStatus500(true);
+    EXPECT_FALSE(automation::refreshRules(vms(), onClock).ok());
+    sim_->setStatus500(false);
+    sync = db::getRuleTableSync(database());
+    EXPECT_EQ(sync.syncedAt, syncedAt);
+    EXPECT_EQ(sync.failedAt, clock.wallNow());
+    EXPECT_EQ(db::getRule(database(), kLight).Comment, "Light");
+
+    clock.advance(30s);
+    ASSERT_TRUE(automation::refreshRules(vms(), onClock).ok());
+    sync = db::getRuleTableSync(database());
+    EXPECT_EQ(sync.syncedAt, clock.wallNow());
+    EXPECT_FALSE(sync.failedAt);
+}
+
 TEST_P(RuleSync, SynchronisationsAtOnceCreateOneCallbackRule) {
     addPlainRule(kDoor, "Door");
     sim_->setDelay(std::chrono::milliseconds(150));  // the reads overlap

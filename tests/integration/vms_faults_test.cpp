@@ -124,9 +124,10 @@ TEST_P(VmsFaults, TimersSchedulesAndPagesCarryOnAndTheConnectionComesBack) {
         EXPECT_TRUE(eventually([&] { return firingCount() == before + 1; }));
 
         // Every page answers; one waiting on the VMS gives up within its time-outs.
-        for (const char* page : {"/profiles.html", "/timers.html", "/timer-status.html", "/schedule.html",
-                                 "/schedule-status.html", "/status.html", "/logging-config.html?level=WARN",
-                                 "/servers.html", "/passwords.html", "/lists.html", "/index.html"}) {
+        for (const char* page :
+             {"/profiles.html", "/profiles.html?preview&name=Night", "/timers.html", "/timer-status.html",
+              "/schedule.html", "/schedule-status.html", "/status.html", "/logging-config.html?level=WARN",
+              "/servers.html", "/passwords.html", "/lists.html", "/index.html"}) {
             auto started = std::chrono::steady_clock::now();
             auto answer = send("GET", page, {}, token_);
             EXPECT_TRUE(answer.status == 200 || answer.status == 302) << page << " answered " << answer.status;

@@ -32,7 +32,7 @@ protected:
         std::vector<records::UnifiedEventRule> rules(1);
         rules[0].ID = kDoorRule;
         rules[0].Comment = "Door";
-        db::replaceRuleTable(database(), rules);
+        db::replaceRuleTable(database(), rules, platform::systemClock().wallNow());
         db::Profile night;
         night.ProfileId = "Night";
         records::EventRulesJson member;

@@ -32,7 +32,7 @@ protected:
         rules[0].Comment = "Door";
         rules[1].ID = "d0000000-0000-4000-8000-000000000002";
         rules[1].Comment = "Light";
-        db::replaceRuleTable(database(), rules);
+        db::replaceRuleTable(database(), rules, platform::systemClock().wallNow());
         addGroup("Night", rules[0].ID, true);
         addGroup("Day", rules[1].ID, false);
 

@@ -23,6 +23,13 @@ TEST(NormalizeRuleID, TrimsOneBracePairAndLowerCases) {
         {"{}", ""},
         {"", ""},
         {"ABC}", "abc"},
+        // Plain ASCII and text with other characters come to the same forms.
+        {" \t\n\v\f\r", ""},
+        {"\v\f{ID}\r ", "id"},
+        {"\x1c{A}", "\x1c{a"},
+        {"{A}\x85", "a}\x85"},
+        {"{A} \xc2\xa0", "a"},
+        {"\xc2\x85{A}", "a"},
     };
     for (const auto& c : cases) EXPECT_EQ(records::normalizeRuleID(c.in), c.out) << c.in;
 }

@@ -7,6 +7,7 @@
 #include "db/lists.hpp"
 #include "db/rule_groups.hpp"
 #include "db/rule_table.hpp"
+#include "db/schema.hpp"
 #include "platform/utf8.hpp"
 #include "support/log_capture.hpp"
 #include "unit/db/db_fixture.hpp"
@@ -215,7 +216,7 @@ TEST_F(RuleStore, RefillIsSeenWholeByConcurrentReaders) {
         rules[i].ID = "rule-" + std::to_string(i);
         rules[i].Comment = "Rule " + std::to_string(i);
     }
-    replaceRuleTable(database(), rules);
+    replaceRuleTable(database(), rules, platform::systemClock().wallNow());
     std::atomic<bool> done = false;
     std::atomic<int> partial = 0;
     std::thread reader([&] {
@@ -223,10 +224,99 @@ TEST_F(RuleStore, RefillIsSeenWholeByConcurrentReaders) {
             if (count("SELECT count(*) FROM rule") != 150) ++partial;
         }
     });
-    for (int round = 0; round < 10; ++round) replaceRuleTable(database(), rules);
+    for (int round = 0; round < 10; ++round) replaceRuleTable(database(), rules, platform::systemClock().wallNow());
     done = true;
     reader.join();
     EXPECT_EQ(partial, 0);
+}
+
+// The record of the last synchronisation: a refill sets its time and clears a failure, a failure
+// keeps the time of the table's contents.
+TEST_F(RuleStore, SynchronisationRecordFollowsRefillsAndFailures) {
+    using namespace std::chrono_literals;
+    const platform::Clock::WallTime t0(1'800'000'000'123ms);
+    auto record = [this] {
+        RuleTableSync sync = getRuleTableSync(database());
+        auto text = [](const std::optional<platform::Clock::WallTime>& when) {
+            return when ? std::to_string(when->time_since_epoch() / 1ms) : std::string("none");
+        };
+        return text(sync.syncedAt) + "/" + text(sync.failedAt);
+    };
+    EXPECT_EQ(record(), "none/none");
+    recordRuleSyncFailure(database(), t0);
+    EXPECT_EQ(record(), "none/1800000000123");
+    UnifiedEventRule rule;
+    rule.ID = kId;
+    rule.Comment = "Door";
+    replaceRuleTable(database(), {rule}, t0 + 5s);
+    EXPECT_EQ(record(), "1800000005123/none");
+    recordRuleSyncFailure(database(), t0 + 9s);
+    EXPECT_EQ(record(), "1800000005123/1800000009123");
+    EXPECT_EQ(getRule(database(), kId).Comment, "Door") << "a failure keeps the table";
+    replaceRuleTable(database(), {}, t0 + 12s);
+    EXPECT_EQ(record(), "1800000012123/none");
+    EXPECT_EQ(count("SELECT count(*) FROM ruleSync"), 1);
+}
+
+TEST_F(RuleStore, EveryLinkOfEveryGroupAndWhetherAGroupIsStored) {
+    putRule(kId, "Door");
+    Profile night;
+    night.ProfileId = "Night";
+    night.Rules = {member(kBracedUpper, true, true), member("gone-rule", true, false)};
+    createProfile(database(), night);
+    Profile day;
+    day.ProfileId = "Day";
+    day.Rules = {member(kId, true, false)};
+    createProfile(database(), day);
+    Profile empty;
+    empty.ProfileId = "Empty";
+    createProfile(database(), empty);
+
+    std::vector<std::string> links;
+    for (const auto& l : getAllProfileLinks(database())) {
+        links.push_back(l.Name + ":" + l.RuleID + ":" + std::to_string(l.Enable));
+    }
+    EXPECT_EQ(links, (std::vector<std::string>{"Day:" + std::string(kId) + ":0", "Night:" + std::string(kId) + ":1",
+                                               "Night:gone-rule:0"}));
+    EXPECT_TRUE(hasProfile(database(), "Night"));
+    EXPECT_TRUE(hasProfile(database(), "Empty"));
+    EXPECT_FALSE(hasProfile(database(), "night"));
+    EXPECT_FALSE(hasProfile(database(), "Nobody"));
+}
+
+// A database an earlier version wrote has no synchronisation record: it opens with its rules and
+// groups, the record is empty until the first synchronisation, and it can be written then.
+TEST_F(RuleStore, ADatabaseOfAnEarlierVersionOpensWithItsData) {
+    testing::TempDir dir;
+    const std::string uri = sqliteFileUri((dir.path() / "earlier.db").string());
+    {
+        auto opened = Database::open(uri);
+        ASSERT_TRUE(opened) << opened.error().text();
+        for (auto statement : kSchemaStatements) {
+            if (statement.find("ruleSync") == std::string_view::npos) dbExec(**opened, statement);
+        }
+        dbExec(**opened,
+               "INSERT INTO rule (ID, comment, eventType, actionType, disabled) "
+               "VALUES ('" +
+                   std::string(kId) + "', 'Door', 'userDefinedEvent', 'showPopupAction', 1)");
+        dbExec(**opened, "INSERT INTO profileState (profileName, profileID, enabled) VALUES ('Night', 'Night', 0)");
+        dbExec(**opened, "INSERT INTO profile (profileID, ruleID, activate, enable) VALUES ('Night', '" +
+                             std::string(kId) + "', 1, 1)");
+        ASSERT_TRUE((*opened)->close().ok());
+    }
+    auto opened = Database::open(uri);
+    ASSERT_TRUE(opened) << opened.error().text();
+    Database& earlier = **opened;
+    createSchema(earlier);
+    EXPECT_EQ(getRule(earlier, kId).Comment, "Door");
+    ASSERT_EQ(getProfileRules(earlier, "Night").size(), 1u);
+    EXPECT_TRUE(getProfileRules(earlier, "Night")[0].VyrnEnabled);
+    RuleTableSync sync = getRuleTableSync(earlier);
+    EXPECT_FALSE(sync.syncedAt);
+    EXPECT_FALSE(sync.failedAt);
+    recordRuleSyncFailure(earlier, platform::Clock::WallTime(std::chrono::seconds(1'800'000'000)));
+    EXPECT_TRUE(getRuleTableSync(earlier).failedAt);
+    ASSERT_TRUE(earlier.close().ok());
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <map>
 
+#include "platform/calendar_time.hpp"
 #include "platform/text.hpp"
+#include "platform/time_text.hpp"
 
 namespace vyrn::handlers {
 namespace {
@@ -132,7 +136,64 @@ TEST(ReadProfileForm, SingleValuedFields) {
         EXPECT_EQ(form.DeleteName, c.deleteName);
         EXPECT_EQ(form.Enable, c.enable);
         EXPECT_TRUE(form.Name.empty());
+        EXPECT_FALSE(form.CheckRules);
     }
+    EXPECT_TRUE(readProfileForm({{"check_rules", "now"}}, none).CheckRules);
+}
+
+// The state's badge, its detail and its time as the list and the edit form show them.
+TEST(GroupStateTexts, ByStateWithTheirCountsAndTime) {
+    using namespace std::chrono_literals;
+    using automation::GroupStateKind;
+    // Noon in the local zone, so an hour either side stays on the same day.
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local = platform::localCalendarTime(seconds).fields;
+    local.tm_hour = 12;
+    local.tm_min = 0;
+    local.tm_sec = 0;
+    local.tm_isdst = -1;
+    const platform::Clock::WallTime now = std::chrono::system_clock::from_time_t(std::mktime(&local));
+    const auto earlier = now - 1h - 2min - 3s;
+    const auto lastWeek = now - 7 * 24h;
+    const std::string clock = platform::formatTime(earlier, "%H:%M:%S", false);
+    struct Case {
+        automation::GroupState state;
+        GroupStateText text;
+    };
+    const Case cases[] = {
+        {{GroupStateKind::InEffect, 0, 0, 3, earlier}, {"In effect", "success", "", "as of " + clock}},
+        {{GroupStateKind::Differs, 1, 0, 3, earlier}, {"Differs", "warning", "1 of 3 rules differ", "as of " + clock}},
+        {{GroupStateKind::RulesMissing, 0, 2, 3, earlier},
+         {"Rules missing", "danger", "2 of 3 rules missing", "as of " + clock}},
+        {{GroupStateKind::RulesMissing, 1, 1, 4, earlier},
+         {"Rules missing", "danger", "1 of 4 rules missing, 1 of 4 rules differ", "as of " + clock}},
+        {{GroupStateKind::Unknown, 0, 0, 3, earlier}, {"Unknown", "secondary", "", "read failed at " + clock}},
+        {{GroupStateKind::Unknown, 0, 0, 3, std::nullopt}, {"Unknown", "secondary", "", "rules not read yet"}},
+        {{GroupStateKind::Differs, 2, 0, 2, lastWeek},
+         {"Differs", "warning", "2 of 2 rules differ", "as of " + platform::localTimestamp(lastWeek)}},
+    };
+    for (const auto& c : cases) {
+        GroupStateText text = groupStateText(c.state, now);
+        SCOPED_TRACE(c.text.label + " " + c.text.detail);
+        EXPECT_EQ(text.label, c.text.label);
+        EXPECT_EQ(text.tone, c.text.tone);
+        EXPECT_EQ(text.detail, c.text.detail);
+        EXPECT_EQ(text.time, c.text.time);
+    }
+    EXPECT_EQ(clock.size(), 8u) << clock;
+}
+
+TEST(GroupPreviewJson, ListsTheChangesTheUnchangedCountAndTheMissing) {
+    automation::GroupComparison comparison;
+    comparison.changes = {{"aa", "Door \"front\" <b>", true, false}, {"bb", "Siren", false, true}};
+    comparison.unchanged = 4;
+    comparison.missing = {"cc"};
+    EXPECT_EQ(groupPreviewJson("Night", comparison),
+              R"({"group":"Night","changes":[{"id":"aa","comment":"Door \"front\" <b>","from":true,"to":false},)"
+              R"({"id":"bb","comment":"Siren","from":false,"to":true}],"unchanged":4,"missing":["cc"]})");
+    EXPECT_EQ(groupPreviewJson("Day", {}), R"({"group":"Day","changes":[],"unchanged":0,"missing":[]})");
+    // Text that is not UTF-8 is replaced, never thrown on.
+    EXPECT_NE(groupPreviewJson("N\xff", {}).find("\"group\":\"N\xef\xbf\xbd\""), std::string::npos);
 }
 
 }  // namespace
@@ -164,6 +225,10 @@ TEST(ProfilesGetDispatch, ByQueryKeysInOrder) {
         // An undecodable query is tested as text, so the edit form can answer it with 400.
         {"/profiles.html?edit&name=%zz", ProfilesGet::Edit},
         {"/profiles.html?delete&name=%zz", ProfilesGet::Delete},
+        {"/profiles.html?preview&name=Night", ProfilesGet::Preview},
+        {"/profiles.html?preview&name=delete", ProfilesGet::Preview},
+        {"/profiles.html?edit&name=preview", ProfilesGet::Edit},
+        {"/profiles.html?name=preview", ProfilesGet::List},
     };
     for (const auto& c : cases) EXPECT_EQ(selectProfilesGet(c.target), c.page) << c.target;
 }

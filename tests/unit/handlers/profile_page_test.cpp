@@ -39,13 +39,16 @@ db::Profile group(std::string name, std::vector<records::EventRulesJson> rules) 
     return p;
 }
 
-std::string render(const ProfilesPage& page) {
+// The page's body as the renderer writes it with templates of its own.
+template <class Page>
+std::string rendered(void (*renderer)(http::HttpResponse&, TemplateRegistry&, const Page&), const Page& page) {
     http::HttpResponse response;
     TemplateRegistry templates;
-    renderProfilesPage(response, templates, page);
+    renderer(response, templates, page);
     EXPECT_EQ(response.status, 200);
     return response.body;
 }
+std::string render(const ProfilesPage& page) { return rendered(renderProfilesPage, page); }
 
 // Rule comments and IDs come from the VMS and group names from stored forms: markup in any of
 // them shows as text and cannot leave its attribute, URL or script string.
@@ -117,6 +120,91 @@ TEST(ProfilesPage, FormsCarryTheNameTheRuleColumnsAndTheirButtons) {
         EXPECT_NE(html.find(">Include<"), std::string::npos);
         EXPECT_NE(html.find("href=\"profiles.html\""), std::string::npos) << "Cancel";
     }
+}
+
+// Each group's state beside its name in the list, above the rules in the edit form; none in the
+// new form. Its texts may come from the VMS's rule comments nowhere, but are escaped all the same.
+TEST(ProfilesPage, StatesAreShownBesideEachGroup) {
+    ProfilesPage list = pageOf(PageMode::List, {group("Day", {}), group("Night", {})});
+    list.states = {{"Differs", "warning", "1 of 3 rules differ", "as of 14:03:12"},
+                   {"In effect", "success", "", "as of 14:03:12"}};
+    std::string html = render(list);
+    EXPECT_NE(html.find("<span class=\"badge text-bg-warning\">Differs</span> 1 of 3 rules differ "
+                        "<span class=\"text-body-secondary\">as of 14:03:12</span>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<span class=\"badge text-bg-success\">In effect</span>"), std::string::npos);
+    // Each beside its group's name, before the group's buttons.
+    EXPECT_LT(html.find(">Differs<"), html.find("/profiles.html?edit&name=Day"));
+    EXPECT_GT(html.find(">In effect<"), html.find("/profiles.html?edit&name=Day"));
+    EXPECT_LT(html.find(">In effect<"), html.find("/profiles.html?edit&name=Night"));
+    EXPECT_NE(html.find("name=\"check_rules\""), std::string::npos);
+    EXPECT_NE(html.find("Check now</button>"), std::string::npos);
+    EXPECT_NE(html.find("href=\"/profiles.html?preview&name=Night\""), std::string::npos);
+    EXPECT_LT(html.find("href=\"/profiles.html?preview&name=Night\""),
+              html.find("href=\"/api/v1/?eventrules&enable&id=Night\""))
+        << "Preview comes beside Apply";
+
+    ProfilesPage edit = pageOf(PageMode::Edit, {group("Night", {rule("aa", "Door", true, true)})});
+    edit.states = {{"Unknown", "secondary", "", "read failed at <09:00:00>"}};
+    html = render(edit);
+    EXPECT_NE(html.find("State in the VMS: <span class=\"badge text-bg-secondary\">Unknown</span>"), std::string::npos);
+    EXPECT_NE(html.find("read failed at &lt;09:00:00&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("check_rules"), std::string::npos) << "Check now is the list's";
+
+    html = render(pageOf(PageMode::New, {group("New_Rule", {rule("aa", "Door", true, false)})}));
+    EXPECT_EQ(html.find("State in the VMS"), std::string::npos);
+}
+
+std::string renderPreview(const ProfilePreviewPage& page) { return rendered(renderProfilePreviewPage, page); }
+
+// The changes with both states, the count of the rules already right, the rules gone from the
+// VMS, and "Apply now"; the VMS's comments and the group's name as text.
+TEST(ProfilePreviewPage, ListsTheChangesAndApplies) {
+    const std::string hostile = "<script>alert(1)</script>\"'&";
+    ProfilePreviewPage page;
+    page.common.isAuthUser = true;
+    page.name = "A&b " + hostile;
+    page.shown = true;
+    page.comparison.changes = {{"aa", "Door " + hostile, true, false}, {"bb", "Siren", false, true}};
+    page.comparison.unchanged = 5;
+    page.comparison.missing = {"cc"};
+    page.missingComments = {"Gone " + hostile};
+    std::string html = renderPreview(page);
+    EXPECT_EQ(html.find("<script>alert"), std::string::npos);
+    EXPECT_NE(html.find("Door &lt;script&gt;alert(1)&lt;/script&gt;&quot;&#39;&amp;"), std::string::npos);
+    EXPECT_NE(html.find("Gone &lt;script&gt;"), std::string::npos);
+    EXPECT_NE(html.find("changes <strong>2</strong> rules"), std::string::npos);
+    EXPECT_NE(html.find("<strong>5</strong> are already in their state"), std::string::npos);
+    EXPECT_EQ(count(html, "<tr data-rule-id="), 2u);
+    const auto door = html.find("<tr data-rule-id=\"aa\">");
+    const auto siren = html.find("<tr data-rule-id=\"bb\">");
+    ASSERT_NE(door, std::string::npos);
+    ASSERT_NE(siren, std::string::npos);
+    EXPECT_LT(html.find(">Enabled<", door), html.find(">Disabled<", door));
+    EXPECT_LT(html.find(">Disabled<", siren), html.find(">Enabled<", siren));
+    EXPECT_NE(html.find("<strong>1</strong> rules of the group are no longer in the VMS"), std::string::npos);
+    EXPECT_NE(html.find("href=\"/api/v1/?eventrules&enable&id=A%26b+%3Cscript%3E"), std::string::npos);
+    EXPECT_NE(html.find("Apply now</a>"), std::string::npos);
+
+    page.comparison = {};
+    page.comparison.unchanged = 2;
+    page.missingComments.clear();
+    html = renderPreview(page);
+    EXPECT_NE(html.find("No rule would change"), std::string::npos);
+    EXPECT_EQ(html.find("no longer in the VMS"), std::string::npos);
+
+    // Not shown (the VMS could not be read, or there is no such group): no list and no Apply now.
+    page.shown = false;
+    page.common.errorMessage = "The rule list could not be read from the VMS";
+    html = renderPreview(page);
+    EXPECT_NE(html.find("Error:</strong> The rule list could not be read from the VMS"), std::string::npos);
+    EXPECT_EQ(html.find("Apply now"), std::string::npos);
+    EXPECT_EQ(html.find("No rule would change"), std::string::npos);
+
+    page.common.isAuthUser = false;
+    html = renderPreview(page);
+    EXPECT_NE(html.find("Please Login</a> to preview rule groups"), std::string::npos);
+    EXPECT_EQ(html.find("Preview of"), std::string::npos);
 }
 
 TEST(ProfilesPage, VisitorsWithoutLoginSeeOnlyThePrompt) {

@@ -48,6 +48,7 @@ TEST(RouteAccess, EveryRowThatRefusesRefusesBeforeItsHandler) {
         {"GET", "/api/v1/?timers&enable&id=T", local, 302, "/timers.html", ""},
         {"GET", "/api/v1/?timers&create&id=T", local, 302, "/timers.html", ""},
         {"GET", "/api/v1/?schedule&enable&id=S", local, 302, "/schedule.html", ""},
+        {"GET", "/api/v1/?preview&id=Night", local, 401, "", "to preview rule groups"},
         {"GET", "/api/v1/?callback", foreign, 403, "", ""},
         {"GET", "/api/v1/?timer&counter=5&ruleId=G1", foreign, 403, "", ""},
         {"POST", "/api/v1/?callback", foreign, 403, "", ""},
