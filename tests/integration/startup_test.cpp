@@ -129,8 +129,9 @@ TEST(Startup, FirstStartCreatesConfigAndDatabase) {
     for (auto& row : db.rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'")) {
         tables.insert(row[0]);
     }
-    EXPECT_EQ(tables, (std::set<std::string>{"profile", "profileState", "settings", "servers", "rule", "ruleSync",
-                                             "lists", "timer", "timerRuleGroup", "schedule", "scheduleTarget", "timerQueue"}));
+    EXPECT_EQ(tables,
+              (std::set<std::string>{"profile", "profileState", "settings", "servers", "rule", "ruleSync", "lists",
+                                     "timer", "timerRuleGroup", "schedule", "scheduleTarget", "timerQueue"}));
     std::map<std::string, std::string> settings;
     for (auto& row : db.rows("SELECT key, value FROM settings")) settings[row[0]] = row[1];
     EXPECT_EQ(settings["Username"], "admin");
