@@ -9,7 +9,7 @@
 namespace vyrn::db {
 
 // In creation order; each statement changes nothing when its table exists.
-extern const std::array<std::string_view, 11> kSchemaStatements;
+extern const std::array<std::string_view, 12> kSchemaStatements;
 
 // Run after the tables. Rule IDs are joined and looked up in canonical form, so the rule and
 // profile tables are indexed on that expression (written exactly as the queries write it).

@@ -36,7 +36,7 @@ protected:
         std::vector<records::UnifiedEventRule> rules(2);
         rules[0].ID = kNightRule;
         rules[1].ID = kDayRule;
-        db::replaceRuleTable(database(), rules);
+        db::replaceRuleTable(database(), rules, platform::systemClock().wallNow());
         for (const auto& [name, rule] : {std::pair{"Night", kNightRule}, std::pair{"Day", kDayRule}}) {
             db::Profile group;
             group.ProfileId = name;
