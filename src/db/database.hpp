@@ -112,9 +112,12 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// Holds the database's turn among the program's writers (see Database::begin) until it commits
+// or rolls back.
 class Transaction {
 public:
-    Transaction(ConnectionLease lease) : lease_(std::move(lease)) {}
+    Transaction(ConnectionLease lease, std::unique_lock<std::timed_mutex> turn = {})
+        : lease_(std::move(lease)), turn_(std::move(turn)) {}
     Transaction(Transaction&&) noexcept = default;
     ~Transaction();
 
@@ -124,6 +127,7 @@ public:
 
 private:
     ConnectionLease lease_;
+    std::unique_lock<std::timed_mutex> turn_;
     bool finished_ = false;
 };
 
@@ -145,6 +149,10 @@ public:
     // Runs statements without parameters.
     Status exec(std::string_view sql);
     // BEGIN IMMEDIATE: the transaction takes the write lock at once instead of failing later.
+    // The program's transactions take their turns in the process first (up to kWriterTurnWait),
+    // so that SQLite's lock, which a waiting connection polls with growing sleeps, is only ever
+    // sought by one of them: under many writers at once, polling let a transaction lose every
+    // round for the whole busy timeout and fail with "database is locked".
     Result<Transaction> begin();
     // Closes the idle connections; an error when one refuses to close. A statement already open
     // keeps its connection and finishes; prepare, exec and begin raise DatabaseClosed from then on.
@@ -181,6 +189,7 @@ private:
     void giveBack(std::unique_ptr<Connection> connection);
 
     std::string uri_;
+    std::timed_mutex writerTurn_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Connection>> idle_;
@@ -211,6 +220,11 @@ std::string sqliteFileUri(const std::string& path);
 // How long a connection waits for another connection's lock before a statement fails with
 // "database is locked".
 inline constexpr std::chrono::milliseconds kBusyTimeout{5000};
+// How long a transaction waits for its turn among the program's writers before it seeks SQLite's
+// lock all the same (and waits kBusyTimeout there). No transaction spans a VMS request, so a turn
+// lasts milliseconds; a thread that begins a second transaction while holding one waits this long
+// and then fails on SQLite's lock, as it would without the turns.
+inline constexpr std::chrono::milliseconds kWriterTurnWait{30000};
 // Sets that wait for connections opened from now on; tests of the failure shorten it.
 void setBusyTimeoutForTesting(std::chrono::milliseconds timeout);
 

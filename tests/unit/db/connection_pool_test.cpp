@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "db/statements.hpp"
@@ -60,6 +64,44 @@ TEST(ConnectionPoolBursts, TheConnectionMadeFirstOutlastsABurst) {
     auto marker = db.prepare("SELECT count(*) FROM temp.madeFirst");
     ASSERT_TRUE(marker) << "the connection kept is not the one made first: " << marker.error().text();
     EXPECT_EQ(marker->step(), Step::Row);
+}
+
+// Many of the program's transactions at once, together far longer than the busy timeout (50 ms
+// here): each gets its turn and commits, where SQLite's polling of its lock let some lose every
+// round and fail with "database is locked".
+using WriterTurns = BusyDbFixture;
+
+TEST_F(WriterTurns, ManyTransactionsAtOnceAllCommit) {
+    dbExec(database(), "CREATE TABLE numbers (n INTEGER)");
+    constexpr int kWriters = 16;
+    constexpr int kRounds = 3;
+    std::atomic<int> failures = 0;
+    std::vector<std::string> errors(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int round = 0; round < kRounds; ++round) {
+                auto tx = database().begin();
+                if (!tx) {
+                    errors[w] = tx.error().text();
+                    ++failures;
+                    continue;
+                }
+                if (!tx->exec("INSERT INTO numbers (n) VALUES (1)").ok()) ++failures;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the lock held a while
+                if (!tx->commit().ok()) ++failures;
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    std::string firstError;
+    for (const auto& error : errors) {
+        if (!error.empty()) firstError = error;
+    }
+    EXPECT_EQ(failures.load(), 0) << firstError;
+    auto count = prepareOrDie(database(), "SELECT count(*) FROM numbers");
+    ASSERT_EQ(count.step(), Step::Row);
+    EXPECT_EQ(count.integer(0), kWriters * kRounds);
 }
 
 }  // namespace
