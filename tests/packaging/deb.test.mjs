@@ -102,12 +102,14 @@ describe('the Debian package', () => {
         assert.equal(field('Version'), packageText('debian-version'));
         assert.equal(field('Architecture'), 'amd64');
         const depends = field('Depends').split(/,\s*/);
-        for (const needed of ['libc6', 'libssl3', 'libsqlite3-0', 'libsystemd0']) {
+        for (const needed of ['libc6', 'libssl3', 'libsqlite3-0']) {
             assert.ok(
                 depends.some((each) => each.startsWith(`${needed} `) || each === needed),
                 `${needed} in ${depends}`,
             );
         }
+        // The service speaks systemd's notification protocol itself: libsystemd is not linked.
+        assert.ok(!depends.some((each) => each.startsWith('libsystemd')), depends.join(', '));
         assert.ok(depends.includes('systemd | systemd-sysusers'), depends.join(', '));
         assert.ok(depends.includes('tzdata'), depends.join(', '));
         const installedKiB = Number(field('Installed-Size'));
