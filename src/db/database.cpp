@@ -219,7 +219,7 @@ Status Transaction::exec(std::string_view sql) { return execOn(lease_.get(), sql
 Status Transaction::commit() {
     if (auto error = execOn(lease_.get(), "COMMIT"); !error.ok()) return error;
     finished_ = true;
-    if (turn_.owns_lock()) turn_.unlock();
+    turn_.release();
     return {};
 }
 
@@ -374,8 +374,7 @@ Status Database::exec(std::string_view sql) {
 Result<Transaction> Database::begin() {
     auto lease = this->lease();
     if (!lease) return lease.error();
-    std::unique_lock turn(writerTurn_, std::defer_lock);
-    (void)turn.try_lock_for(kWriterTurnWait);
+    WriterTurn turn = writerTurns_.take(kWriterTurnWait);
     if (auto error = execOn(lease->get(), "BEGIN IMMEDIATE"); !error.ok()) return error.error();
     return Transaction(std::move(*lease), std::move(turn));
 }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/writer_turns.hpp"
 #include "platform/error.hpp"
 
 struct sqlite3;
@@ -116,8 +117,7 @@ private:
 // or rolls back.
 class Transaction {
 public:
-    Transaction(ConnectionLease lease, std::unique_lock<std::timed_mutex> turn = {})
-        : lease_(std::move(lease)), turn_(std::move(turn)) {}
+    Transaction(ConnectionLease lease, WriterTurn turn = {}) : lease_(std::move(lease)), turn_(std::move(turn)) {}
     Transaction(Transaction&&) noexcept = default;
     ~Transaction();
 
@@ -127,7 +127,7 @@ public:
 
 private:
     ConnectionLease lease_;
-    std::unique_lock<std::timed_mutex> turn_;
+    WriterTurn turn_;
     bool finished_ = false;
 };
 
@@ -189,7 +189,7 @@ private:
     void giveBack(std::unique_ptr<Connection> connection);
 
     std::string uri_;
-    std::timed_mutex writerTurn_;
+    WriterTurns writerTurns_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::unique_ptr<Connection>> idle_;
