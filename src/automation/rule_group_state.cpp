@@ -11,7 +11,8 @@ namespace vyrn::automation {
 RulesNow rulesNowOf(const std::vector<records::EventRulesJson>& stored) {
     RulesNow rules;
     rules.reserve(stored.size());
-    for (const auto& rule : stored) rules.try_emplace(records::normalizeRuleID(rule.ID), rule.Comment, !rule.Disabled);
+    for (const auto& rule : stored)
+        rules.try_emplace(records::normalizeRuleID(rule.ID), RuleNow{rule.Comment, !rule.Disabled});
     return rules;
 }
 
@@ -19,7 +20,7 @@ RulesNow rulesNowOf(const std::vector<nx::ListedRule>& listed) {
     RulesNow rules;
     rules.reserve(listed.size());
     for (const auto& entry : listed) {
-        rules.try_emplace(records::normalizeRuleID(entry.rule.ID), entry.rule.Comment, entry.rule.Enabled);
+        rules.try_emplace(records::normalizeRuleID(entry.rule.ID), RuleNow{entry.rule.Comment, entry.rule.Enabled});
     }
     return rules;
 }
