@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
+import { cardRows, readStatusCards, recentActions } from './support/status_cards.mjs';
 import {
     canonical,
     clearRequests,
@@ -210,23 +211,8 @@ describe('schedules', { concurrency: true }, () => {
             // The status page as data: its schedule rows and the recent actions without their time.
             // Read at once, then left, so its reload 5 s later cannot cut into a later navigation.
             async function scheduleStatus(page) {
-                await page.goto(system.url('/schedule-status.html'));
-                const shown = await page.evaluate(() => {
-                    const rows = (title) => {
-                        const card = [...document.querySelectorAll('.card')].find(
-                            (c) => c.querySelector('.card-header')?.textContent.trim() === title,
-                        );
-                        return [...(card?.querySelectorAll('tbody tr') ?? [])].map((tr) =>
-                            [...tr.cells].map((td) => td.textContent.trim()),
-                        );
-                    };
-                    return {
-                        schedules: rows('Active Schedules'),
-                        recent: rows('Recent Actions').map((cells) => cells.slice(1)),
-                    };
-                });
-                await page.goto('about:blank');
-                return shown;
+                const shown = await readStatusCards(page, system.url('/schedule-status.html'));
+                return { schedules: cardRows(shown, 'Active Schedules'), recent: recentActions(shown) };
             }
 
             async function timerState(page, name) {

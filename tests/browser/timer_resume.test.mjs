@@ -9,6 +9,7 @@ import { after, before, describe, it } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
+import { cardRows, readStatusCards, recentActions } from './support/status_cards.mjs';
 import { canonical, programActions, programSql, saveForm } from './support/vms_requests.mjs';
 
 const RUN_SECONDS = 20;
@@ -163,18 +164,6 @@ async function timerBadge(page) {
 
 // The timer status page's queue rows and recent actions (without their time).
 async function timerStatus(page, system) {
-    await page.goto(system.url('/timer-status.html'));
-    const shown = await page.evaluate(() => {
-        const rows = (title) => {
-            const card = [...document.querySelectorAll('.card')].find(
-                (c) => c.querySelector('.card-header')?.textContent.trim() === title,
-            );
-            return [...(card?.querySelectorAll('tbody tr') ?? [])].map((tr) =>
-                [...tr.cells].map((td) => td.textContent.trim()),
-            );
-        };
-        return { queue: rows('Queued Timer Events'), recent: rows('Recent Actions').map((cells) => cells.slice(1)) };
-    });
-    await page.goto('about:blank');
-    return shown;
+    const shown = await readStatusCards(page, system.url('/timer-status.html'));
+    return { queue: cardRows(shown, 'Queued Timer Events'), recent: recentActions(shown) };
 }

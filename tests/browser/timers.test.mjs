@@ -8,6 +8,7 @@ import http from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
 import { launchBrowser, startSystem, until, withAdministratorPage } from './support/system.mjs';
+import { cardRows, readStatusCards, recentActions } from './support/status_cards.mjs';
 import {
     canonical,
     clearRequests,
@@ -154,24 +155,12 @@ for (const version of ['5.1.5', '6.1.2', '6.2.0']) {
         // without their time. Read at once after loading, then left, so its reload 5 s later
         // cannot cut into a later navigation.
         async function timerStatus(page) {
-            await page.goto(system.url('/timer-status.html'));
-            const shown = await page.evaluate(() => {
-                const rows = (title) => {
-                    const card = [...document.querySelectorAll('.card')].find(
-                        (c) => c.querySelector('.card-header')?.textContent.trim() === title,
-                    );
-                    return [...(card?.querySelectorAll('tbody tr') ?? [])].map((tr) =>
-                        [...tr.cells].map((td) => td.textContent.trim()),
-                    );
-                };
-                return {
-                    queued: Number(/Queued Events:\s*(\d+)/.exec(document.body.textContent)?.[1]),
-                    queue: rows('Queued Timer Events'),
-                    recent: rows('Recent Actions').map((cells) => cells.slice(1)),
-                };
-            });
-            await page.goto('about:blank');
-            return shown;
+            const shown = await readStatusCards(page, system.url('/timer-status.html'));
+            return {
+                queued: Number(/Queued Events:\s*(\d+)/.exec(shown.text)?.[1]),
+                queue: cardRows(shown, 'Queued Timer Events'),
+                recent: recentActions(shown),
+            };
         }
 
         // Follows a link of the list page; resolves once the page it leads to has loaded.
